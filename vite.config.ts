@@ -1,0 +1,17 @@
+import { sveltekit } from '@sveltejs/kit/vite';
+import tailwindcss from '@tailwindcss/vite';
+import { defineConfig } from 'vitest/config';
+
+export default defineConfig({
+	plugins: [tailwindcss(), sveltekit()],
+	// Component tests mount Svelte in a DOM: they need the browser build of Svelte.
+	resolve: process.env.VITEST ? { conditions: ['browser'] } : undefined,
+	build: {
+		chunkSizeWarningLimit: 2000
+	},
+	test: {
+		environment: 'happy-dom',
+		include: ['frontend/**/*.test.ts'],
+		exclude: ['frontend/e2e/**', 'node_modules/**']
+	}
+});
