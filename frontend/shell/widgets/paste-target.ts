@@ -1,15 +1,15 @@
 /**
  * Whether a mounted drop zone may take a file pasted anywhere in the page. Drop zones stay mounted
  * inside closed dialogs, and a paste must never reach a dialog the user did not open: only a zone
- * the user can see takes it. While a modal dialog is open only zones inside the topmost one count,
- * since the page behind it is out of reach.
+ * the user can see takes it. While a dialog is open only zones inside the last open one count (the
+ * editor opens its dialogs as modals, so the page behind is out of reach), the same dialog the
+ * toast host moves into.
  */
 export function takesPaste(zone: Element): boolean {
 	if (!zone.isConnected) return false;
 	const doc = zone.ownerDocument;
-	const modals = Array.from(doc.querySelectorAll('dialog[open]')).filter(isModal);
-	const topModal = modals.at(-1);
-	if (topModal && !topModal.contains(zone)) return false;
+	const topDialog = Array.from(doc.querySelectorAll('dialog[open]')).at(-1);
+	if (topDialog && !topDialog.contains(zone)) return false;
 	for (
 		let dialog = zone.closest('dialog');
 		dialog;
@@ -18,15 +18,6 @@ export function takesPaste(zone: Element): boolean {
 		if (!dialog.open) return false;
 	}
 	return isVisible(zone);
-}
-
-function isModal(dialog: Element): boolean {
-	try {
-		return dialog.matches(':modal');
-	} catch {
-		// Without :modal support every open dialog counts as modal.
-		return true;
-	}
 }
 
 function isVisible(element: Element): boolean {
