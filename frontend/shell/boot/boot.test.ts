@@ -75,9 +75,9 @@ describe('error reporting start-up', () => {
 		expect(sentry.init).not.toHaveBeenCalled();
 	});
 
-	it.each([true, false])('starts with the DSN, log capture, enabled=%s by build', (production) => {
+	it.each([true, false])('starts with the DSN, enabled=%s by build', (production) => {
 		expect(startErrorReporting({ dsn: standIn.dsn, production })).toBe(true);
-		expect(sentry.init).toHaveBeenCalledWith({ dsn: standIn.dsn, enabled: production, enableLogs: true });
+		expect(sentry.init).toHaveBeenCalledWith({ dsn: standIn.dsn, enabled: production });
 	});
 });
 

@@ -23,8 +23,8 @@ export function startErrorReporting(
 	try {
 		init({
 			dsn: settings.dsn,
-			enabled: settings.production,
-			enableLogs: true
+			// Log capture is on by default in this SDK version.
+			enabled: settings.production
 		});
 		started = true;
 		return true;
@@ -40,7 +40,7 @@ export function errorReportingStarted(): boolean {
 
 /** Routing and loading errors: reported when reporting runs, otherwise written to the console. */
 export function createHandleError(): HandleClientError {
-	const report = Sentry.handleErrorWithSentry();
+	const report = Sentry.handleErrorWithSentry<HandleClientError>();
 	return (input) => {
 		if (started) return report(input);
 		// A missing page is expected and shows the error page without noise.

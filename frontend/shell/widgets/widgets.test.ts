@@ -124,7 +124,7 @@ describe('ImageUploadField', () => {
 	});
 
 	it('stores the reference and reports it with the base name', async () => {
-		const uploadAsset = vi.fn(async () => 'image-abc-tree.png');
+		const uploadAsset = vi.fn(async (_folder: string | undefined, _file: File) => 'image-abc-tree.png');
 		setAssetAccess({ uploadAsset, loadAssetUrl: async () => null });
 		const onUpload = vi.fn();
 		const target = render(ImageUploadField, { onUpload });
