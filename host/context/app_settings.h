@@ -30,7 +30,8 @@ inline constexpr std::string_view kFontFileOrigin = "https://fonts.gstatic.com";
 
 /// The front end's development server (development builds only).
 inline constexpr std::string_view kDevServerUrl = "http://localhost:5173";
-inline constexpr std::string_view kFrontendDir = "../build";
+/// The front-end build folder embedded into the program, relative to the repository root.
+inline constexpr std::string_view kFrontendDir = "build/frontend";
 
 /// The update service's endpoint and the public half of our update-signing key: the base64
 /// of the minisign public-key file written by `qm-updater-keygen`.

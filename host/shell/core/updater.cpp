@@ -26,7 +26,11 @@ std::optional<std::string> endpoint_error(std::string_view url) {
   const std::string_view authority = rest.substr(0, authority_end);
   if (authority.find('@') != std::string_view::npos)
     return "the update endpoint must not carry user information";
-  const std::string_view host = authority.substr(0, authority.rfind(':'));
+  // A port follows the last ":", unless that ":" is inside an IPv6 literal ("[::1]").
+  const auto colon = authority.rfind(':');
+  const bool has_port =
+      colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos;
+  const std::string_view host = authority.substr(0, has_port ? colon : authority.size());
   if (host.empty()) return "the update endpoint has no host";
   if (authority.size() != host.size()) {
     const std::string_view port = authority.substr(host.size() + 1);

@@ -68,6 +68,7 @@ TEST(UpdaterSettings, AcceptsOnlyOneHttpsEndpointWithTheUpdaterPath) {
       {Json::array({kEndpoint}), true},
       {Json::array({"https://updates.example.org:8443/api/qm-maker/updater"}), true},
       {Json::array({"https://updates.example.org/api/qm-maker/updater?target=linux"}), true},
+      {Json::array({"https://[::1]/api/qm-maker/updater"}), true},
       {Json::array({"http://updates.example.org/api/qm-maker/updater"}), false},
       {Json::array({"HTTPS://updates.example.org/api/qm-maker/updater"}), false},
       {Json::array({"https://updates.example.org/api/qm-maker/update"}), false},
