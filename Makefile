@@ -1,0 +1,38 @@
+# QM Maker: `make run` builds and starts the editor, `make test` builds and runs every test.
+# Both install what is missing first (scripts/setup.sh).
+
+BUILD_DIR := build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS := $(shell nproc)
+
+.PHONY: all setup build host frontend run test format format-check clean
+
+all: build
+
+setup:
+	@scripts/setup.sh
+
+frontend: setup
+	npx vite build
+
+host: setup
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) > /dev/null
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+build: frontend host
+
+run: build
+	$(BUILD_DIR)/host/qm-maker
+
+test: build
+	npx svelte-kit sync
+	npx svelte-check --tsconfig ./tsconfig.json --fail-on-warnings
+	npx prettier --check --no-error-on-unmatched-pattern frontend player scripts "*.{js,ts,json}" > /dev/null
+	scripts/test-all.sh
+
+format:
+	npx prettier --write --no-error-on-unmatched-pattern frontend player scripts "*.{js,ts,json}"
+	find host -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD_DIR) .svelte-kit

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qm::context {
+
+/// The front-end build embedded in the program (filled by the embedding build step).
+struct EmbeddedAssetTable {};
+
+struct WindowSettings {
+  std::string label;
+  std::string title;
+  int width = 0;
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+  bool center = false;
+  bool drag_drop_enabled = true;
+  bool create = true;
+};
+
+struct AppConfig {
+  std::string product_name;
+  std::string identifier;
+  std::string version;
+  std::vector<WindowSettings> windows;
+};
+
+/// What the shell starts from.
+struct AppContext {
+  AppConfig config;
+};
+
+AppContext build_app_context(const EmbeddedAssetTable& assets);
+
+}  // namespace qm::context

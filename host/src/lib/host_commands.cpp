@@ -1,0 +1,36 @@
+#include "lib/host_commands.h"
+
+#include "core/plugins.h"
+#include "lib/pending_qmpack_paths.h"
+#include "lib/qmpack_paths.h"
+
+namespace qm::host {
+
+bool invoke_handler(shell::App& app, shell::Invoke& call) {
+  if (call.command() != kTakePendingQmpackPaths) return false;
+  auto* pending = app.try_state<PendingQmpackPaths>();
+  if (!pending) {
+    call.reject("state not managed for field `pending` on command `take_pending_qmpack_paths`");
+    return true;
+  }
+  call.resolve(shell::Json(pending->take()));
+  return true;
+}
+
+std::optional<std::string> setup_host(shell::App& app, std::vector<std::string> startup_paths) {
+  auto updater = shell::make_updater_plugin(app.context());
+  if (!updater.plugin) return updater.error;
+  app.add_plugin(std::move(updater.plugin));
+  if (!startup_paths.empty()) {
+    if (auto* pending = app.try_state<PendingQmpackPaths>()) pending->append(startup_paths);
+  }
+  return std::nullopt;
+}
+
+void on_second_instance(shell::App& app, const std::vector<std::string>& args, const std::string&) {
+  const auto paths = collect_qmpack_paths(args, 1);
+  if (paths.empty()) return;
+  app.emit(kQmpackOpenRequest, shell::Json(paths));
+}
+
+}  // namespace qm::host
