@@ -284,6 +284,46 @@ describe('browser storage on a chosen folder', () => {
 	});
 });
 
+describe('damaged story files in the browser', () => {
+	it('read as missing or as written, are never rewritten by a read, and a missing one is not backed up', async () => {
+		const { page, context } = await openStoragePage();
+		await onPage(page, '(s) => s.chooseProjectsRoot()');
+		const cases: [string, unknown][] = [
+			['{ "storyName": "A", "maps": [', null],
+			['not json', null],
+			['null', null],
+			['[1,2]', [1, 2]],
+			['{"metadata":{"schemaVersion":4}}', { metadata: { schemaVersion: 4 } }]
+		];
+		for (const [index, [text, answer]] of cases.entries()) {
+			const name = `qm_0000000${index}_damaged`;
+			await page.evaluate(
+				async ([dir, contents]) => {
+					const root = await (await navigator.storage.getDirectory()).getDirectoryHandle('projects');
+					const project = await root.getDirectoryHandle(dir, { create: true });
+					const writable = await (
+						await project.getFileHandle('story.json', { create: true })
+					).createWritable();
+					await writable.write(contents);
+					await writable.close();
+				},
+				[name, text]
+			);
+			expect(await onPage(page, '(s, b, f) => s.readStoryData(f)', name), text).toEqual(answer);
+			expect(await opfsText(page, `projects/${name}/story.json`)).toBe(text);
+		}
+		await page.evaluate(async () => {
+			const root = await (await navigator.storage.getDirectory()).getDirectoryHandle('projects');
+			await root.getDirectoryHandle('qm_empty', { create: true });
+		});
+		expect(await onPage(page, '(s) => s.readStoryData("qm_empty")')).toBeNull();
+		expect(await onPage(page, '(s) => s.backupStoryData("qm_empty", 2)')).toEqual({
+			error: 'Cannot back up missing story.json.'
+		});
+		await context.close();
+	});
+});
+
 describe('browser storage without the File System Access API', () => {
 	it('reads nothing and refuses every write with its message', async () => {
 		const { page, context } = await openStoragePage(noApiScript);
