@@ -221,6 +221,14 @@ describe('browser storage on a chosen folder', () => {
 				.sort()
 		).toEqual(['not-a-project', 'qm_99999999_second']);
 
+		// Leaving the page revokes every cached URL.
+		await onPage(page, '(s) => s.writeAsset("qm_99999999_second", "b.png", new Uint8Array([1]))');
+		const second = await onPage<string>(page, '(s) => s.getAssetUrl("qm_99999999_second", "b.png")');
+		expect(await urlAnswers(page, second)).not.toBeNull();
+		await page.evaluate(() => window.dispatchEvent(new Event('beforeunload')));
+		expect(await urlAnswers(page, second)).toBeNull();
+		expect(await page.evaluate(() => (window as Win).qmBackend.projectAssetUrls.size)).toBe(0);
+
 		await page.reload();
 		await page.waitForFunction(() => 'qmReady' in window);
 		expect(await onPage(page, '(s) => s.hasProjectsRoot()')).toBe(true);
