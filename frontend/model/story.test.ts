@@ -18,6 +18,8 @@ import {
 describe('default story', () => {
 	it('is exactly the document a new project starts from', () => {
 		expect(JSON.parse(JSON.stringify(defaultStory))).toStrictEqual(golden);
+		// Same key order too, so a new project's story.json reads in the documented order.
+		expect(JSON.stringify(defaultStory)).toBe(JSON.stringify(golden));
 	});
 
 	it('has no optional asset lists and no fallback animation among its animations', () => {

@@ -72,6 +72,11 @@ async function switchMap(mapId: string): Promise<MapSceneHandle | null> {
 	return scene;
 }
 
+/** The record of the active map, or undefined. */
+export const activeMapObj = derived([storyStore, activeMapId], ([story, id]) =>
+	id ? listIn<StoryMap>(story, 'maps')?.find((map) => hasId(map, id)) : undefined
+);
+
 /** The id of the active map (or null), and the switching of the running game between maps. */
 export const activeMap = {
 	subscribe: activeMapId.subscribe,
@@ -91,13 +96,9 @@ export const activeMap = {
 	clear(): void {
 		activeMapId.set(null);
 	},
-	getLastActiveMapId
+	getLastActiveMapId,
+	activeMapObj
 };
-
-/** The record of the active map, or undefined. */
-export const activeMapObj = derived([storyStore, activeMapId], ([story, id]) =>
-	id ? listIn<StoryMap>(story, 'maps')?.find((map) => hasId(map, id)) : undefined
-);
 
 /** The active map's record in the current story. */
 export function currentActiveMap(): StoryMap | undefined {

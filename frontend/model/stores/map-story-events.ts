@@ -31,9 +31,13 @@ function replaceAction(list: ActionEntry[], action: ActionEntry): boolean {
 
 const events = derived(activeMapObj, (map) => eventsOf(map) ?? []);
 
+/** Ids of the active map's story events. */
+export const storyEventIds = derived(events, (list) => idsOf(list));
+
 /** The story events of the active map. */
 export const mapStoryEvents = {
 	subscribe: events.subscribe,
+	storyEventIds,
 
 	/**
 	 * Adds a new event "Event <n>" to a map (n counts the map's visible events) and returns its
@@ -119,6 +123,3 @@ export const mapStoryEvents = {
 		);
 	}
 };
-
-/** Ids of the active map's story events. */
-export const storyEventIds = derived(events, (list) => idsOf(list));

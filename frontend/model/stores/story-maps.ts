@@ -27,6 +27,9 @@ function setStartingMap(story: Story, mapId: string): void {
 	story.player.startingMap = mapId;
 }
 
+/** Ids of the story's maps. */
+export const storyMapIds = derived(storyStore, (story) => idsOf(mapsOf(story)));
+
 /** The story's maps, in display order. */
 export const storyMaps = {
 	subscribe: derived(storyStore, (story) => mapsOf(story)).subscribe,
@@ -60,11 +63,9 @@ export const storyMaps = {
 	findMap(id: string): StoryMap | undefined {
 		return mapsOf(currentStory())?.find((map) => hasId(map, id));
 	},
+	storyMapIds,
 	mapExists
 };
-
-/** Ids of the story's maps. */
-export const storyMapIds = derived(storyStore, (story) => idsOf(mapsOf(story)));
 
 export function mapExists(id: string): boolean {
 	return mapsOf(currentStory())?.some((map) => hasId(map, id)) ?? false;
