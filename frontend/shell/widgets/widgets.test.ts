@@ -1,6 +1,7 @@
 import { flushSync, mount, unmount, type Component } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { baseFileName, resetAssetAccess, setAssetAccess } from './asset-access';
+import FsImg from './FsImg.svelte';
 import ImageUploadField from './ImageUploadField.svelte';
 import NumberInput from './NumberInput.svelte';
 import { parseNumberEntry } from './number-entry';
@@ -20,6 +21,7 @@ afterEach(() => {
 	mounted.splice(0).forEach((component) => unmount(component));
 	document.body.innerHTML = '';
 	resetAssetAccess();
+	vi.restoreAllMocks();
 });
 
 function change(input: HTMLInputElement, value: string) {
@@ -134,5 +136,38 @@ describe('ImageUploadField', () => {
 			expect(target.querySelector('img')?.getAttribute('src')).toBe('image-abc-tree.png');
 		});
 		expect(target.textContent).toContain('Replace asset');
+	});
+});
+
+describe('FsImg', () => {
+	const srcOf = (target: HTMLElement) => target.querySelector('img')?.getAttribute('src');
+
+	it.each([
+		['a resolved URL', async () => 'blob:asset-1', 'blob:asset-1'],
+		['no URL (falls back to the reference)', async () => null, 'image-1-tree.png']
+	])('shows %s', async (_name, loadAssetUrl, expected) => {
+		setAssetAccess({ loadAssetUrl });
+		const target = render(FsImg, { src: 'image-1-tree.png', alt: 'Tree' });
+		await vi.waitFor(() => {
+			flushSync();
+			expect(srcOf(target)).toBe(expected);
+		});
+		expect(target.querySelector('img')!.classList.contains('pixelated')).toBe(true);
+	});
+
+	it('logs a failed resolution and falls back to the reference', async () => {
+		const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+		setAssetAccess({ loadAssetUrl: () => Promise.reject(new Error('gone')) });
+		const target = render(FsImg, { src: 'image-1-tree.png' });
+		await vi.waitFor(() => {
+			flushSync();
+			expect(srcOf(target)).toBe('image-1-tree.png');
+		});
+		expect(logged.mock.calls[0][0]).toBe('FsImg load failed:');
+	});
+
+	it('says "Image not found" without a reference', () => {
+		const target = render(FsImg, {});
+		expect(target.textContent).toContain('Image not found');
 	});
 });
