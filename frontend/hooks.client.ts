@@ -2,11 +2,17 @@ import type { ClientInit, HandleClientError } from '@sveltejs/kit';
 import { createHandleError, startErrorReporting } from '$shell/boot/error-reporting';
 import { initClient } from '$shell/boot/init-client';
 import { buildSettings, publicEnv } from '$shell/boot/settings';
+import { setStartupHooks } from '$shell/boot/startup-hooks';
+import UpdateAvailableModal from '$shell/updates/UpdateAvailableModal.svelte';
+import { initUpdates } from '$shell/updates/updates';
 
 const settings = buildSettings();
 
 // Error reporting starts as this module loads, before the router.
 startErrorReporting({ dsn: settings.sentryDsn, production: settings.production });
+
+// The update modal and its start-up hook, before the root layout mounts.
+setStartupHooks({ initUpdates, rootOverlays: [UpdateAvailableModal] });
 
 export const init: ClientInit = () => {
 	const env = publicEnv();

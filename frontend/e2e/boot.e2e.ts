@@ -126,9 +126,14 @@ describe('start-up with analytics configured (local stand-in)', () => {
 			new Set([JSON.stringify({ build_type: 'production', app_version: version })])
 		);
 		if (bridge)
-			expect(await page.evaluate(() => (window as unknown as { bridgeCalls: string[] }).bridgeCalls)).toEqual(
-				['plugin:app|version']
-			);
+			// The hub asks the shell for its projects folder too; the application is asked only its version.
+			expect(
+				new Set(
+					(await page.evaluate(() => (window as unknown as { bridgeCalls: string[] }).bridgeCalls)).filter(
+						(c) => c.startsWith('plugin:app|')
+					)
+				)
+			).toEqual(new Set(['plugin:app|version']));
 		expect(requests.filter((url) => !url.startsWith(session.baseUrl))).toEqual([]);
 		await context.close();
 	});
@@ -140,7 +145,7 @@ describe("start-up with the build's empty settings", () => {
 		await page.waitForTimeout(1_500);
 		expect(requests.filter((url) => !url.startsWith(session.baseUrl))).toEqual([]);
 		// Only the page's own files are fetched.
-		const own = ['/', '/favicon-32x32.png', '/favicon-16x16.png'];
+		const own = ['/', '/favicon-32x32.png', '/favicon-16x16.png', '/logo-dark-ink.svg'];
 		const paths = requests.map((url) => new URL(url).pathname);
 		expect(paths.filter((p) => !p.startsWith('/_app/') && !own.includes(p))).toEqual([]);
 		expect(received).toEqual([]);

@@ -1,0 +1,92 @@
+/**
+ * What the hub page does, apart from drawing: loading the project list (seeding the example
+ * project on the way), checking a project before it opens, and creating one.
+ */
+import { isSupportedStorySchema } from '$model/schema-version';
+import type { Story } from '$model/story';
+import { getStorageCapabilities, ProjectStorage } from '$storage/project-storage';
+import { captureEvent } from '../boot/analytics';
+import { activeProjectFolder, createProject, listProjects, type ProjectListing } from './catalog';
+import { seedExampleProject } from './example-project';
+
+/** One project card of the hub. */
+export interface HubEntry {
+	storyData: Story;
+	/** The project folder name. */
+	storyId: string;
+	lastEdited?: Date;
+}
+
+export interface ProjectsRoot {
+	projectsRootPath: string;
+	hasRoot: boolean;
+}
+
+export async function refreshProjectsRoot(): Promise<ProjectsRoot> {
+	try {
+		const projectsRootPath = await ProjectStorage.getRootDir();
+		const hasRoot = await ProjectStorage.hasProjectsRoot();
+		return { projectsRootPath, hasRoot };
+	} catch (error) {
+		console.error('Failed to resolve projects root:', error);
+		return { projectsRootPath: '', hasRoot: false };
+	}
+}
+
+export function toHubEntries(listing: readonly ProjectListing[]): HubEntry[] {
+	return listing.flatMap((project) => {
+		if (!project.storyData) return [];
+		const updated = project.storyData.metadata?.lastUpdated;
+		const entry: HubEntry = { storyData: project.storyData, storyId: project.folderName };
+		if (typeof updated === 'number' && updated) entry.lastEdited = new Date(updated);
+		return [entry];
+	});
+}
+
+/**
+ * Lists the projects; in the desktop runtime, or in a browser with a chosen root, the example
+ * project is seeded first when missing. Any failure gives an empty list.
+ */
+export async function loadHubEntries(hasRoot: boolean): Promise<HubEntry[]> {
+	try {
+		let listing = await listProjects();
+		if (getStorageCapabilities().runtime === 'native' || hasRoot) {
+			if (await seedExampleProject(listing)) listing = await listProjects();
+		}
+		return toHubEntries(listing);
+	} catch (error) {
+		console.error('Failed to load projects:', error);
+		return [];
+	}
+}
+
+export type OpenCheck =
+	| { kind: 'error'; message: string }
+	| { kind: 'requires-update'; story: unknown }
+	| { kind: 'open'; href: string };
+
+/** Reads a project's story before opening it: newer schemas are not opened. */
+export async function checkProjectBeforeOpening(folderName: string): Promise<OpenCheck> {
+	let story: unknown;
+	try {
+		story = await ProjectStorage.readStoryData(folderName);
+	} catch (error) {
+		console.error('Failed to read project data:', error);
+		return { kind: 'error', message: 'Failed to read project data. Please try again.' };
+	}
+	if (story === null || story === undefined)
+		return { kind: 'error', message: 'No story.json found in this project folder.' };
+	if (!isSupportedStorySchema(story)) return { kind: 'requires-update', story };
+	return { kind: 'open', href: `/editor/${encodeURIComponent(folderName)}` };
+}
+
+export const defaultNewProjectName = 'A New Beginning';
+
+/** Creates a project and answers the address of its maps; failures reach the caller. */
+export async function createProjectFromHub(name: string): Promise<string> {
+	const storyName = name.trim() || defaultNewProjectName;
+	const folder = await createProject(storyName);
+	captureEvent('project-created', { name: storyName });
+	activeProjectFolder.set(folder);
+	return `/editor/${encodeURIComponent(folder)}/maps`;
+}

@@ -1,0 +1,163 @@
+/**
+ * The front end's side of self-update: the stores the update modal shows, the check, the
+ * install with its download progress, and the automatic-update setting.
+ */
+import { writable, get } from 'svelte/store';
+import { getShellBridge, isDesktopShell } from '../shell-bridge';
+
+export interface UpdateDownloadProgress {
+	downloadedBytes: number;
+	/** Null when the download size is not given. */
+	totalBytes: number | null;
+}
+
+export type UpdateDownloadEvent =
+	| { event: 'Started'; data: { contentLength?: number } }
+	| { event: 'Progress'; data: { chunkLength: number } }
+	| { event: string; data?: unknown };
+
+/** An update the shell's updater found: downloads, verifies and installs, reporting progress. */
+export interface AvailableUpdate {
+	version?: string;
+	downloadAndInstall(onEvent: (event: UpdateDownloadEvent) => void): Promise<void>;
+}
+
+export const autoUpdatesStorageKey = 'autoUpdatesEnabled';
+export const installOnNextLaunchStorageKey = 'installUpdateOnNextLaunch';
+
+export const autoUpdatePreference = writable(true);
+export const showUpdateAvailableModal = writable(false);
+export const isInstallingUpdate = writable(false);
+export const updateDownloadProgressPercent = writable<number | null>(null);
+export const updateDownloadProgressBytes = writable<UpdateDownloadProgress | null>(null);
+export const pendingUpdate = writable<AvailableUpdate | null>(null);
+
+/**
+ * Asks whether an update is available. The host's update check is not wired in yet, so there
+ * never is one; the check, the modal and the install below are ready for the day it answers.
+ */
+export type UpdateQuery = () => Promise<AvailableUpdate | null>;
+
+let updateQuery: UpdateQuery = async () => null;
+
+/** Where the host's update check plugs in. */
+export function setUpdateQuery(query: UpdateQuery | null): void {
+	updateQuery = query ?? (async () => null);
+}
+
+export function findAvailableUpdate(): Promise<AvailableUpdate | null> {
+	return updateQuery();
+}
+
+function writeFlag(key: string, value: boolean): void {
+	if (typeof window === 'undefined') return;
+	try {
+		window.localStorage.setItem(key, value ? 'true' : 'false');
+	} catch (error) {
+		console.warn(`[updates] could not store "${key}":`, error);
+	}
+}
+
+/** True when an update was found and the modal opened. Outside the desktop shell: false. */
+export async function checkForUpdates(): Promise<boolean> {
+	if (!isDesktopShell()) return false;
+	try {
+		const update = await findAvailableUpdate();
+		if (update) {
+			pendingUpdate.set(update);
+			showUpdateAvailableModal.set(true);
+			return true;
+		}
+		writeFlag(installOnNextLaunchStorageKey, false);
+		return false;
+	} catch (error) {
+		console.error('Failed to check for updates:', error);
+		writeFlag(installOnNextLaunchStorageKey, false);
+		return false;
+	}
+}
+
+/** Restarts the editor through the shell (the installer has replaced it by then). */
+export type RestartEditor = () => Promise<void>;
+
+const restartThroughShell: RestartEditor = async () => {
+	const bridge = getShellBridge();
+	if (!bridge) throw new Error('The desktop shell is not available.');
+	await bridge.invoke('plugin:process|restart');
+};
+
+async function installUpdate(update: AvailableUpdate, restart: RestartEditor): Promise<void> {
+	isInstallingUpdate.set(true);
+	updateDownloadProgressPercent.set(null);
+	updateDownloadProgressBytes.set(null);
+	let downloaded = 0;
+	let total: number | null = null;
+	try {
+		await update.downloadAndInstall((event) => {
+			if (event.event === 'Started') {
+				const length = (event.data as { contentLength?: unknown } | undefined)?.contentLength;
+				downloaded = 0;
+				total = typeof length === 'number' ? length : null;
+				updateDownloadProgressPercent.set(total !== null && total > 0 ? 0 : null);
+				updateDownloadProgressBytes.set({ downloadedBytes: 0, totalBytes: total });
+			} else if (event.event === 'Progress') {
+				const chunk = Number((event.data as { chunkLength?: unknown } | undefined)?.chunkLength) || 0;
+				downloaded += chunk;
+				if (total !== null && total > 0) {
+					downloaded = Math.min(downloaded, total);
+					const percent = Math.round((downloaded / total) * 100);
+					updateDownloadProgressPercent.set(Math.min(100, Math.max(0, percent)));
+				}
+				updateDownloadProgressBytes.set({ downloadedBytes: downloaded, totalBytes: total });
+			} else {
+				if (total !== null && total > 0) {
+					downloaded = total;
+					updateDownloadProgressPercent.set(100);
+				}
+				updateDownloadProgressBytes.set({ downloadedBytes: downloaded, totalBytes: total });
+			}
+		});
+		writeFlag(installOnNextLaunchStorageKey, false);
+		await restart();
+	} finally {
+		isInstallingUpdate.set(false);
+		updateDownloadProgressPercent.set(null);
+		updateDownloadProgressBytes.set(null);
+	}
+}
+
+/** Installs the update found by the last check, if any; a failure is logged only. */
+export async function installPendingUpdate(restart: RestartEditor = restartThroughShell): Promise<void> {
+	const update = get(pendingUpdate);
+	if (!update) return;
+	try {
+		await installUpdate(update, restart);
+	} catch (error) {
+		console.error('Failed to install update:', error);
+	}
+}
+
+export function deferUpdateToNextLaunch(): void {
+	writeFlag(installOnNextLaunchStorageKey, true);
+	showUpdateAvailableModal.set(false);
+}
+
+export function dismissUpdateModal(): void {
+	showUpdateAvailableModal.set(false);
+}
+
+export function setAutoUpdatesEnabled(value: boolean): void {
+	autoUpdatePreference.set(value);
+	writeFlag(autoUpdatesStorageKey, value);
+}
+
+let started = false;
+
+/** Start-up hook of the root layout. It only marks the module as started: no check runs by itself. */
+export function initUpdates(): void {
+	started = true;
+}
+
+export function updatesStarted(): boolean {
+	return started;
+}
