@@ -65,6 +65,10 @@ void finish_request(WebKitURISchemeRequest* request, const SchemeResponse& answe
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : answer.headers)
     soup_message_headers_append(headers, name.c_str(), value.c_str());
+  // The page sees only these headers: without Content-Type, fetch() answers have no type and
+  // their blobs an empty one.
+  if (!answer.mime_type.empty() && !soup_message_headers_get_one(headers, "Content-Type"))
+    soup_message_headers_replace(headers, "Content-Type", answer.mime_type.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
