@@ -23,6 +23,12 @@ const config = {
 				universal: 'frontend/hooks'
 			}
 		},
+		typescript: {
+			// Type-check every front-end folder, not only routes.
+			config: (tsconfig) => {
+				tsconfig.include.push('../frontend/**/*.ts', '../frontend/**/*.js', '../frontend/**/*.svelte');
+			}
+		},
 		alias: {
 			$model: 'frontend/model',
 			$runtime: 'frontend/runtime',

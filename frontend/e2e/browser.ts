@@ -1,6 +1,6 @@
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { resolve } from 'node:path';
-import { serveStatic, type StaticServer } from './static-server';
+import { serveStatic, type RequestHandler, type StaticServer } from './static-server';
 
 /** Debian's Chromium; a test never downloads a browser of its own. */
 export const chromiumPath = process.env.QM_CHROMIUM ?? '/usr/bin/chromium';
@@ -30,9 +30,9 @@ export interface E2eSession {
 	close(): Promise<void>;
 }
 
-/** One browser and one static server for a test file. */
-export async function startSession(root = buildRoot): Promise<E2eSession> {
-	const server = await serveStatic(root);
+/** One browser and one static server for a test file; `handle` may answer requests itself. */
+export async function startSession(root = buildRoot, handle?: RequestHandler): Promise<E2eSession> {
+	const server = await serveStatic(root, handle);
 	const browser = await launchChromium();
 	return {
 		browser,

@@ -1,3 +1,4 @@
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startSession, type E2eSession } from './browser';
 
@@ -9,16 +10,94 @@ afterAll(async () => {
 	await session?.close();
 });
 
-describe('the built front end in Chromium', () => {
-	it('renders its first page with the bundled icon font and no errors', async () => {
+const path = (page: Page) => new URL(page.url()).pathname;
+const rootTheme = (page: Page) =>
+	page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('color-scheme').trim());
+
+describe('routes of the built editor', () => {
+	it('starts on the hub with the bundled icon font, its head tags and no outside request', async () => {
 		const { page, errors, context } = await session.newPage();
 		const requests: string[] = [];
 		page.on('request', (request) => requests.push(request.url()));
 		await page.goto(session.baseUrl + '/');
-		await expect.poll(() => page.locator('h1').textContent()).toBe('QM Maker');
-		await page.evaluate(() => document.fonts.ready);
-		expect(await page.evaluate(() => document.fonts.check('24px "Material Symbols Outlined"'))).toBe(true);
-		expect(requests.every((url) => url.startsWith(session.baseUrl))).toBe(true);
+		await expect.poll(() => path(page)).toBe('/editor');
+		await page.getByText('Theme').waitFor();
+		// The icon font is bundled: loading it asks only this server.
+		const loaded = await page.evaluate(async () => {
+			const faces = await document.fonts.load('24px "Material Symbols Outlined"', 'settings');
+			return faces.map((face) => face.status);
+		});
+		expect(loaded).toEqual(['loaded']);
+		expect(await page.title()).toBe('Quillmoor');
+		const head = await page.evaluate(() => ({
+			icons: Array.from(document.querySelectorAll('link[rel="icon"]'), (l) => l.getAttribute('sizes')),
+			tile: document.querySelector('meta[name="msapplication-TileColor"]')?.getAttribute('content'),
+			theme: document.querySelector('meta[name="theme-color"]')?.getAttribute('content')
+		}));
+		expect(head).toEqual({ icons: ['32x32', '16x16'], tile: '#da532c', theme: '#ffffff' });
+		expect(requests.filter((url) => !url.startsWith(session.baseUrl))).toEqual([]);
+		expect(errors).toEqual([]);
+		await context.close();
+	});
+
+	it.each([['/index.html'], ['/standalone-game-container']])('routes %s on to the hub', async (start) => {
+		const { page, errors, context } = await session.newPage();
+		await page.goto(session.baseUrl + start);
+		await expect.poll(() => path(page)).toBe('/editor');
+		await page.getByTestId('editor-home').waitFor();
+		expect(errors).toEqual([]);
+		await context.close();
+	});
+
+	it('shows the error page for an unknown route, and both buttons work', async () => {
+		const { page, context } = await session.newPage();
+		await page.goto(session.baseUrl + '/no/such/page');
+		await page.getByRole('heading', { name: 'Sorry! There was an error' }).waitFor();
+		await page.screenshot({ path: '/tmp/qm-error-page.png' });
+
+		await page.evaluate(() => ((window as unknown as { marker: boolean }).marker = true));
+		await page.getByRole('button', { name: 'Refresh page' }).click();
+		await expect.poll(() => page.evaluate(() => 'marker' in window)).toBe(false);
+		await page.getByRole('heading', { name: 'Sorry! There was an error' }).waitFor();
+
+		await page.getByRole('button', { name: 'Go back home' }).click();
+		await expect.poll(() => path(page)).toBe('/editor');
+		await context.close();
+	});
+});
+
+describe('theme', () => {
+	it('switches, survives a reload, and applies where the toggle is hidden', async () => {
+		const { page, errors, context } = await session.newPage();
+		await page.goto(session.baseUrl + '/editor');
+		expect(await rootTheme(page)).toBe('light');
+		await page.getByRole('radio', { name: 'Dark' }).check();
+		await expect.poll(() => rootTheme(page)).toBe('dark');
+		expect(
+			await page
+				.getByTestId('editor-home')
+				.evaluate((el) => el.closest('[data-theme]')?.getAttribute('data-theme'))
+		).toBe('qm-dark-theme');
+		expect(await page.evaluate(() => localStorage.getItem('isLightTheme'))).toBe('false');
+		await page.screenshot({ path: '/tmp/qm-editor-dark.png' });
+
+		await page.reload();
+		await page.getByTestId('editor-home').waitFor();
+		await expect.poll(() => rootTheme(page)).toBe('dark');
+		expect(await page.getByRole('radio', { name: 'Dark' }).isChecked()).toBe(true);
+
+		// The error page's toggle is hidden but still applies the stored theme.
+		await page.goto(session.baseUrl + '/missing');
+		await page.getByRole('heading', { name: 'Sorry! There was an error' }).waitFor();
+		expect(await page.getByTestId('theme-toggle').isVisible()).toBe(false);
+		await expect.poll(() => rootTheme(page)).toBe('dark');
+		await page.screenshot({ path: '/tmp/qm-error-dark.png' });
+
+		await page.goto(session.baseUrl + '/editor');
+		await page.getByRole('radio', { name: 'Light' }).check();
+		await page.reload();
+		await page.getByTestId('editor-home').waitFor();
+		await expect.poll(() => rootTheme(page)).toBe('light');
 		expect(errors).toEqual([]);
 		await context.close();
 	});

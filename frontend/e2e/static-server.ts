@@ -1,6 +1,6 @@
 import { createReadStream } from 'node:fs';
 import { stat } from 'node:fs/promises';
-import { createServer, type Server } from 'node:http';
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { extname, join, normalize, sep } from 'node:path';
 
@@ -18,14 +18,18 @@ const types: Record<string, string> = {
 	'.ico': 'image/x-icon'
 };
 
+/** Answers a request itself (a stand-in service, a replaced file); false lets the static files answer. */
+export type RequestHandler = (req: IncomingMessage, res: ServerResponse) => boolean | Promise<boolean>;
+
 export interface StaticServer {
 	url: string;
 	close(): Promise<void>;
 }
 
 /** Serves a static build on 127.0.0.1; paths without a file answer the single page (index.html). */
-export async function serveStatic(root: string): Promise<StaticServer> {
+export async function serveStatic(root: string, handle?: RequestHandler): Promise<StaticServer> {
 	const server: Server = createServer(async (req, res) => {
+		if (handle && (await handle(req, res))) return;
 		const urlPath = decodeURIComponent(new URL(req.url ?? '/', 'http://127.0.0.1').pathname);
 		const candidate = normalize(join(root, urlPath));
 		let file = join(root, 'index.html');

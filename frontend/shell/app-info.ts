@@ -1,2 +1,0 @@
-/** The product's display name, as shown in window titles and the start page. */
-export const appName = 'QM Maker';

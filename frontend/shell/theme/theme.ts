@@ -1,0 +1,32 @@
+import { writable } from 'svelte/store';
+
+/** True while the editor uses the light theme. */
+export const isLightTheme = writable(true);
+
+export const themeStorageKey = 'isLightTheme';
+export const lightThemeName = 'qm-light-theme';
+export const darkThemeName = 'qm-dark-theme';
+
+export function themeName(light: boolean): string {
+	return light ? lightThemeName : darkThemeName;
+}
+
+/**
+ * Loads the stored choice into `isLightTheme`, then writes every later value back.
+ * Returns the function that stops writing.
+ */
+export function persistTheme(storage: Storage = localStorage): () => void {
+	try {
+		const stored = storage.getItem(themeStorageKey);
+		if (stored !== null) isLightTheme.set(stored === 'true');
+	} catch (error) {
+		console.warn('[theme] could not read the stored theme:', error);
+	}
+	return isLightTheme.subscribe((light) => {
+		try {
+			storage.setItem(themeStorageKey, light ? 'true' : 'false');
+		} catch (error) {
+			console.warn('[theme] could not store the theme:', error);
+		}
+	});
+}
