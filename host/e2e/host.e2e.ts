@@ -91,7 +91,14 @@ describe('the front end on the application scheme', () => {
 		if (!hasFrontEnd) context.skip();
 		await host.driver.get(origin + '/');
 		await waitFor('the boot script', async () => ((await booted()) ? true : undefined));
-		expect(await inPage('return document.querySelector("h1")?.textContent;')).toBe('QM Maker');
+		// The client started from the boot script has mounted the application beside it.
+		await waitFor('the mounted application', async () =>
+			(await inPage<boolean>(
+				`return [...(document.querySelector('body > div')?.children ?? [])].some((e) => e.tagName !== 'SCRIPT');`
+			))
+				? true
+				: undefined
+		);
 		const injected = await inPage<{ ran: boolean; violations: string[] }>(`
 			const violations = [];
 			document.addEventListener('securitypolicyviolation', (event) =>
@@ -106,10 +113,14 @@ describe('the front end on the application scheme', () => {
 
 	it('answers a deep route with the single page', async (context) => {
 		if (!hasFrontEnd) context.skip();
+		const page = 'return document.documentElement.outerHTML.match(/<script>[\\s\\S]*?<\\/script>/)?.[0];';
+		await host.driver.get(origin + '/');
+		const bootScript = await inPage<string>(page);
+		expect(bootScript).toContain('import(');
 		await host.driver.get(origin + '/editor/qm_x_y/maps/abc');
 		await waitFor('the boot script', async () => ((await booted()) ? true : undefined));
 		expect(await inPage('return location.pathname;')).toBe('/editor/qm_x_y/maps/abc');
-		expect(await inPage('return document.title;')).toBe('QM Maker');
+		expect(await inPage<string>(page)).toBe(bootScript);
 		await host.driver.get(origin + '/');
 	});
 });
