@@ -19,7 +19,7 @@ host: setup
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) > /dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-build: frontend host
+build: host
 
 run: build
 	$(BUILD_DIR)/host/qm-maker

@@ -9,8 +9,4 @@ std::vector<std::unique_ptr<Plugin>> make_service_plugins() {
   return plugins;
 }
 
-UpdaterPluginResult make_updater_plugin(const context::AppContext&) {
-  return {std::make_unique<NamedPlugin>("updater"), {}};
-}
-
 }  // namespace qm::shell

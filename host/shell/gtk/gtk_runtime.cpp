@@ -24,12 +24,6 @@ namespace {
 
 using context::SchemeResponse;
 
-/// The front end the application context carries. The embedded asset table joins the context in
-/// a separate change; until then a program without an injected provider answers 503.
-std::shared_ptr<const context::AssetProvider> asset_provider_of(const context::AppContext&) {
-  return nullptr;
-}
-
 // WebKit features that are off by default and that the origin-private file system needs:
 // navigator.storage, getDirectory() and its handles, createWritable(), and estimate().
 constexpr const char* kStorageFeatures[] = {"StorageAPI", "StorageAPIEstimate", "FileSystem",
@@ -106,7 +100,7 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
 
   int run() {
     if (!gtk_init_check(nullptr, nullptr)) fatal("cannot open the display (is DISPLAY set?)");
-    assets_ = options_.asset_provider ? options_.asset_provider : asset_provider_of(app_.context());
+    assets_ = options_.asset_provider ? options_.asset_provider : app_.context().assets;
     create_web_context();
     connect_main_thread_poster();
 
@@ -154,7 +148,9 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
     if (error)
       std::fprintf(stderr, "[shell] cannot create %s: %s\n", folders_.app_local_data.c_str(),
                    error.message().c_str());
-    asset_scope_ = asset_protocol_scope(folders_.app_local_data);
+    const char* home = g_get_home_dir();
+    asset_scope_ =
+        PathScope(config.asset_protocol_scope, {}, ScopeDirs{folders_.app_local_data, home ? home : ""});
 
     WebKitWebsiteDataManager* data_manager =
         webkit_website_data_manager_new("base-data-directory", folders_.web_data.c_str(),
@@ -281,6 +277,7 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
       gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
     }
     if (settings.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    set_default_icon(window);
     // The web view's own drop handling turns dropped files into HTML drop events for the page;
     // the shell adds no file-drop handler of its own (and never opens a dropped file, see
     // allows_top_level_navigation), so `drag_drop_enabled` has nothing to switch on here.
@@ -299,6 +296,16 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
     webkit_web_view_load_uri(view, page_url(settings).c_str());
     gtk_widget_show_all(GTK_WIDGET(window));
     return window;
+  }
+
+  void set_default_icon(GtkWindow* window) {
+    const auto& icon = app_.context().default_window_icon;
+    if (icon.width <= 0 || icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) return;
+    // The pixel buffer borrows the context's pixels, which live as long as the application.
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                 icon.height, icon.width * 4, nullptr, nullptr);
+    gtk_window_set_icon(window, pixbuf);
+    g_object_unref(pixbuf);
   }
 
   void on_window_destroyed(GtkWindow* window) {

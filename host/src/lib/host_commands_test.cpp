@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/fatal.h"
 #include "lib/pending_qmpack_paths.h"
 #include "lib/qmpack_paths.h"
 #include "lib/startup.h"
@@ -74,6 +75,23 @@ TEST(OnSecondInstance, EmitsOnlyThePackPathsAndNothingWhenThereAreNone) {
   EXPECT_EQ(events[0].second, Json::array({"rel/a.qmpack", "/b.QMPACK"}));
   // Hand-overs never pass through the start-up queue.
   EXPECT_EQ(call(*app, "take_pending_qmpack_paths").value, Json::array());
+}
+
+TEST(SetupHost, RegistersTheUpdaterAndFailsTheReadyEventOnMalformedSettings) {
+  auto app = started_app({});
+  EXPECT_NE(app->find_plugin("updater"), nullptr);
+
+  auto context = context::build_app_context(context::EmbeddedAssetTable{});
+  context.config.plugins["updater"]["pubkey"] = "bm90IGEga2V5";  // "not a key"
+  auto broken = configure_shell({"/a.qmpack"}, nullptr).build(std::move(context));
+  try {
+    broken->on_ready();
+    ADD_FAILURE() << "the ready event did not fail";
+  } catch (const FatalError& error) {
+    EXPECT_NE(std::string(error.what()).find("updater"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(broken->find_plugin("updater"), nullptr);
+  EXPECT_EQ(call(*broken, "take_pending_qmpack_paths").value, Json::array());
 }
 
 }  // namespace

@@ -88,8 +88,7 @@ int run(int argc, const char* const* argv, shell::Runtime& runtime,
     startup_paths = collect_qmpack_paths(args, 1);
   }  // the argument list is dropped here
   shell::Builder builder = configure_shell(std::move(startup_paths), std::move(handover));
-  static const context::EmbeddedAssetTable assets{};
-  context::AppContext context = build_context_on_thread(assets);
+  context::AppContext context = build_context_on_thread(context::embedded_frontend());
   try {
     auto app = std::move(builder).build(std::move(context));
     return runtime.run(*app);

@@ -1,0 +1,255 @@
+/**
+ * Project storage on real folders, through the desktop shell's file-system, path and opener calls.
+ * The projects root is "projects" in the application-local-data folder.
+ */
+import * as shell from '$shell/shell-api';
+import {
+	assetsDirName,
+	checkFileName,
+	checkFolderName,
+	isValidFolderName,
+	pluginsDirName,
+	projectsDirName,
+	relativeSegments,
+	serializeStory,
+	storyBackupFileName,
+	storyFileName,
+	toBytes
+} from './layout';
+import type { AssetData, ProjectDirectoryEntry, StorageBackend, StorageCapabilities } from './types';
+
+export const desktopCapabilities: StorageCapabilities = Object.freeze({
+	runtime: 'native',
+	canPersist: true,
+	canOpenFolder: false,
+	canOpenPath: true,
+	canPluginFolderOps: true,
+	canRenameProjectDirectory: true
+});
+
+export class DesktopStorageBackend implements StorageBackend {
+	readonly id = 'native' as const;
+
+	private rootPath: Promise<string> | null = null;
+	private readonly knownDirs = new Set<string>();
+	private readonly creating = new Map<string, Promise<void>>();
+
+	getCapabilities(): StorageCapabilities {
+		return desktopCapabilities;
+	}
+
+	/** Resolved once; a failure is kept too, so every later use fails the same way. */
+	getProjectsRootPath(): Promise<string> {
+		this.rootPath ??= shell.appLocalDataDir().then((dir) => shell.join(dir, projectsDirName));
+		return this.rootPath;
+	}
+
+	/** Makes the folder once per page life; concurrent callers share one creation. */
+	ensureDirectory(path: string): Promise<void> {
+		if (this.knownDirs.has(path)) return Promise.resolve();
+		const pending = this.creating.get(path);
+		if (pending) return pending;
+		const creation = (async () => {
+			if (!(await shell.exists(path))) await shell.mkdir(path, { recursive: true });
+			this.knownDirs.add(path);
+		})();
+		this.creating.set(path, creation);
+		const forget = () => void this.creating.delete(path);
+		creation.then(forget, forget);
+		return creation;
+	}
+
+	/** Forgets every known folder at or below the path (it was renamed or removed). */
+	private forgetDirs(path: string): void {
+		for (const dir of this.knownDirs)
+			if (dir === path || dir.startsWith(path + '/')) this.knownDirs.delete(dir);
+	}
+
+	private async projectPath(folder: string): Promise<string> {
+		return shell.join(await this.getProjectsRootPath(), checkFolderName(folder));
+	}
+
+	private async inProject(folder: string, ...segments: string[]): Promise<string> {
+		return shell.join(await this.projectPath(folder), ...segments);
+	}
+
+	private async assetPath(folder: string, name: string): Promise<string> {
+		return this.inProject(folder, assetsDirName, ...checkFileName(name));
+	}
+
+	private async pluginPath(folder: string, name: string): Promise<string> {
+		return this.inProject(folder, pluginsDirName, ...checkFileName(name));
+	}
+
+	/** Makes the parent folders of a file inside a project sub-folder (names may hold "/"). */
+	private async ensureParent(subDir: string, segments: string[]): Promise<void> {
+		await this.ensureDirectory(subDir);
+		if (segments.length > 1) await this.ensureDirectory(await shell.join(subDir, ...segments.slice(0, -1)));
+	}
+
+	async getRootDir(): Promise<string> {
+		const root = await this.getProjectsRootPath();
+		await this.ensureDirectory(root);
+		return root;
+	}
+
+	async getProjectDir(folder: string): Promise<string> {
+		const path = await this.projectPath(folder);
+		await this.ensureDirectory(path);
+		return path;
+	}
+
+	async getAssetsDir(folder: string): Promise<string> {
+		const path = await this.inProject(folder, assetsDirName);
+		await this.ensureDirectory(path);
+		return path;
+	}
+
+	async getPluginsDir(folder: string): Promise<string> {
+		const path = await this.inProject(folder, pluginsDirName);
+		await this.ensureDirectory(path);
+		return path;
+	}
+
+	async listProjectDirectories(): Promise<ProjectDirectoryEntry[]> {
+		const root = await this.getProjectsRootPath();
+		if (!(await shell.exists(root))) return [];
+		const entries: ProjectDirectoryEntry[] = [];
+		for (const entry of await shell.readDir(root)) {
+			if (!entry.isDirectory || !entry.name) continue;
+			entries.push({ folderName: entry.name, fullPath: await shell.join(root, entry.name) });
+		}
+		return entries;
+	}
+
+	async readStoryData(folder: string): Promise<unknown> {
+		if (!isValidFolderName(folder)) return null;
+		try {
+			const project = await this.projectPath(folder);
+			if (!(await shell.exists(project))) return null;
+			return await this.readStoryFile(await shell.join(project, storyFileName));
+		} catch (error) {
+			console.warn('Error reading story data:', error);
+			return null;
+		}
+	}
+
+	private async readStoryFile(path: string): Promise<unknown> {
+		if (!(await shell.exists(path))) return null;
+		return JSON.parse(await shell.readTextFile(path));
+	}
+
+	async writeStoryData(folder: string, story: unknown): Promise<void> {
+		const project = await this.projectPath(folder);
+		await this.ensureDirectory(project);
+		await shell.writeTextFile(await shell.join(project, storyFileName), serializeStory(story));
+	}
+
+	async backupStoryData(folder: string, schemaVersion: number): Promise<void> {
+		if (!Number.isInteger(schemaVersion) || schemaVersion < 0)
+			throw new Error(`Invalid schema version ${String(schemaVersion)}.`);
+		const project = await this.projectPath(folder);
+		const source = await shell.join(project, storyFileName);
+		if (!(await shell.exists(source))) throw new Error(`Cannot back up missing ${storyFileName}.`);
+		const text = await shell.readTextFile(source);
+		await shell.writeTextFile(await shell.join(project, storyBackupFileName(schemaVersion)), text);
+	}
+
+	async renameProjectDirectory(oldFolder: string, newFolder: string): Promise<void> {
+		const from = await this.projectPath(oldFolder);
+		const to = await this.projectPath(newFolder);
+		if (!(await shell.exists(from))) throw new Error(`Directory "${oldFolder}" does not exist.`);
+		await shell.rename(from, to);
+		this.forgetDirs(from);
+		this.forgetDirs(to);
+	}
+
+	async projectExists(folder: string): Promise<boolean> {
+		if (!isValidFolderName(folder)) return false;
+		return shell.exists(await this.projectPath(folder));
+	}
+
+	async deleteProjectDirectory(folder: string): Promise<void> {
+		const project = await this.projectPath(folder);
+		if (await shell.exists(project)) await shell.remove(project, { recursive: true });
+		this.forgetDirs(project);
+	}
+
+	async listAssets(folder: string): Promise<string[]> {
+		try {
+			const dir = await this.inProject(folder, assetsDirName);
+			if (!(await shell.exists(dir))) return [];
+			return (await shell.readDir(dir)).filter((e) => e.isFile && e.name).map((e) => e.name);
+		} catch {
+			return [];
+		}
+	}
+
+	async getAssetUrl(folder: string, reference: string): Promise<string | null> {
+		if (!isValidFolderName(folder) || !relativeSegments(reference)) return null;
+		try {
+			const path = await this.assetPath(folder, reference);
+			return (await shell.exists(path)) ? shell.toAssetUrl(path) : null;
+		} catch (error) {
+			console.warn('Error getting asset URL:', error);
+			return null;
+		}
+	}
+
+	async readAssetBinary(folder: string, reference: string): Promise<Uint8Array | null> {
+		if (!isValidFolderName(folder) || !relativeSegments(reference)) return null;
+		try {
+			const path = await this.assetPath(folder, reference);
+			return (await shell.exists(path)) ? await shell.readFile(path) : null;
+		} catch (error) {
+			console.warn('Error reading asset binary:', error);
+			return null;
+		}
+	}
+
+	async writeAsset(folder: string, name: string, data: AssetData): Promise<void> {
+		const segments = checkFileName(name);
+		const dir = await this.inProject(folder, assetsDirName);
+		await this.ensureParent(dir, segments);
+		await shell.writeFile(await shell.join(dir, ...segments), await toBytes(data));
+	}
+
+	async deleteAsset(folder: string, name: string): Promise<void> {
+		const path = await this.assetPath(folder, name);
+		if (await shell.exists(path)) await shell.remove(path);
+	}
+
+	async listPluginFiles(folder: string, suffix: string): Promise<string[]> {
+		if (!isValidFolderName(folder)) return [];
+		const dir = await this.inProject(folder, pluginsDirName);
+		if (!(await shell.exists(dir))) return [];
+		return (await shell.readDir(dir))
+			.filter((entry) => entry.isFile && entry.name && entry.name.endsWith(suffix))
+			.map((entry) => entry.name);
+	}
+
+	async readPluginSource(folder: string, name: string): Promise<string | null> {
+		if (!isValidFolderName(folder) || !relativeSegments(name)) return null;
+		const path = await this.pluginPath(folder, name);
+		return (await shell.exists(path)) ? shell.readTextFile(path) : null;
+	}
+
+	async writePluginFile(folder: string, name: string, bytes: AssetData): Promise<void> {
+		const segments = checkFileName(name);
+		const dir = await this.inProject(folder, pluginsDirName);
+		await this.ensureParent(dir, segments);
+		await shell.writeFile(await shell.join(dir, ...segments), await toBytes(bytes));
+	}
+
+	async openPath(path: string): Promise<void> {
+		await shell.openPath(path);
+	}
+
+	async hasProjectsRoot(): Promise<boolean> {
+		return true;
+	}
+
+	async chooseProjectsRoot(): Promise<boolean> {
+		return false;
+	}
+}

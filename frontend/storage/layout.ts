@@ -1,0 +1,74 @@
+/**
+ * The project folder layout and the rule for names that callers pass in.
+ *
+ *   <projects root>/qm_<projectId>_<slug>/story.json
+ *                                        /story.backup-schema-v<N>.json
+ *                                        /assets/   /plugins/   /saves/
+ */
+import type { AssetData } from './types';
+
+export const projectsDirName = 'projects';
+export const assetsDirName = 'assets';
+export const pluginsDirName = 'plugins';
+export const storyFileName = 'story.json';
+export const pluginFileSuffix = '.qm-maker.js';
+
+export function storyBackupFileName(schemaVersion: number): string {
+	return `story.backup-schema-v${schemaVersion}.json`;
+}
+
+/** Two-space JSON, no trailing newline. */
+export function serializeStory(story: unknown): string {
+	return JSON.stringify(story, null, 2);
+}
+
+/**
+ * A project folder name is one path segment: not empty, not "." or "..", without "/", "\" or
+ * NUL. Folder names come from page addresses, so this is what keeps "delete project" inside the
+ * projects root.
+ */
+export function isValidFolderName(folder: unknown): folder is string {
+	return (
+		typeof folder === 'string' &&
+		folder !== '' &&
+		folder !== '.' &&
+		folder !== '..' &&
+		!/[/\\\0]/.test(folder)
+	);
+}
+
+/**
+ * The segments of a file name or asset reference inside its folder: a relative path with no
+ * empty, "." or ".." segment and no NUL ("/" and "\" both separate). Null when refused.
+ */
+export function relativeSegments(name: unknown): string[] | null {
+	if (typeof name !== 'string' || name === '' || name.includes('\0')) return null;
+	const segments = name.split(/[/\\]/);
+	if (segments.some((segment) => segment === '' || segment === '.' || segment === '..')) return null;
+	return segments;
+}
+
+export class InvalidStorageNameError extends Error {
+	constructor(kind: 'project folder' | 'file', name: unknown) {
+		super(`Invalid ${kind} name "${String(name)}".`);
+		this.name = 'InvalidStorageNameError';
+	}
+}
+
+export function checkFolderName(folder: unknown): string {
+	if (!isValidFolderName(folder)) throw new InvalidStorageNameError('project folder', folder);
+	return folder;
+}
+
+export function checkFileName(name: unknown): string[] {
+	const segments = relativeSegments(name);
+	if (!segments) throw new InvalidStorageNameError('file', name);
+	return segments;
+}
+
+/** The bytes of asset data (a blob or file is read first). */
+export async function toBytes(data: AssetData): Promise<Uint8Array> {
+	if (data instanceof Uint8Array) return data;
+	if (data instanceof ArrayBuffer) return new Uint8Array(data);
+	return new Uint8Array(await data.arrayBuffer());
+}

@@ -1,0 +1,1 @@
+function b(t,n){n.textContent=String(t);return n}export{b};

@@ -1,0 +1,1 @@
+import{a as t}from"../chunks/DkS9a1.js";export{t as start};

@@ -1,0 +1,1 @@
+import"../chunks/DkS9a1.js";const c=()=>null;export{c as component};
