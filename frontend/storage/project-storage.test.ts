@@ -35,17 +35,20 @@ describe('stampStoryVersion', () => {
 		[{ storyName: 'A' }],
 		[{ storyName: 'A', metadata: { storyId: 'x', qmMakerVersion: '0.1.0', schemaVersion: 1 } }],
 		[{ metadata: null }]
-	])('stamps a copy and leaves %j alone', (story) => {
-		const before = structuredClone(story);
-		const stamped = stampStoryVersion(story) as Record<string, unknown>;
-		expect(story).toEqual(before);
-		expect(stamped.metadata).toEqual({
-			...(story.metadata ?? {}),
-			qmMakerVersion: '0.25.0',
-			schemaVersion: 3
-		});
-		expect(stamped).not.toBe(story);
-	});
+	] as { storyName?: string; metadata?: Record<string, unknown> | null }[][])(
+		'stamps a copy and leaves %j alone',
+		(story) => {
+			const before = structuredClone(story);
+			const stamped = stampStoryVersion(story) as Record<string, unknown>;
+			expect(story).toEqual(before);
+			expect(stamped.metadata).toEqual({
+				...(story.metadata ?? {}),
+				qmMakerVersion: '0.25.0',
+				schemaVersion: 3
+			});
+			expect(stamped).not.toBe(story);
+		}
+	);
 });
 
 describe('desktop back-end through the facade', () => {
