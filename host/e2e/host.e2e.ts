@@ -42,7 +42,8 @@ afterAll(async () => {
 
 describe('window "main"', () => {
 	it('opens centred with an inner size of 1280x800 that cannot shrink below 1024x611', async () => {
-		expect(await host.driver.getCurrentUrl()).toBe(origin + '/');
+		// The start page is the application scheme's root (the front end may redirect within it).
+		expect(await host.driver.getCurrentUrl()).toMatch(/^qm:\/\/localhost\//);
 		const window = await harness.xWindow('QM Maker');
 		expect(window).toEqual({ width: 1280, height: 800, x: 160, y: 100 });
 		expect(await inPage('return [innerWidth, innerHeight];')).toEqual([1280, 800]);
