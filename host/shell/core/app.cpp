@@ -60,4 +60,8 @@ void App::emit(const std::string& event, const Json& payload) const {
   if (event_sink_) event_sink_(event, payload);
 }
 
+void App::post_to_main(std::function<void()> task) const {
+  if (main_thread_poster_) main_thread_poster_(std::move(task));
+}
+
 }  // namespace qm::shell

@@ -9,6 +9,7 @@
 
 #include "context/app_context.h"
 #include "core/invoke.h"
+#include "core/runtime_options.h"
 #include "core/state_registry.h"
 
 namespace qm::shell {
@@ -34,6 +35,8 @@ using InvokeHandler = std::function<bool(App&, Invoke&)>;
 using SetupHook = std::function<std::optional<std::string>(App&)>;
 /// Delivers an event with a JSON payload to every window and listener.
 using EventSink = std::function<void(const std::string& event, const Json& payload)>;
+/// Hands a task to the main thread's event loop; callable from any thread.
+using MainThreadPoster = std::function<void(std::function<void()> task)>;
 
 /// The built application: what plug-ins, commands and the runtime share.
 class App {
@@ -69,6 +72,11 @@ class App {
   void emit(const std::string& event, const Json& payload) const;
   void set_event_sink(EventSink sink) { event_sink_ = std::move(sink); }
 
+  /// Runs `task` on the main thread, in a later turn of the event loop; worker threads reply to
+  /// the page through this. Without a running loop the task is dropped.
+  void post_to_main(std::function<void()> task) const;
+  void set_main_thread_poster(MainThreadPoster poster) { main_thread_poster_ = std::move(poster); }
+
  private:
   context::AppContext context_;
   StateRegistry state_;
@@ -76,6 +84,7 @@ class App {
   InvokeHandler invoke_handler_;
   SetupHook setup_hook_;
   EventSink event_sink_;
+  MainThreadPoster main_thread_poster_;
   bool ready_ = false;
 };
 
@@ -88,6 +97,6 @@ class Runtime {
 };
 
 /// The runtime `make run` uses on this platform.
-std::unique_ptr<Runtime> make_default_runtime();
+std::unique_ptr<Runtime> make_default_runtime(RuntimeOptions options = {});
 
 }  // namespace qm::shell

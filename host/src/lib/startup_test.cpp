@@ -59,3 +59,15 @@ TEST(Startup, TheProgramExitsWith101AndShowsAnInvalidArgumentBeforeAnyWindow) {
 
 }  // namespace
 }  // namespace qm::host
+
+namespace qm::host {
+namespace {
+
+TEST(Startup, WithoutADisplayTheEventLoopCannotStartAndTheProgramExitsWith101) {
+  const auto result = run_program("");
+  EXPECT_EQ(result.exit_code, kFatalExitCode);
+  EXPECT_NE(result.stderr_text.find("cannot open the display"), std::string::npos) << result.stderr_text;
+}
+
+}  // namespace
+}  // namespace qm::host

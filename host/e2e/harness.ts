@@ -1,0 +1,206 @@
+import { spawn, execFile, type ChildProcess } from 'node:child_process';
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, existsSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { promisify } from 'node:util';
+import { Capabilities, WebDriver } from 'selenium-webdriver';
+import http from 'selenium-webdriver/http/index.js';
+
+/** The host program under test; QM_E2E_BINARY picks another one (for example the test host). */
+export const hostBinary = resolve(process.env.QM_E2E_BINARY ?? 'build/host/qm-maker');
+/** The screen is larger than the window, so that centring shows. */
+export const screen = { width: 1600, height: 1000 };
+
+const run = promisify(execFile);
+
+/** Temporary HOME and XDG folders: no test reads or writes the user's own. */
+export interface Folders {
+	root: string;
+	home: string;
+	data: string;
+	config: string;
+	cache: string;
+	runtime: string;
+}
+
+function makeFolders(): Folders {
+	const root = mkdtempSync(join(tmpdir(), 'qm-host-e2e-'));
+	const folders = {
+		root,
+		home: join(root, 'home'),
+		data: join(root, 'data'),
+		config: join(root, 'config'),
+		cache: join(root, 'cache'),
+		runtime: join(root, 'runtime')
+	};
+	for (const dir of [folders.home, folders.data, folders.config, folders.cache, folders.runtime])
+		mkdirSync(dir, { recursive: true, mode: 0o700 });
+	return folders;
+}
+
+async function freePort(): Promise<number> {
+	return new Promise((done, fail) => {
+		const server = createServer();
+		server.once('error', fail);
+		server.listen(0, '127.0.0.1', () => {
+			const address = server.address();
+			server.close(() => done(typeof address === 'object' && address ? address.port : 0));
+		});
+	});
+}
+
+async function startXvfb(): Promise<{ process: ChildProcess; display: string }> {
+	// -displayfd picks a free display number and writes it to fd 3 once the server is ready.
+	const xvfb = spawn(
+		'Xvfb',
+		['-displayfd', '3', '-screen', '0', `${screen.width}x${screen.height}x24`, '-nolisten', 'tcp'],
+		{ stdio: ['ignore', 'ignore', 'ignore', 'pipe'] }
+	);
+	const display = await new Promise<string>((done, fail) => {
+		let text = '';
+		xvfb.stdio[3]!.on('data', (data: Buffer) => {
+			text += data.toString();
+			if (text.includes('\n')) done(':' + text.trim());
+		});
+		xvfb.once('exit', (code) => fail(new Error(`Xvfb ended with ${code}`)));
+	});
+	return { process: xvfb, display };
+}
+
+async function waitFor<T>(what: string, probe: () => Promise<T | undefined> | T | undefined, ms = 15_000): Promise<T> {
+	const end = Date.now() + ms;
+	for (;;) {
+		try {
+			const value = await probe();
+			if (value !== undefined) return value;
+		} catch {
+			// not yet
+		}
+		if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+		await new Promise((r) => setTimeout(r, 50));
+	}
+}
+
+/** One host program started by the driver; its exit code is recorded by a small wrapper. */
+export interface HostSession {
+	driver: WebDriver;
+	/** The exit code once the program has ended. */
+	exitCode(): number | undefined;
+	quit(): Promise<void>;
+}
+
+export interface Harness {
+	folders: Folders;
+	display: string;
+	env: NodeJS.ProcessEnv;
+	start(): Promise<HostSession>;
+	/** The application-local-data folder the host made: the one XDG data folder with web data. */
+	appLocalData(): string;
+	/** The X window named `title`: size and position. */
+	xWindow(title: string): Promise<{ width: number; height: number; x: number; y: number }>;
+	close(): Promise<void>;
+}
+
+export async function startHarness(): Promise<Harness> {
+	const folders = makeFolders();
+	const xvfb = await startXvfb();
+	const env: NodeJS.ProcessEnv = {
+		PATH: process.env.PATH,
+		LANG: 'C.UTF-8',
+		DISPLAY: xvfb.display,
+		HOME: folders.home,
+		XDG_DATA_HOME: folders.data,
+		XDG_CONFIG_HOME: folders.config,
+		XDG_CACHE_HOME: folders.cache,
+		XDG_RUNTIME_DIR: folders.runtime,
+		// No session bus here: keep GSettings in memory and the accessibility bridge off, which
+		// only silences warnings about the missing bus.
+		GSETTINGS_BACKEND: 'memory',
+		NO_AT_BRIDGE: '1',
+		GTK_USE_PORTAL: '0'
+	};
+	if (process.env.QM_TEST_FRONTEND_DIR) env.QM_TEST_FRONTEND_DIR = process.env.QM_TEST_FRONTEND_DIR;
+
+	const port = await freePort();
+	const driverLog: string[] = [];
+	const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+		env,
+		stdio: ['ignore', 'pipe', 'pipe']
+	});
+	for (const stream of [driverProcess.stdout!, driverProcess.stderr!])
+		stream.on('data', (data: Buffer) => driverLog.push(data.toString()));
+	const url = `http://127.0.0.1:${port}`;
+	await waitFor('WebKitWebDriver', async () => ((await fetch(url + '/status')).ok ? true : undefined));
+
+	let sessions = 0;
+	return {
+		folders,
+		display: xvfb.display,
+		env,
+		async start() {
+			const n = ++sessions;
+			const exitFile = join(folders.root, `exit-${n}`);
+			const wrapper = join(folders.root, `host-${n}.sh`);
+			// The driver runs `binary` itself; this wrapper passes TERM on and records the exit code.
+			writeFileSync(
+				wrapper,
+				[
+					'#!/bin/sh',
+					`"${hostBinary}" "$@" &`,
+					'child=$!',
+					`trap 'kill -TERM "$child" 2>/dev/null' TERM INT HUP`,
+					'while :; do wait "$child"; code=$?; kill -0 "$child" 2>/dev/null || break; done',
+					`echo "$code" > "${exitFile}"`,
+					'exit "$code"',
+					''
+				].join('\n')
+			);
+			chmodSync(wrapper, 0o755);
+			const capabilities = new Capabilities({
+				'webkitgtk:browserOptions': { binary: wrapper, args: ['--automation'] }
+			});
+			const driver = WebDriver.createSession(new http.Executor(new http.HttpClient(url)), capabilities);
+			try {
+				await driver.getSession();
+			} catch (error) {
+				throw new Error(`no session: ${error}\n${driverLog.join('')}`);
+			}
+			const exitCode = () => (existsSync(exitFile) ? Number(readFileSync(exitFile, 'utf8').trim()) : undefined);
+			return {
+				driver,
+				exitCode,
+				async quit() {
+					try {
+						await driver.quit();
+					} catch {
+						// the program may already have ended
+					}
+					await waitFor('the host to end', exitCode, 10_000).catch(() => undefined);
+				}
+			};
+		},
+		appLocalData() {
+			const found = readdirSync(folders.data).filter((name) => existsSync(join(folders.data, name, 'webdata')));
+			if (found.length !== 1) throw new Error(`expected one application folder, found ${found.join(', ')}`);
+			return join(folders.data, found[0]);
+		},
+		async xWindow(title: string) {
+			const { stdout } = await run('xwininfo', ['-name', title], { env });
+			const field = (name: string) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(stdout)?.[1]);
+			return {
+				width: field('Width'),
+				height: field('Height'),
+				x: field('Absolute upper-left X'),
+				y: field('Absolute upper-left Y')
+			};
+		},
+		async close() {
+			driverProcess.kill('SIGTERM');
+			xvfb.process.kill('SIGTERM');
+			rmSync(folders.root, { recursive: true, force: true });
+		}
+	};
+}
+
+export { waitFor };

@@ -1,0 +1,48 @@
+#include "core/runtime_options.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "core/asset_protocol.h"
+
+namespace qm::shell {
+
+RuntimeOptions runtime_options_from_args(const std::vector<std::string>& args) {
+  RuntimeOptions options;
+  // The program path is never a switch.
+  options.automation =
+      args.size() > 1 && std::find(args.begin() + 1, args.end(), kAutomationSwitch) != args.end();
+  return options;
+}
+
+AppFolders app_folders(const std::filesystem::path& user_data_dir,
+                       const std::filesystem::path& user_cache_dir, std::string_view identifier) {
+  AppFolders folders;
+  folders.app_local_data = user_data_dir / identifier;
+  folders.web_data = folders.app_local_data / "webdata";
+  folders.web_cache = user_cache_dir / identifier / "webcache";
+  return folders;
+}
+
+bool allows_top_level_navigation(std::string_view uri) {
+  const auto colon = uri.find(':');
+  if (colon == std::string_view::npos) return true;
+  std::string scheme(uri.substr(0, colon));
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  return scheme != "file" && scheme != kAssetScheme;
+}
+
+VersionNumbers version_numbers(std::string_view version) {
+  unsigned parts[3] = {0, 0, 0};
+  for (unsigned& part : parts) {
+    const auto end = version.find('.');
+    const std::string_view piece = version.substr(0, end);
+    std::from_chars(piece.data(), piece.data() + piece.size(), part);
+    if (end == std::string_view::npos) break;
+    version.remove_prefix(end + 1);
+  }
+  return {parts[0], parts[1], parts[2]};
+}
+
+}  // namespace qm::shell

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "context/scheme_response.h"
+
+namespace qm::shell {
+
+/// Switch that lets a WebDriver session drive the program (end-to-end tests). Without it the
+/// web view never accepts automation. Every other argument is left to the host's own rules.
+inline constexpr std::string_view kAutomationSwitch = "--automation";
+
+/// How the event-loop runtime is set up for this process.
+struct RuntimeOptions {
+  bool automation = false;
+  /// Replaces the application context's asset provider; for test hosts only.
+  std::shared_ptr<const context::AssetProvider> asset_provider;
+};
+
+RuntimeOptions runtime_options_from_args(const std::vector<std::string>& args);
+
+/// The folders of one application identifier under the user's XDG folders: the
+/// application-local-data folder (projects live in it) and, apart from the projects, the web
+/// view's persistent data (local storage, IndexedDB, origin-private files) and its cache.
+struct AppFolders {
+  std::filesystem::path app_local_data;
+  std::filesystem::path web_data;
+  std::filesystem::path web_cache;
+};
+
+AppFolders app_folders(const std::filesystem::path& user_data_dir,
+                       const std::filesystem::path& user_cache_dir, std::string_view identifier);
+
+/// Whether the top-level page may go to `uri`. Local files and the asset scheme are refused: a
+/// file dropped on the window must reach the page as a drop event and never replace the editor.
+bool allows_top_level_navigation(std::string_view uri);
+
+/// The three numbers of a "major.minor.patch" version; zeros for parts that are missing.
+struct VersionNumbers {
+  unsigned major = 0, minor = 0, patch = 0;
+};
+VersionNumbers version_numbers(std::string_view version);
+
+}  // namespace qm::shell

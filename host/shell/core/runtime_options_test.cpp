@@ -1,0 +1,68 @@
+#include "core/runtime_options.h"
+
+#include <gtest/gtest.h>
+
+#include "core/held_fatal.h"
+
+namespace qm::shell {
+namespace {
+
+TEST(RuntimeOptions, AutomationOnlyWithItsExactSwitchAfterTheProgramPath) {
+  const std::pair<std::vector<std::string>, bool> cases[] = {
+      {{"qm-maker"}, false},
+      {{"--automation"}, false},  // the program path is never a switch
+      {{"qm-maker", "a.qmpack", "--automation"}, true},
+      {{"qm-maker", "--automation=1", "--AUTOMATION", " --automation"}, false},
+  };
+  for (const auto& [args, automation] : cases)
+    EXPECT_EQ(runtime_options_from_args(args).automation, automation);
+}
+
+TEST(AppFolders, WebDataSitsBesideTheProjectsAndTheCacheUnderTheCacheFolder) {
+  const auto folders = app_folders("/home/u/.local/share", "/home/u/.cache", "com.example.app");
+  EXPECT_EQ(folders.app_local_data, "/home/u/.local/share/com.example.app");
+  EXPECT_EQ(folders.web_data, "/home/u/.local/share/com.example.app/webdata");
+  EXPECT_EQ(folders.web_cache, "/home/u/.cache/com.example.app/webcache");
+}
+
+TEST(TopLevelNavigation, LocalFilesAndAssetsNeverReplaceThePage) {
+  const std::pair<const char*, bool> cases[] = {
+      {"qm://localhost/editor", true}, {"about:blank", true},
+      {"https://example.com/", true},  {"file:///home/u/a.qmpack", false},
+      {"FILE:///etc/passwd", false},   {"asset://localhost/%2Fx.png", false},
+  };
+  for (const auto& [uri, allowed] : cases) EXPECT_EQ(allows_top_level_navigation(uri), allowed) << uri;
+}
+
+TEST(VersionNumbers, ReadsMajorMinorPatch) {
+  EXPECT_EQ(version_numbers("0.25.0").minor, 25u);
+  EXPECT_EQ(version_numbers("1.2.3").patch, 3u);
+  EXPECT_EQ(version_numbers("7").major, 7u);
+}
+
+TEST(HeldFatal, HoldsTheFirstErrorStopsTheLoopOnceAndRaisesItAfterwards) {
+  int stops = 0;
+  HeldFatal held([&] { ++stops; });
+  int ran = 0;
+  held.run([&] { ++ran; });
+  held.run([] { fatal("first"); });
+  held.run([&] { ++ran; });  // skipped: the loop is stopping
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(stops, 1);
+  try {
+    held.rethrow_if_held();
+    FAIL() << "nothing was raised";
+  } catch (const FatalError& error) {
+    EXPECT_STREQ(error.what(), "first");
+  }
+  EXPECT_NO_THROW(held.rethrow_if_held());
+}
+
+TEST(HeldFatal, OtherErrorsBecomeFatalToo) {
+  HeldFatal held(nullptr);
+  held.run([] { throw std::runtime_error("boom"); });
+  EXPECT_THROW(held.rethrow_if_held(), FatalError);
+}
+
+}  // namespace
+}  // namespace qm::shell

@@ -1,0 +1,450 @@
+// The GTK 3 + WebKitGTK 4.1 event-loop runtime: window "main" with its web view, the
+// application scheme ("qm") serving the front end, the asset scheme ("asset") serving local
+// files, persistent web data, and WebDriver automation when the program is started with
+// "--automation". What is not GTK or WebKit glue lives in plain C++ under core/.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "core/app.h"
+#include "core/asset_protocol.h"
+#include "core/fatal.h"
+#include "core/held_fatal.h"
+#include "core/runtime_options.h"
+
+namespace qm::shell {
+namespace {
+
+using context::SchemeResponse;
+
+// WebKit features that are off by default and that the origin-private file system needs:
+// navigator.storage, getDirectory() and its handles, createWritable(), and estimate().
+constexpr const char* kStorageFeatures[] = {"StorageAPI", "StorageAPIEstimate", "FileSystem",
+                                            "FileSystemWritableStream", "AccessHandle"};
+
+std::string page_url(const context::WindowSettings& settings) {
+  // The page's root: the single page is "index.html", and the client router reads the path, so
+  // loading "/index.html" itself would show the router's not-found page.
+  (void)settings;
+  return std::string(kAppOrigin) + "/";
+}
+
+SchemeResponse plain_response(int status, std::string text) {
+  SchemeResponse response;
+  response.status = status;
+  response.mime_type = "text/plain";
+  response.body = std::make_shared<const std::string>(std::move(text));
+  return response;
+}
+
+void finish_request(WebKitURISchemeRequest* request, const SchemeResponse& answer) {
+  // The body stays shared with whoever produced it until WebKit has read it.
+  auto* keep = new std::shared_ptr<const std::string>(answer.body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      answer.body->data(), answer.body->size(),
+      [](gpointer data) { delete static_cast<std::shared_ptr<const std::string>*>(data); }, keep);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body->size()));
+  // WebKit's module-script MIME check reads the type set here, not a Content-Type header.
+  webkit_uri_scheme_response_set_content_type(response, answer.mime_type.c_str());
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : answer.headers)
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  // The page sees only these headers: without Content-Type, fetch() answers have no type and
+  // their blobs an empty one.
+  if (!answer.mime_type.empty() && !soup_message_headers_get_one(headers, "Content-Type"))
+    soup_message_headers_replace(headers, "Content-Type", answer.mime_type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+class GtkShell;
+
+/// One scheme request answered on a worker thread: reading and decompressing never block the
+/// main thread. The answer is handed to WebKit back on the main thread.
+struct SchemeJob {
+  std::weak_ptr<GtkShell> shell;
+  WebKitURISchemeRequest* request = nullptr;
+  std::function<SchemeResponse()> work;
+  SchemeResponse answer;
+  std::exception_ptr error;
+
+  ~SchemeJob() {
+    if (request) g_object_unref(request);
+  }
+};
+
+class GtkShell : public std::enable_shared_from_this<GtkShell> {
+ public:
+  GtkShell(App& app, RuntimeOptions options)
+      : app_(app), options_(std::move(options)), held_([this] { stop(); }) {}
+
+  ~GtkShell() {
+    for (auto& [label, window] : windows_) g_signal_handlers_disconnect_by_data(window, this);
+    if (settings_) g_object_unref(settings_);
+    if (web_context_) g_object_unref(web_context_);
+    if (loop_) g_main_loop_unref(loop_);
+  }
+
+  int run() {
+    if (!gtk_init_check(nullptr, nullptr)) fatal("cannot open the display (is DISPLAY set?)");
+    assets_ = options_.asset_provider ? options_.asset_provider : app_.context().assets;
+    create_web_context();
+    connect_main_thread_poster();
+
+    loop_ = g_main_loop_new(nullptr, FALSE);
+    // The first turn of the loop is the ready event.
+    g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
+        [](gpointer self) -> gboolean {
+          auto* shell = static_cast<GtkShell*>(self);
+          shell->guarded([shell] { shell->on_first_ready(); });
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+    if (!held_.holding()) g_main_loop_run(loop_);
+    app_.set_main_thread_poster(nullptr);
+    for (auto& [label, window] : windows_) g_signal_handlers_disconnect_by_data(window, this);
+    for (auto& [label, window] : std::map(windows_)) gtk_widget_destroy(GTK_WIDGET(window));
+    windows_.clear();
+    held_.rethrow_if_held();
+    return exit_code_;
+  }
+
+  template <class Body>
+  void guarded(Body&& body) {
+    held_.run(std::forward<Body>(body));
+  }
+
+  void finish_job(SchemeJob& job) {
+    guarded([&] {
+      if (job.error) std::rethrow_exception(job.error);
+      finish_request(job.request, job.answer);
+    });
+  }
+
+ private:
+  void stop() {
+    if (loop_) g_main_loop_quit(loop_);
+  }
+
+  void create_web_context() {
+    const auto& config = app_.context().config;
+    folders_ = app_folders(g_get_user_data_dir(), g_get_user_cache_dir(), config.identifier);
+    std::error_code error;
+    std::filesystem::create_directories(folders_.app_local_data, error);
+    if (error)
+      std::fprintf(stderr, "[shell] cannot create %s: %s\n", folders_.app_local_data.c_str(),
+                   error.message().c_str());
+    const char* home = g_get_home_dir();
+    asset_scope_ =
+        PathScope(config.asset_protocol_scope, {}, ScopeDirs{folders_.app_local_data, home ? home : ""});
+
+    WebKitWebsiteDataManager* data_manager =
+        webkit_website_data_manager_new("base-data-directory", folders_.web_data.c_str(),
+                                        "base-cache-directory", folders_.web_cache.c_str(), nullptr);
+    web_context_ = webkit_web_context_new_with_website_data_manager(data_manager);
+    g_object_unref(data_manager);
+
+    webkit_web_context_register_uri_scheme(
+        web_context_, std::string(kAppScheme).c_str(),
+        [](WebKitURISchemeRequest* request, gpointer self) {
+          static_cast<GtkShell*>(self)->on_app_request(request);
+        },
+        this, nullptr);
+    webkit_web_context_register_uri_scheme(
+        web_context_, std::string(kAssetScheme).c_str(),
+        [](WebKitURISchemeRequest* request, gpointer self) {
+          static_cast<GtkShell*>(self)->on_asset_request(request);
+        },
+        this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+    for (const std::string_view scheme : {kAppScheme, kAssetScheme}) {
+      webkit_security_manager_register_uri_scheme_as_secure(security, std::string(scheme).c_str());
+      webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(scheme).c_str());
+    }
+
+    settings_ = webkit_settings_new();
+    g_object_ref_sink(settings_);
+    gsize count = 0;
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    count = webkit_feature_list_get_length(features);
+    for (gsize i = 0; i < count; ++i) {
+      WebKitFeature* feature = webkit_feature_list_get(features, i);
+      const std::string_view id = webkit_feature_get_identifier(feature);
+      for (const char* wanted : kStorageFeatures)
+        if (id == wanted) webkit_settings_set_feature_enabled(settings_, feature, TRUE);
+    }
+    webkit_feature_list_unref(features);
+
+    if (options_.automation) {
+      // Page console messages (CSP refusals, script errors) on standard output help a failing test.
+      webkit_settings_set_enable_write_console_messages_to_stdout(settings_, TRUE);
+      webkit_web_context_set_automation_allowed(web_context_, TRUE);
+      g_signal_connect(web_context_, "automation-started",
+                       G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+                         static_cast<GtkShell*>(self)->on_automation_started(session);
+                       }),
+                       this);
+    }
+  }
+
+  void connect_main_thread_poster() {
+    std::weak_ptr<GtkShell> weak = weak_from_this();
+    app_.set_main_thread_poster([weak](std::function<void()> task) {
+      auto* job = new std::pair<std::weak_ptr<GtkShell>, std::function<void()>>(weak, std::move(task));
+      g_main_context_invoke_full(
+          nullptr, G_PRIORITY_DEFAULT,
+          [](gpointer data) -> gboolean {
+            auto* pending = static_cast<std::pair<std::weak_ptr<GtkShell>, std::function<void()>>*>(data);
+            if (auto shell = pending->first.lock()) shell->guarded(pending->second);
+            return G_SOURCE_REMOVE;
+          },
+          job,
+          [](gpointer data) {
+            delete static_cast<std::pair<std::weak_ptr<GtkShell>, std::function<void()>>*>(data);
+          });
+    });
+  }
+
+  void on_first_ready() {
+    for (const auto& settings : app_.context().config.windows)
+      if (settings.create) create_window(settings);
+    if (assets_) assets_->setup();
+    app_.on_ready();
+  }
+
+  WebKitWebView* new_web_view() {
+    WebKitWebsitePolicies* policies =
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "settings", settings_, "website-policies",
+        policies, "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(policies);
+    g_signal_connect(
+        view, "decide-policy",
+        G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                       gpointer) -> gboolean {
+          if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+          WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+              WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+          const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+          if (uri && !allows_top_level_navigation(uri)) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+          }
+          return FALSE;
+        }),
+        nullptr);
+    // The page (or a WebDriver session) asks to close: close its window like the user would.
+    g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* closing, gpointer) {
+                       if (GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(closing)); GTK_IS_WINDOW(top))
+                         gtk_widget_destroy(top);
+                     }),
+                     nullptr);
+    g_signal_connect(view, "web-process-terminated",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+                       std::fprintf(stderr, "[shell] the web process ended (reason %d)\n",
+                                    static_cast<int>(reason));
+                     }),
+                     nullptr);
+    return view;
+  }
+
+  GtkWindow* create_window(const context::WindowSettings& settings) {
+    if (auto found = windows_.find(settings.label); found != windows_.end()) return found->second;
+    GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(window, settings.title.c_str());
+    // Without client-side decorations the default size is the size of the content: the inner size.
+    if (settings.width > 0 && settings.height > 0)
+      gtk_window_set_default_size(window, settings.width, settings.height);
+    if (settings.min_width > 0 || settings.min_height > 0) {
+      GdkGeometry geometry{};
+      geometry.min_width = settings.min_width;
+      geometry.min_height = settings.min_height;
+      gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    }
+    if (settings.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    set_default_icon(window);
+    // The web view's own drop handling turns dropped files into HTML drop events for the page;
+    // the shell adds no file-drop handler of its own (and never opens a dropped file, see
+    // allows_top_level_navigation), so `drag_drop_enabled` has nothing to switch on here.
+
+    WebKitWebView* view = new_web_view();
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    windows_[settings.label] = window;
+    views_[settings.label] = view;
+    g_object_set_data_full(G_OBJECT(window), "qm-window-label", new std::string(settings.label),
+                           [](gpointer data) { delete static_cast<std::string*>(data); });
+    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
+                       auto* shell = static_cast<GtkShell*>(self);
+                       shell->guarded([&] { shell->on_window_destroyed(GTK_WINDOW(widget)); });
+                     }),
+                     this);
+    webkit_web_view_load_uri(view, page_url(settings).c_str());
+    gtk_widget_show_all(GTK_WIDGET(window));
+    return window;
+  }
+
+  void set_default_icon(GtkWindow* window) {
+    const auto& icon = app_.context().default_window_icon;
+    if (icon.width <= 0 || icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) return;
+    // The pixel buffer borrows the context's pixels, which live as long as the application.
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                 icon.height, icon.width * 4, nullptr, nullptr);
+    gtk_window_set_icon(window, pixbuf);
+    g_object_unref(pixbuf);
+  }
+
+  void on_window_destroyed(GtkWindow* window) {
+    const auto* label =
+        static_cast<const std::string*>(g_object_get_data(G_OBJECT(window), "qm-window-label"));
+    if (!label) return;
+    windows_.erase(*label);
+    views_.erase(*label);
+    // Closing window "main" ends the program.
+    if (*label == "main") {
+      exit_code_ = 0;
+      stop();
+    }
+  }
+
+  void on_automation_started(WebKitAutomationSession* session) {
+    const auto& config = app_.context().config;
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, config.product_name.c_str());
+    const auto version = version_numbers(config.version);
+    webkit_application_info_set_version(info, version.major, version.minor, version.patch);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) {
+                       auto* shell = static_cast<GtkShell*>(self);
+                       WebKitWebView* view = nullptr;
+                       shell->guarded([&] { view = shell->web_view_for_automation(); });
+                       return GTK_WIDGET(view);
+                     }),
+                     this);
+  }
+
+  /// The session's first browsing context is window "main" (created already, or now); later
+  /// requests get windows of their own.
+  WebKitWebView* web_view_for_automation() {
+    if (!main_handed_to_automation_) {
+      main_handed_to_automation_ = true;
+      for (const auto& settings : app_.context().config.windows)
+        if (settings.label == "main") create_window(settings);
+      if (auto found = views_.find("main"); found != views_.end()) return found->second;
+    }
+    context::WindowSettings extra;
+    extra.label = "automation-" + std::to_string(++automation_windows_);
+    extra.title = app_.context().config.product_name;
+    extra.width = 1280;
+    extra.height = 800;
+    create_window(extra);
+    return views_[extra.label];
+  }
+
+  void on_app_request(WebKitURISchemeRequest* request) {
+    guarded([&] {
+      const std::string uri = webkit_uri_scheme_request_get_uri(request);
+      const auto path = percent_decode(webkit_uri_scheme_request_get_path(request));
+      if (!uri.starts_with(std::string(kAppOrigin) + "/") || !path) {
+        finish_request(request, plain_response(path ? 404 : 400, {}));
+        return;
+      }
+      if (!assets_) {
+        finish_request(request, plain_response(503, "This build of QM Maker has no front end."));
+        return;
+      }
+      answer_off_main(request, [assets = assets_, path = *path] { return assets->serve(path); });
+    });
+  }
+
+  void on_asset_request(WebKitURISchemeRequest* request) {
+    guarded([&] {
+      const std::string uri = webkit_uri_scheme_request_get_uri(request);
+      if (!uri.starts_with(kAssetUrlPrefix)) {
+        finish_request(request, plain_response(404, {}));
+        return;
+      }
+      // The raw path: the request decodes it exactly once itself.
+      answer_off_main(
+          request, [scope = asset_scope_, path = std::string(webkit_uri_scheme_request_get_path(request))] {
+            return serve_local_asset(path, scope, kAppOrigin);
+          });
+    });
+  }
+
+  void answer_off_main(WebKitURISchemeRequest* request, std::function<SchemeResponse()> work) {
+    auto* job = new SchemeJob{
+        weak_from_this(), WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), std::move(work), {}, {}};
+    GTask* task = g_task_new(
+        nullptr, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer) {
+          auto* done = static_cast<SchemeJob*>(g_task_get_task_data(G_TASK(result)));
+          if (auto shell = done->shell.lock()) shell->finish_job(*done);
+        },
+        nullptr);
+    g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<SchemeJob*>(data); });
+    g_task_run_in_thread(task, [](GTask* running, gpointer, gpointer data, GCancellable*) {
+      auto* work_job = static_cast<SchemeJob*>(data);
+      try {
+        work_job->answer = work_job->work();
+      } catch (const FatalError&) {
+        work_job->error = std::current_exception();
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "[shell] scheme request failed: %s\n", error.what());
+        work_job->answer = plain_response(500, {});
+      }
+      g_task_return_boolean(running, TRUE);
+    });
+    g_object_unref(task);
+  }
+
+  App& app_;
+  RuntimeOptions options_;
+  HeldFatal held_;
+  GMainLoop* loop_ = nullptr;
+  int exit_code_ = 0;
+  std::shared_ptr<const context::AssetProvider> assets_;
+  AppFolders folders_;
+  PathScope asset_scope_;
+  WebKitWebContext* web_context_ = nullptr;
+  WebKitSettings* settings_ = nullptr;
+  std::map<std::string, GtkWindow*> windows_;
+  std::map<std::string, WebKitWebView*> views_;
+  bool main_handed_to_automation_ = false;
+  int automation_windows_ = 0;
+};
+
+class GtkRuntime final : public Runtime {
+ public:
+  explicit GtkRuntime(RuntimeOptions options) : options_(std::move(options)) {}
+  int run(App& app) override {
+    auto shell = std::make_shared<GtkShell>(app, options_);
+    return shell->run();
+  }
+
+ private:
+  RuntimeOptions options_;
+};
+
+}  // namespace
+
+std::unique_ptr<Runtime> make_default_runtime(RuntimeOptions options) {
+  return std::make_unique<GtkRuntime>(std::move(options));
+}
+
+}  // namespace qm::shell
