@@ -27,11 +27,11 @@ run: build
 test: build
 	npx svelte-kit sync
 	npx svelte-check --tsconfig ./tsconfig.json --fail-on-warnings
-	npx prettier --check --no-error-on-unmatched-pattern frontend player scripts "*.{js,ts,json}" > /dev/null
+	npx prettier --check --no-error-on-unmatched-pattern frontend host/e2e bench player scripts "*.{js,ts,json}" > /dev/null
 	scripts/test-all.sh
 
 format:
-	npx prettier --write --no-error-on-unmatched-pattern frontend player scripts "*.{js,ts,json}"
+	npx prettier --write --no-error-on-unmatched-pattern frontend host/e2e bench player scripts "*.{js,ts,json}"
 	find host -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:

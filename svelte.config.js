@@ -26,7 +26,12 @@ const config = {
 		typescript: {
 			// Type-check every front-end folder, not only routes.
 			config: (tsconfig) => {
-				tsconfig.include.push('../frontend/**/*.ts', '../frontend/**/*.js', '../frontend/**/*.svelte');
+				tsconfig.include.push(
+					'../frontend/**/*.ts',
+					'../frontend/**/*.js',
+					'../frontend/**/*.svelte',
+					'../host/e2e/**/*.ts'
+				);
 			}
 		},
 		alias: {

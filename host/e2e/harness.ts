@@ -1,11 +1,20 @@
 import { spawn, execFile, type ChildProcess } from 'node:child_process';
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, existsSync, rmSync, writeFileSync } from 'node:fs';
+import {
+	chmodSync,
+	mkdirSync,
+	mkdtempSync,
+	readFileSync,
+	readdirSync,
+	existsSync,
+	rmSync,
+	writeFileSync
+} from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { promisify } from 'node:util';
 import { Capabilities, WebDriver } from 'selenium-webdriver';
-import http from 'selenium-webdriver/http/index.js';
+import * as http from 'selenium-webdriver/http';
 
 /** The host program under test; QM_E2E_BINARY picks another one (for example the test host). */
 export const hostBinary = resolve(process.env.QM_E2E_BINARY ?? 'build/host/qm-maker');
@@ -68,7 +77,11 @@ async function startXvfb(): Promise<{ process: ChildProcess; display: string }> 
 	return { process: xvfb, display };
 }
 
-async function waitFor<T>(what: string, probe: () => Promise<T | undefined> | T | undefined, ms = 15_000): Promise<T> {
+async function waitFor<T>(
+	what: string,
+	probe: () => Promise<T | undefined> | T | undefined,
+	ms = 15_000
+): Promise<T> {
 	const end = Date.now() + ms;
 	for (;;) {
 		try {
@@ -166,7 +179,8 @@ export async function startHarness(): Promise<Harness> {
 			} catch (error) {
 				throw new Error(`no session: ${error}\n${driverLog.join('')}`);
 			}
-			const exitCode = () => (existsSync(exitFile) ? Number(readFileSync(exitFile, 'utf8').trim()) : undefined);
+			const exitCode = () =>
+				existsSync(exitFile) ? Number(readFileSync(exitFile, 'utf8').trim()) : undefined;
 			return {
 				driver,
 				exitCode,
@@ -181,7 +195,9 @@ export async function startHarness(): Promise<Harness> {
 			};
 		},
 		appLocalData() {
-			const found = readdirSync(folders.data).filter((name) => existsSync(join(folders.data, name, 'webdata')));
+			const found = readdirSync(folders.data).filter((name) =>
+				existsSync(join(folders.data, name, 'webdata'))
+			);
 			if (found.length !== 1) throw new Error(`expected one application folder, found ${found.join(', ')}`);
 			return join(folders.data, found[0]);
 		},

@@ -28,7 +28,9 @@ async function booted(): Promise<boolean> {
 beforeAll(async () => {
 	harness = await startHarness();
 	host = await harness.start();
-	await waitFor('the first page', async () => ((await host.driver.getCurrentUrl()).startsWith(origin) ? true : undefined));
+	await waitFor('the first page', async () =>
+		(await host.driver.getCurrentUrl()).startsWith(origin) ? true : undefined
+	);
 	await waitFor('the page to load', async () =>
 		(await inPage<string>('return document.readyState;')) === 'complete' ? true : undefined
 	);
@@ -52,7 +54,9 @@ describe('window "main"', () => {
 		const small = await harness.xWindow('QM Maker');
 		expect([small.width, small.height]).toEqual([1024, 611]);
 		await host.driver.manage().window().setRect({ width: 1280, height: 800 });
-		await waitFor('the size back', async () => ((await harness.xWindow('QM Maker')).width === 1280 ? true : undefined));
+		await waitFor('the size back', async () =>
+			(await harness.xWindow('QM Maker')).width === 1280 ? true : undefined
+		);
 	});
 
 	it('is a secure context with crypto.randomUUID, IndexedDB and origin-private files kept in the XDG data folder', async () => {
