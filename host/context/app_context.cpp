@@ -16,6 +16,7 @@ AppContext build_app_context(const EmbeddedAssetTable&) {
                                     .center = true,
                                     .drag_drop_enabled = false,
                                     .create = true});
+  context.permission_grant = build_permission_grant();
   return context;
 }
 

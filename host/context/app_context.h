@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "context/permission_grant.h"
+
 namespace qm::context {
 
 /// The front-end build embedded in the program (filled by the embedding build step).
@@ -30,6 +32,8 @@ struct AppConfig {
 /// What the shell starts from.
 struct AppContext {
   AppConfig config;
+  /// What the front end may invoke; checked on every plug-in call.
+  PermissionGrant permission_grant;
 };
 
 AppContext build_app_context(const EmbeddedAssetTable& assets);
