@@ -123,6 +123,13 @@ void App::post_to_main(std::function<void()> task) const {
     task();
 }
 
+void App::run_on_worker(std::function<void()> task) {
+  if (pool_)
+    pool_->submit(std::move(task));
+  else
+    task();
+}
+
 void App::prepare_restart() {
   for (auto& step : restart_steps_) step();
 }

@@ -84,6 +84,13 @@ class App {
   void run_blocking(Invoke& call, std::function<Json()> work);
   /// Runs `task` on the main thread (at once when no poster is connected).
   void post_to_main(std::function<void()> task) const;
+  /// Runs `task` on a worker (at once, on the calling thread, without a pool).
+  void run_on_worker(std::function<void()> task);
+  /// The poster connected by `set_threads` (empty without one); safe to call from workers.
+  const MainThreadPoster& main_thread_poster() const noexcept { return post_to_main_; }
+
+  /// The runtime authority made from the context's grant.
+  const Authority& authority() const noexcept { return authority_; }
 
   /// The desktop services (dialogs, default handlers, ending the loop); null until connected.
   Platform* platform() const noexcept { return platform_.get(); }
