@@ -96,6 +96,17 @@ class App {
   Platform* platform() const noexcept { return platform_.get(); }
   void set_platform(std::shared_ptr<Platform> platform) { platform_ = std::move(platform); }
 
+  /// A descriptor the event loop must watch: when it is readable, `on_readable` runs on the
+  /// main thread. The GTK layer attaches each with g_unix_fd_add when its loop starts.
+  struct FdWatch {
+    int fd = -1;
+    std::function<void()> on_readable;
+  };
+  void watch_fd(int fd, std::function<void()> on_readable) {
+    fd_watches_.push_back({fd, std::move(on_readable)});
+  }
+  const std::vector<FdWatch>& fd_watches() const noexcept { return fd_watches_; }
+
   /// Work that must happen before a restart starts the next process (releasing the
   /// single-instance lock). Run in registration order by `prepare_restart`.
   void on_prepare_restart(std::function<void()> step) { restart_steps_.push_back(std::move(step)); }
@@ -119,6 +130,7 @@ class App {
   MainThreadPoster post_to_main_;
   std::shared_ptr<Platform> platform_;
   std::vector<std::function<void()>> restart_steps_;
+  std::vector<FdWatch> fd_watches_;
 };
 
 /// The event loop back-end (GTK here; another platform brings its own).

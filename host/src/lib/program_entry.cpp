@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include "core/fatal.h"
+#include "core/unix_handover.h"
 #include "lib/startup.h"
 
 namespace qm::host {
@@ -12,7 +13,10 @@ int program_entry(int argc, const char* const* argv) {
   int code = 0;
   const int fatal_code = exit_code_of([&] {
     auto runtime = shell::make_default_runtime();
-    code = run(argc, argv, *runtime, nullptr);
+    shell::UnixInstanceHandover::Options options;
+    options.runtime_dir = shell::runtime_dir_from_environment();
+    for (int i = 0; i < argc; ++i) options.args.emplace_back(argv[i]);
+    code = run(argc, argv, *runtime, std::make_shared<shell::UnixInstanceHandover>(std::move(options)));
   });
   return fatal_code != 0 ? fatal_code : code;
 }
