@@ -195,6 +195,7 @@ AppContext build_app_context(const EmbeddedAssetTable& assets) {
   context.default_window_icon = make_default_window_icon();
   context.assets =
       std::make_shared<EmbeddedAssetProvider>(assets, config.content_security_policy, str(kAppOrigin));
+  context.permission_grant = build_permission_grant();
   return context;
 }
 

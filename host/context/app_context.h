@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "context/embedded_assets.h"
+#include "context/permission_grant.h"
 #include "context/scheme_response.h"
 
 namespace qm::context {
@@ -72,10 +73,6 @@ struct Icon {
   std::vector<std::uint8_t> rgba;
 };
 
-/// Which shell operations pages may call, with their path scopes. Filled and enforced by the
-/// permission layer; empty until then.
-struct PermissionGrant {};
-
 /// What the shell starts from; built once by `build_app_context`.
 struct AppContext {
   AppConfig config;
@@ -84,6 +81,7 @@ struct AppContext {
   Icon default_window_icon;
   /// Serves the embedded front end on the application scheme.
   std::shared_ptr<const AssetProvider> assets;
+  /// What the front end may invoke; checked on every plug-in call.
   PermissionGrant permission_grant;
 };
 

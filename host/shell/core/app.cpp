@@ -10,7 +10,14 @@ App::App(context::AppContext context, StateRegistry state, std::vector<std::uniq
       state_(std::move(state)),
       plugins_(std::move(plugins)),
       invoke_handler_(std::move(invoke_handler)),
-      setup_hook_(std::move(setup_hook)) {}
+      setup_hook_(std::move(setup_hook)),
+      scope_dirs_(scope_dirs_from_environment(context_.config.identifier)),
+      authority_(context_.permission_grant, scope_dirs_) {}
+
+void App::set_scope_dirs(ScopeDirs dirs) {
+  scope_dirs_ = std::move(dirs);
+  authority_ = Authority(context_.permission_grant, scope_dirs_);
+}
 
 void App::add_plugin(std::unique_ptr<Plugin> plugin) {
   plugins_.push_back(std::move(plugin));
@@ -38,30 +45,97 @@ void App::on_ready() {
   if (auto error = hook(*this)) fatal("failed to setup app: " + *error);
 }
 
-void App::dispatch(Invoke& call) {
+void App::dispatch(Invoke& call, const CallerContext& caller) {
   const std::string& name = call.command();
   constexpr std::string_view kPluginPrefix = "plugin:";
-  if (name.starts_with(kPluginPrefix)) {
-    const auto bar = name.find('|');
-    if (bar != std::string::npos) {
-      const std::string_view plugin_name =
-          std::string_view(name).substr(kPluginPrefix.size(), bar - kPluginPrefix.size());
-      for (const auto& plugin : plugins_) {
-        if (plugin->name() == plugin_name && plugin->handle(*this, call)) return;
-      }
-    }
-  } else if (invoke_handler_ && invoke_handler_(*this, call)) {
+  if (!name.starts_with(kPluginPrefix)) {
+    if (invoke_handler_ && invoke_handler_(*this, call)) return;
+    call.reject("command " + name + " not found");
     return;
   }
-  call.reject("command " + name + " not found");
+  auto check = authority_.check(name, caller);
+  if (!check.allowed()) {
+    call.reject(std::move(check.error));
+    return;
+  }
+  call.set_scope(std::move(check.scope));
+  const auto bar = name.find('|');
+  const std::string_view plugin_name =
+      std::string_view(name).substr(kPluginPrefix.size(), bar - kPluginPrefix.size());
+  for (const auto& plugin : plugins_) {
+    if (plugin->name() == plugin_name && plugin->handle(*this, call)) return;
+  }
+  call.reject("command " + name + " is granted but not provided by this shell");
+}
+
+void App::set_threads(std::shared_ptr<WorkerPool> pool, MainThreadPoster post_to_main) {
+  pool_ = std::move(pool);
+  post_to_main_ = std::move(post_to_main);
+}
+
+namespace {
+
+void answer(Invoke& call, std::function<Json()>& work) {
+  try {
+    call.resolve(work());
+  } catch (const FatalError&) {
+    throw;
+  } catch (const std::exception& error) {
+    call.reject(error.what());
+  }
+}
+
+}  // namespace
+
+void App::run_blocking(Invoke& call, std::function<Json()> work) {
+  if (!pool_) {
+    answer(call, work);
+    return;
+  }
+  auto later = call.detach();
+  pool_->submit([later, work = std::move(work), post = post_to_main_]() mutable {
+    std::optional<Json> value;
+    std::string error;
+    try {
+      value = work();
+    } catch (const FatalError&) {
+      throw;
+    } catch (const std::exception& failure) {
+      error = failure.what();
+    }
+    auto reply = [later, value = std::move(value), error = std::move(error)]() mutable {
+      if (value)
+        later->resolve(std::move(*value));
+      else
+        later->reject(std::move(error));
+    };
+    if (post)
+      post(std::move(reply));
+    else
+      reply();
+  });
+}
+
+void App::post_to_main(std::function<void()> task) const {
+  if (post_to_main_)
+    post_to_main_(std::move(task));
+  else
+    task();
+}
+
+void App::run_on_worker(std::function<void()> task) {
+  if (pool_)
+    pool_->submit(std::move(task));
+  else
+    task();
+}
+
+void App::prepare_restart() {
+  for (auto& step : restart_steps_) step();
 }
 
 void App::emit(const std::string& event, const Json& payload) const {
   if (event_sink_) event_sink_(event, payload);
-}
-
-void App::post_to_main(std::function<void()> task) const {
-  if (main_thread_poster_) main_thread_poster_(std::move(task));
 }
 
 }  // namespace qm::shell

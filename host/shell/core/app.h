@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "context/app_context.h"
+#include "core/authority.h"
 #include "core/invoke.h"
+#include "core/platform.h"
 #include "core/runtime_options.h"
 #include "core/state_registry.h"
+#include "core/worker_pool.h"
 
 namespace qm::shell {
 
@@ -64,18 +67,57 @@ class App {
   /// A hook error is fatal.
   void on_ready();
 
-  /// Dispatches a call to the application's own commands ("<command>") or to a plug-in
-  /// ("plugin:<name>|<command>"); unknown commands are rejected.
-  void dispatch(Invoke& call);
+  /// Dispatches a call on the main thread. The application's own commands ("<command>") are
+  /// always callable; a plug-in call ("plugin:<name>|<command>") must be allowed by the grant
+  /// for the caller's window and page, and is then handed its path scope. A call the grant
+  /// refuses, a granted command no plug-in here provides, and an unknown application command
+  /// are rejected with three different texts.
+  void dispatch(Invoke& call, const CallerContext& caller);
+
+  /// The folders "$HOME" and "$APPLOCALDATA" of the scopes (from the environment and the
+  /// configuration's identifier); tests point them elsewhere.
+  const ScopeDirs& scope_dirs() const noexcept { return scope_dirs_; }
+  void set_scope_dirs(ScopeDirs dirs);
+
+  /// Connects the worker threads and the way back to the main thread. Without them blocking
+  /// work runs inline, on the calling thread.
+  void set_threads(std::shared_ptr<WorkerPool> pool, MainThreadPoster post_to_main);
+  /// Runs `work` on a worker and answers the call with its result on the main thread; an
+  /// exception's text becomes the rejection. `work` must not touch the application.
+  void run_blocking(Invoke& call, std::function<Json()> work);
+  /// Runs `task` on the main thread (at once when no poster is connected).
+  void post_to_main(std::function<void()> task) const;
+  /// Runs `task` on a worker (at once, on the calling thread, without a pool).
+  void run_on_worker(std::function<void()> task);
+  /// The poster connected by `set_threads` (empty without one); safe to call from workers.
+  const MainThreadPoster& main_thread_poster() const noexcept { return post_to_main_; }
+
+  /// The runtime authority made from the context's grant.
+  const Authority& authority() const noexcept { return authority_; }
+
+  /// The desktop services (dialogs, default handlers, ending the loop); null until connected.
+  Platform* platform() const noexcept { return platform_.get(); }
+  void set_platform(std::shared_ptr<Platform> platform) { platform_ = std::move(platform); }
+
+  /// A descriptor the event loop must watch: when it is readable, `on_readable` runs on the
+  /// main thread. The GTK layer attaches each with g_unix_fd_add when its loop starts.
+  struct FdWatch {
+    int fd = -1;
+    std::function<void()> on_readable;
+  };
+  void watch_fd(int fd, std::function<void()> on_readable) {
+    fd_watches_.push_back({fd, std::move(on_readable)});
+  }
+  const std::vector<FdWatch>& fd_watches() const noexcept { return fd_watches_; }
+
+  /// Work that must happen before a restart starts the next process (releasing the
+  /// single-instance lock). Run in registration order by `prepare_restart`.
+  void on_prepare_restart(std::function<void()> step) { restart_steps_.push_back(std::move(step)); }
+  void prepare_restart();
 
   /// Emits to all targets. Without a connected runtime the event reaches nobody and is dropped.
   void emit(const std::string& event, const Json& payload) const;
   void set_event_sink(EventSink sink) { event_sink_ = std::move(sink); }
-
-  /// Runs `task` on the main thread, in a later turn of the event loop; worker threads reply to
-  /// the page through this. Without a running loop the task is dropped.
-  void post_to_main(std::function<void()> task) const;
-  void set_main_thread_poster(MainThreadPoster poster) { main_thread_poster_ = std::move(poster); }
 
  private:
   context::AppContext context_;
@@ -84,8 +126,14 @@ class App {
   InvokeHandler invoke_handler_;
   SetupHook setup_hook_;
   EventSink event_sink_;
-  MainThreadPoster main_thread_poster_;
   bool ready_ = false;
+  ScopeDirs scope_dirs_;
+  Authority authority_;
+  std::shared_ptr<WorkerPool> pool_;
+  MainThreadPoster post_to_main_;
+  std::shared_ptr<Platform> platform_;
+  std::vector<std::function<void()>> restart_steps_;
+  std::vector<FdWatch> fd_watches_;
 };
 
 /// The event loop back-end (GTK here; another platform brings its own).

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 #include "core/builder.h"
 #include "core/plugins.h"
 
@@ -29,13 +34,22 @@ class RecordingPlugin final : public Plugin {
   std::shared_ptr<Recorder> recorder_;
 };
 
-std::string answer_of(App& app, const std::string& command, Json args = nullptr) {
+const CallerContext kMainPage{"main", "qm://localhost/index.html"};
+
+std::string answer_of(App& app, const std::string& command, Json args = nullptr,
+                      const CallerContext& caller = kMainPage) {
   std::string answer = "unanswered";
   Invoke call(
       command, std::move(args), [&](Json value) { answer = "ok " + value.dump(); },
       [&](std::string error) { answer = "error " + error; });
-  app.dispatch(call);
+  app.dispatch(call, caller);
   return answer;
+}
+
+context::AppContext context_granting(std::initializer_list<const char*> keys) {
+  context::AppContext context;
+  for (const char* key : keys) context.permission_grant.allowed[key].push_back({{"main"}, {}, {}, {}});
+  return context;
 }
 
 TEST(ShellBuilder, SetsPluginsUpInRegistrationOrderAndRunsTheHookOnceOnReady) {
@@ -74,7 +88,7 @@ TEST(ShellBuilder, ASetupHookErrorIsFatalWithTheErrorText) {
   }
 }
 
-TEST(ShellDispatch, RoutesAppCommandsAndPluginCommandsAndRejectsTheRest) {
+TEST(ShellDispatch, AppCommandsBypassTheGrantAndPluginCallsPassIt) {
   auto recorder = std::make_shared<Recorder>();
   Builder builder;
   builder.plugin(std::make_unique<RecordingPlugin>("fs", recorder)).invoke_handler([](App&, Invoke& call) {
@@ -82,17 +96,70 @@ TEST(ShellDispatch, RoutesAppCommandsAndPluginCommandsAndRejectsTheRest) {
     call.resolve("hi");
     return true;
   });
-  auto app = std::move(builder).build({});
-  const std::pair<std::string, std::string> cases[] = {
-      {"hello", "ok \"hi\""},
-      {"plugin:fs|echo", "ok [1]"},
-      {"plugin:fs|other", "error command plugin:fs|other not found"},
-      {"plugin:dialog|echo", "error command plugin:dialog|echo not found"},
-      {"plugin:fs", "error command plugin:fs not found"},
-      {"goodbye", "error command goodbye not found"},
+  auto app = std::move(builder).build(context_granting({"plugin:fs|echo", "plugin:fs|granted_only"}));
+  const CallerContext other_window{"settings", "qm://localhost/index.html"};
+  const CallerContext foreign_page{"main", "https://example.com/"};
+  const CallerContext look_alike{"main", "qm://localhost.example.com/"};
+  const std::tuple<std::string, CallerContext, std::string> cases[] = {
+      {"hello", kMainPage, "ok \"hi\""},
+      {"hello", foreign_page, "ok \"hi\""},
+      {"goodbye", kMainPage, "error command goodbye not found"},
+      {"plugin:fs|echo", kMainPage, "ok [1]"},
+      {"plugin:fs|echo", other_window, "error command plugin:fs|echo is not allowed in window \"settings\""},
+      {"plugin:fs|echo", foreign_page,
+       "error command plugin:fs|echo is not allowed from a page outside the application"},
+      {"plugin:fs|echo", look_alike,
+       "error command plugin:fs|echo is not allowed from a page outside the application"},
+      {"plugin:fs|granted_only", kMainPage,
+       "error command plugin:fs|granted_only is granted but not provided by this shell"},
+      {"plugin:fs|other", kMainPage, "error command plugin:fs|other is not allowed by the permission grant"},
+      {"plugin:dialog|echo", kMainPage,
+       "error command plugin:dialog|echo is not allowed by the permission grant"},
+      {"plugin:fs", kMainPage, "error command plugin:fs is not allowed by the permission grant"},
   };
-  for (const auto& [command, expected] : cases)
-    EXPECT_EQ(answer_of(*app, command, Json::array({1})), expected);
+  for (const auto& [command, caller, expected] : cases)
+    EXPECT_EQ(answer_of(*app, command, Json::array({1}), caller), expected)
+        << command << " " << caller.page_uri;
+}
+
+TEST(ShellThreads, BlockingWorkRunsOnAWorkerAndAnswersOnTheMainThread) {
+  auto app = Builder().build({});
+  std::mutex mutex;
+  std::vector<std::function<void()>> main_queue;
+  app->set_threads(std::make_shared<WorkerPool>(2), [&](std::function<void()> task) {
+    std::lock_guard lock(mutex);
+    main_queue.push_back(std::move(task));
+  });
+  const auto main_thread = std::this_thread::get_id();
+  std::vector<std::string> answers;
+  std::thread::id answered_on;
+  for (int i = 0; i < 2; ++i) {
+    Invoke call(
+        "work", i,
+        [&](Json value) {
+          answers.push_back("ok " + value.dump()), answered_on = std::this_thread::get_id();
+        },
+        [&](std::string error) { answers.push_back("error " + error); });
+    app->run_blocking(call, [i, main_thread]() -> Json {
+      if (std::this_thread::get_id() == main_thread) return "ran on the main thread";
+      if (i == 1) throw std::runtime_error("disk full");
+      return i;
+    });
+    EXPECT_TRUE(call.answered());  // detached: nothing else may answer it
+  }
+  for (int spins = 0; spins < 500; ++spins) {
+    std::vector<std::function<void()>> ready;
+    {
+      std::lock_guard lock(mutex);
+      ready.swap(main_queue);
+    }
+    for (auto& task : ready) task();
+    if (answers.size() == 2) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::sort(answers.begin(), answers.end());
+  EXPECT_EQ(answers, (std::vector<std::string>{"error disk full", "ok 0"}));
+  EXPECT_EQ(answered_on, main_thread);
 }
 
 TEST(ShellEvents, AreDroppedWithoutASinkAndDeliveredWithOne) {

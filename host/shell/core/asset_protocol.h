@@ -5,16 +5,17 @@
 #include <string>
 #include <string_view>
 
+#include "context/app_settings.h"
 #include "context/scheme_response.h"
 #include "core/path_scope.h"
 
 namespace qm::shell {
 
 /// The page's own scheme and origin: the embedded front end is served at "qm://localhost/".
-inline constexpr std::string_view kAppScheme = "qm";
-inline constexpr std::string_view kAppOrigin = "qm://localhost";
+using context::settings::kAppOrigin;
+using context::settings::kAppScheme;
 /// Local files for images and sounds: "asset://localhost/<percent-encoded absolute path>".
-inline constexpr std::string_view kAssetScheme = "asset";
+using context::settings::kAssetScheme;
 inline constexpr std::string_view kAssetUrlPrefix = "asset://localhost/";
 
 /// Percent-encodes every byte except the unreserved characters A-Z a-z 0-9 - _ . ! ~ * ' ( ),

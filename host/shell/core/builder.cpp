@@ -1,5 +1,7 @@
 #include "core/builder.h"
 
+#include "core/services.h"
+
 namespace qm::shell {
 
 Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
@@ -24,7 +26,10 @@ std::vector<std::string> Builder::plugin_names() const {
 }
 
 std::unique_ptr<App> Builder::build(context::AppContext context) && {
-  auto app = std::make_unique<App>(std::move(context), std::move(state_), std::move(plugins_),
+  // The shell's core plug-ins come first, then the registered ones in registration order.
+  auto plugins = make_core_plugins();
+  for (auto& plugin : plugins_) plugins.push_back(std::move(plugin));
+  auto app = std::make_unique<App>(std::move(context), std::move(state_), std::move(plugins),
                                    std::move(invoke_handler_), std::move(setup_hook_));
   app->setup_plugins();
   return app;

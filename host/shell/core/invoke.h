@@ -1,9 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
+
+#include "core/path_scope.h"
 
 namespace qm::shell {
 
@@ -27,6 +30,21 @@ class Invoke {
   const Json& args() const noexcept { return args_; }
   bool answered() const noexcept { return answered_; }
 
+  /// The paths this call may touch (its command scope with its plug-in's global scope); set by
+  /// the dispatch once the grant allowed the call. Empty for unscoped commands.
+  const PathScope& scope() const noexcept { return scope_; }
+  void set_scope(PathScope scope) { scope_ = std::move(scope); }
+
+  /// Takes the call over for an answer given later: the returned call owns the reply, and this
+  /// one counts as answered.
+  std::shared_ptr<Invoke> detach() {
+    auto later = std::make_shared<Invoke>(std::move(*this));
+    answered_ = true;
+    resolve_ = nullptr;
+    reject_ = nullptr;
+    return later;
+  }
+
   void resolve(Json value) {
     if (answered_) return;
     answered_ = true;
@@ -43,6 +61,7 @@ class Invoke {
   Json args_;
   Resolve resolve_;
   Reject reject_;
+  PathScope scope_;
   bool answered_ = false;
 };
 

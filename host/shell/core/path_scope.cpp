@@ -1,6 +1,11 @@
 #include "core/path_scope.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <system_error>
+#include <vector>
 
 namespace qm::shell {
 namespace fs = std::filesystem;
@@ -25,7 +30,35 @@ fs::path resolved_dir(const fs::path& dir) {
   return dir;
 }
 
+fs::path absolute_env(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !*value) return {};
+  fs::path path(value);
+  return path.is_absolute() ? path : fs::path();
+}
+
+fs::path home_from_password_database() {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
+    return {};
+  fs::path home(found->pw_dir);
+  return home.is_absolute() ? home : fs::path();
+}
+
 }  // namespace
+
+ScopeDirs scope_dirs_from_environment(std::string_view identifier) {
+  ScopeDirs dirs;
+  dirs.home = absolute_env("HOME");
+  if (dirs.home.empty()) dirs.home = home_from_password_database();
+  fs::path data_home = absolute_env("XDG_DATA_HOME");
+  if (data_home.empty() && !dirs.home.empty()) data_home = dirs.home / ".local/share";
+  if (!data_home.empty() && !identifier.empty()) dirs.app_local_data = data_home / identifier;
+  return dirs;
+}
 
 std::optional<PathPattern> parse_path_pattern(std::string_view pattern, const ScopeDirs& dirs) {
   PathPattern result;

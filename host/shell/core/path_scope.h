@@ -14,6 +14,11 @@ struct ScopeDirs {
   std::filesystem::path home;
 };
 
+/// The folders of this user: "$HOME" is `HOME` (or the password database's home when `HOME` is
+/// unset or relative); "$APPLOCALDATA" is `XDG_DATA_HOME` (when absolute, else "$HOME/.local/share")
+/// followed by the identifier.
+ScopeDirs scope_dirs_from_environment(std::string_view identifier);
+
 /// A path pattern with its variable expanded: the folder itself, or (with "/**") anything below it.
 struct PathPattern {
   std::filesystem::path base;

@@ -115,7 +115,8 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
         },
         this, nullptr);
     if (!held_.holding()) g_main_loop_run(loop_);
-    app_.set_main_thread_poster(nullptr);
+    // Replies still on their way from workers have no loop to run in any more: drop them.
+    app_.set_threads(nullptr, [](std::function<void()>) {});
     for (auto& [label, window] : windows_) g_signal_handlers_disconnect_by_data(window, this);
     for (auto& [label, window] : std::map(windows_)) gtk_widget_destroy(GTK_WIDGET(window));
     windows_.clear();
@@ -203,7 +204,7 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
 
   void connect_main_thread_poster() {
     std::weak_ptr<GtkShell> weak = weak_from_this();
-    app_.set_main_thread_poster([weak](std::function<void()> task) {
+    app_.set_threads(std::make_shared<WorkerPool>(4), [weak](std::function<void()> task) {
       auto* job = new std::pair<std::weak_ptr<GtkShell>, std::function<void()>>(weak, std::move(task));
       g_main_context_invoke_full(
           nullptr, G_PRIORITY_DEFAULT,

@@ -22,7 +22,7 @@ Answer call(shell::App& app, const std::string& command, Json args = Json::objec
   shell::Invoke invoke(
       command, std::move(args), [&](Json v) { answer.value = std::move(v); },
       [&](std::string e) { answer.error = std::move(e); });
-  app.dispatch(invoke);
+  app.dispatch(invoke, {"main", "qm://localhost/index.html"});
   return answer;
 }
 
@@ -57,7 +57,9 @@ TEST(HostInvokeHandler, LeavesOtherNamesToTheShellsCommandNotFoundWithoutTouchin
     const auto answer = call(*app, name);
     EXPECT_FALSE(answer.value) << name;
     ASSERT_TRUE(answer.error) << name;
-    EXPECT_NE(answer.error->find("not found"), std::string::npos) << *answer.error;
+    // Plug-in names never reach the host's handler: the grant refuses this one first.
+    const bool plugin = std::string_view(name).starts_with("plugin:");
+    EXPECT_NE(answer.error->find(plugin ? "not allowed" : "not found"), std::string::npos) << *answer.error;
   }
   EXPECT_EQ(call(*app, "take_pending_qmpack_paths").value, Json::array({"/a.qmpack"}));
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/fatal.h"
+#include "core/unix_handover.h"
 #include "lib/startup.h"
 
 namespace qm::host {
@@ -14,9 +15,12 @@ int program_entry(int argc, const char* const* argv) {
   pthread_setname_np(pthread_self(), "main");
   int code = 0;
   const int fatal_code = exit_code_of([&] {
-    auto runtime = shell::make_default_runtime(
-        shell::runtime_options_from_args(std::vector<std::string>(argv, argv + argc)));
-    code = run(argc, argv, *runtime, nullptr);
+    const std::vector<std::string> args(argv, argv + argc);
+    auto runtime = shell::make_default_runtime(shell::runtime_options_from_args(args));
+    shell::UnixInstanceHandover::Options options;
+    options.runtime_dir = shell::runtime_dir_from_environment();
+    options.args = args;
+    code = run(argc, argv, *runtime, std::make_shared<shell::UnixInstanceHandover>(std::move(options)));
   });
   return fatal_code != 0 ? fatal_code : code;
 }

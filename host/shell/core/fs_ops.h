@@ -1,0 +1,51 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/path_scope.h"
+
+namespace qm::shell {
+
+/// A command's failure; its text is the page's error.
+class CommandError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct DirEntry {
+  std::string name;
+  bool is_directory = false;
+  bool is_file = false;
+  bool is_symlink = false;
+};
+
+/// File-system operations under a path scope. Every path must be absolute and allowed by
+/// `scope` (after "." and ".." and the links of its existing part are resolved); otherwise the
+/// operation throws `CommandError` without touching anything. Failures of the system throw
+/// `CommandError` with the path and the reason.
+namespace fsops {
+
+bool exists(const PathScope& scope, std::string_view path);
+/// Creates the folder; with `recursive` also its missing parents, and an existing folder is fine.
+void make_dir(const PathScope& scope, std::string_view path, bool recursive);
+/// Entries in directory order; `is_directory` and `is_file` follow symbolic links.
+std::vector<DirEntry> read_dir(const PathScope& scope, std::string_view path);
+std::string read_file(const PathScope& scope, std::string_view path);
+/// Creates or replaces the file atomically: the bytes go to a temporary file in the same
+/// folder, are flushed to disk, and the temporary file is renamed over the target, so readers
+/// (and a crash) see the old content or the new, never a part. The folder must exist.
+void write_file(const PathScope& scope, std::string_view path, std::string_view bytes);
+/// Both paths must be in scope; the home folder, the application-local-data folder and the
+/// folders above them are never moved.
+void rename(const PathScope& scope, const ScopeDirs& dirs, std::string_view old_path,
+            std::string_view new_path);
+/// Removes a file, or a folder (with `recursive` everything in it); links are removed, not
+/// followed. The home folder, the application-local-data folder and the folders above them
+/// are never removed.
+void remove(const PathScope& scope, const ScopeDirs& dirs, std::string_view path, bool recursive);
+
+}  // namespace fsops
+}  // namespace qm::shell

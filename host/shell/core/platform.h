@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qm::shell {
+
+struct DialogFilter {
+  std::string name;
+  std::vector<std::string> extensions;
+};
+
+struct SaveDialogOptions {
+  std::string title;
+  /// A folder or a file path to start from; empty for the dialog's default.
+  std::string default_path;
+  std::vector<DialogFilter> filters;
+};
+
+/// What the shell's services need of the desktop: the GTK layer implements it and hands it to
+/// `App::set_platform`. Every member is called on the main thread.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  /// Shows the native save dialog over window "main" without blocking the loop; `done` runs on
+  /// the main thread with the chosen path, or nothing when the user cancelled.
+  virtual void show_save_dialog(const SaveDialogOptions& options,
+                                std::function<void(std::optional<std::string>)> done) = 0;
+  /// Opens a URI ("https:", "mailto:", "tel:", or "file:" of a folder) with the desktop's default
+  /// handler. Returns an error text on failure.
+  virtual std::optional<std::string> open_uri(const std::string& uri) = 0;
+  /// Ends the event loop; the process then exits with `code`.
+  virtual void exit(int code) = 0;
+};
+
+/// A GLib-free stand-in for `Platform::open_uri`: runs `gio open <uri>` without waiting for it.
+std::optional<std::string> spawn_default_handler(const std::string& uri);
+
+/// Starts this program again (its own executable, no arguments). Returns an error text when it
+/// could not be started.
+std::optional<std::string> spawn_self();
+
+}  // namespace qm::shell

@@ -1,0 +1,338 @@
+#include "core/services.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "core/asset_protocol.h"
+#include "core/builder.h"
+#include "core/fs_ops.h"
+#include "core/plugins.h"
+
+namespace qm::shell {
+namespace {
+namespace fs = std::filesystem;
+
+const CallerContext kMainPage{"main", "qm://localhost/editor"};
+
+class FakePlatform final : public Platform {
+ public:
+  void show_save_dialog(const SaveDialogOptions& options,
+                        std::function<void(std::optional<std::string>)> done) override {
+    titles.push_back(options.title);
+    pending_save = std::move(done);
+  }
+  std::optional<std::string> open_uri(const std::string& uri) override {
+    opened.push_back(uri);
+    return std::nullopt;
+  }
+  void exit(int code) override { exit_codes.push_back(code); }
+
+  std::vector<std::string> titles;
+  std::function<void(std::optional<std::string>)> pending_save;
+  std::vector<std::string> opened;
+  std::vector<int> exit_codes;
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class ServicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("qm-services-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(home() / "docs");
+    fs::create_directories(data() / "projects");
+    fs::create_directories(root_ / "outside");
+    Builder builder;
+    for (auto& plugin : make_service_plugins()) builder.plugin(std::move(plugin));
+    context::AppContext context;
+    context.config.version = "0.25.0";
+    context.config.product_name = "QM Maker";
+    context.config.identifier = "com.qm-maker.app";
+    context.permission_grant = context::build_permission_grant();
+    app_ = std::move(builder).build(std::move(context));
+    app_->set_scope_dirs({data(), home()});
+    app_->set_platform(platform_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path home() const { return root_ / "home/u"; }
+  // The application data folder lies outside home here, so the two scopes can be told apart.
+  fs::path data() const { return root_ / "data/com.qm-maker.app"; }
+
+  /// "ok <json>" or "error <text>".
+  std::string call(const std::string& command, Json args = Json::object(),
+                   const CallerContext& caller = kMainPage) {
+    std::string answer = "unanswered";
+    Invoke invoke(
+        command, std::move(args), [&](Json value) { answer = "ok " + value.dump(); },
+        [&](std::string error) { answer = "error " + error; });
+    app_->dispatch(invoke, caller);
+    return answer;
+  }
+
+  fs::path root_;
+  std::unique_ptr<App> app_;
+  std::shared_ptr<FakePlatform> platform_ = std::make_shared<FakePlatform>();
+};
+
+TEST_F(ServicesTest, FileCommandsWorkInsideTheFsScope) {
+  const auto project = (data() / "projects/qm_1_a").string();
+  const auto story = project + "/story.json";
+  EXPECT_EQ(call("plugin:fs|exists", {{"path", project}}), "ok false");
+  EXPECT_EQ(call("plugin:fs|mkdir", {{"path", project + "/assets"}, {"recursive", true}}), "ok null");
+  EXPECT_EQ(call("plugin:fs|mkdir", {{"path", project + "/assets"}, {"recursive", true}}), "ok null");
+  EXPECT_TRUE(
+      call("plugin:fs|mkdir", {{"path", project + "/assets"}}).starts_with("error failed to create folder"));
+  EXPECT_EQ(call("plugin:fs|write_text_file", {{"path", story}, {"contents", "{\n  \"a\": \"é\"\n}"}}),
+            "ok null");
+  EXPECT_EQ(call("plugin:fs|read_text_file", {{"path", story}}), "ok \"{\\n  \\\"a\\\": \\\"é\\\"\\n}\"");
+  EXPECT_EQ(call("plugin:fs|exists", {{"path", story}}), "ok true");
+  // Directory order is the system's; compare sorted by name.
+  auto listing = Json::parse(call("plugin:fs|read_dir", {{"path", project}}).substr(3));
+  std::sort(listing.begin(), listing.end(),
+            [](const Json& a, const Json& b) { return a["name"] < b["name"]; });
+  EXPECT_EQ(listing.dump(), R"([{"isDirectory":true,"isFile":false,"isSymlink":false,"name":"assets"},)"
+                            R"({"isDirectory":false,"isFile":true,"isSymlink":false,"name":"story.json"}])");
+  const auto renamed = (data() / "projects/qm_1_b").string();
+  EXPECT_EQ(call("plugin:fs|rename", {{"oldPath", project}, {"newPath", renamed}}), "ok null");
+  EXPECT_FALSE(fs::exists(project));
+  EXPECT_TRUE(
+      call("plugin:fs|remove", {{"path", renamed}}).starts_with("error failed to remove"));  // not empty
+  EXPECT_EQ(call("plugin:fs|remove", {{"path", renamed}, {"recursive", true}}), "ok null");
+  EXPECT_FALSE(fs::exists(renamed));
+  EXPECT_TRUE(call("plugin:fs|read_text_file", {{"path", story}}).starts_with("error failed to read file"));
+}
+
+TEST_F(ServicesTest, FileCommandsRefusePathsOutsideTheScopeAndTheProtectedFolders) {
+  fs::create_directories(home() / "docs/keep");
+  std::ofstream(root_ / "outside/secret") << "secret";
+  fs::create_symlink(root_ / "outside", home() / "docs/link-out");
+  const auto outside = (root_ / "outside/secret").string();
+  const auto inside = (home() / "docs/moved").string();
+  const std::pair<std::string, Json> refused[] = {
+      {"plugin:fs|read_text_file", {{"path", outside}}},
+      {"plugin:fs|read_text_file", {{"path", (home() / "docs/link-out/secret").string()}}},
+      {"plugin:fs|read_text_file", {{"path", (home() / "../../outside/secret").string()}}},
+      {"plugin:fs|read_text_file", {{"path", "docs/keep"}}},
+      {"plugin:fs|write_text_file", {{"path", (root_ / "home/u2/x").string()}, {"contents", "x"}}},
+      {"plugin:fs|rename", {{"oldPath", outside}, {"newPath", inside}}},  // into the scope
+      {"plugin:fs|rename",
+       {{"oldPath", (home() / "docs/keep").string()}, {"newPath", outside + "2"}}},  // out
+      {"plugin:fs|remove", {{"path", home().string()}, {"recursive", true}}},
+      {"plugin:fs|remove", {{"path", home().string() + "/"}, {"recursive", true}}},
+      {"plugin:fs|remove", {{"path", (home() / "docs/..").string()}, {"recursive", true}}},
+      {"plugin:fs|remove", {{"path", data().string()}, {"recursive", true}}},
+      {"plugin:fs|remove", {{"path", data().parent_path().string()}, {"recursive", true}}},
+      {"plugin:fs|rename", {{"oldPath", home().string()}, {"newPath", (home() / "docs/home").string()}}},
+      {"plugin:fs|mkdir", {{"path", (root_ / "outside/new").string()}}},
+      {"plugin:fs|exists", {{"path", outside}}},
+  };
+  for (const auto& [command, args] : refused) {
+    const auto answer = call(command, args);
+    EXPECT_TRUE(answer.starts_with("error forbidden path") || answer.starts_with("error refusing"))
+        << command << " " << args.dump() << " → " << answer;
+  }
+  EXPECT_EQ(slurp(outside), "secret");
+  EXPECT_TRUE(fs::exists(home() / "docs/keep"));
+  EXPECT_TRUE(fs::exists(data()));
+  EXPECT_FALSE(fs::exists(inside));
+}
+
+TEST_F(ServicesTest, ArgumentsOfTheWrongShapeAreRejected) {
+  EXPECT_EQ(call("plugin:fs|exists", Json::array()), "error invalid arguments: expected an object");
+  EXPECT_EQ(call("plugin:fs|exists", {{"path", 3}}), "error invalid arguments: missing string `path`");
+  EXPECT_EQ(call("plugin:fs|mkdir", {{"path", home().string()}, {"recursive", "yes"}}),
+            "error invalid arguments: `recursive` must be a boolean");
+  EXPECT_TRUE(
+      call("plugin:fs|read_file", {{"path", home().string()}}).find("qm://localhost/__bridge/read_file") !=
+      std::string::npos);
+  EXPECT_EQ(call("plugin:fs|stat", {{"path", home().string()}}),
+            "error command plugin:fs|stat is granted but not provided by this shell");
+}
+
+TEST(AtomicWrite, ReadersSeeTheOldOrTheNewContentNeverAPart) {
+  const auto dir = fs::temp_directory_path() / ("qm-atomic-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const PathScope scope({dir.string() + "/**"}, {}, {});
+  const auto target = (dir / "story.json").string();
+  const std::string old_content(1 << 20, 'o');
+  const std::string new_content((1 << 20) + 4096, 'n');
+  fsops::write_file(scope, target, old_content);
+  ::chmod(target.c_str(), 0640);
+  std::atomic<bool> done = false;
+  std::thread writer([&] {
+    for (int i = 0; i < 40; ++i) fsops::write_file(scope, target, i % 2 ? old_content : new_content);
+    done = true;
+  });
+  int reads = 0;
+  while (!done || reads < 10) {
+    const auto seen = slurp(target);
+    ASSERT_TRUE(seen == old_content || seen == new_content) << "partial read of " << seen.size() << " bytes";
+    ++reads;
+  }
+  writer.join();
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);  // replacing keeps the file's permissions
+  // A write that fails leaves the target and no temporary file behind.
+  EXPECT_THROW(fsops::write_file(scope, (dir / "missing/x").string(), "x"), CommandError);
+  EXPECT_THROW(fsops::write_file(scope, dir.string(), "x"), CommandError);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"story.json"});
+  fs::remove_all(dir);
+}
+
+TEST_F(ServicesTest, BytesCrossTheBridgePathUnderTheSameChecks) {
+  std::string bytes(3 * 1024 * 1024, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 % 251);
+  const auto path = home() / "docs/a b&c=é.qmpack";
+  const std::string query = "?path=" + std::string("") + "%2F" +
+                            file_uri(path.string()).substr(8);  // file_uri escapes like encodeURIComponent
+  const auto write =
+      serve_byte_request(*app_, {"POST", "qm://localhost/__bridge/write_file" + query, bytes}, kMainPage);
+  EXPECT_EQ(write.status, 200) << *write.body;
+  EXPECT_EQ(slurp(path), bytes);
+  const auto read =
+      serve_byte_request(*app_, {"GET", "qm://localhost/__bridge/read_file" + query, ""}, kMainPage);
+  EXPECT_EQ(read.status, 200);
+  EXPECT_EQ(read.mime_type, "application/octet-stream");
+  EXPECT_TRUE(*read.body == bytes);
+
+  const std::tuple<std::string, std::string, CallerContext, int> refused[] = {
+      {"GET", "qm://localhost/__bridge/read_file" + query, {"main", "https://example.com/"}, 403},
+      {"GET", "qm://localhost/__bridge/read_file" + query, {"other", "qm://localhost/"}, 403},
+      {"GET", "qm://localhost/__bridge/read_file?path=%2Fetc%2Fpasswd", kMainPage, 403},
+      {"GET", "qm://localhost/__bridge/read_file?path=relative", kMainPage, 403},
+      {"POST", "qm://localhost/__bridge/read_file" + query, kMainPage, 405},
+      {"GET", "qm://localhost/__bridge/write_file" + query, kMainPage, 405},
+      {"GET", "qm://localhost/__bridge/read_file?path=%2", kMainPage, 400},
+      {"GET", "qm://localhost/__bridge/read_file", kMainPage, 400},
+      {"GET", "qm://localhost/__bridge/stat" + query, kMainPage, 404},
+      {"GET", "qm://localhost/__bridge/read_file?path=%2Fnone%2Fmissing", kMainPage, 403},
+      {"GET", "qm://localhost/__bridge/read_file?path=" + file_uri((home() / "nope").string()).substr(7),
+       kMainPage, 500},
+  };
+  for (const auto& [method, uri, caller, status] : refused) {
+    const auto response = serve_byte_request(*app_, {method, uri, ""}, caller);
+    EXPECT_EQ(response.status, status) << method << " " << uri << " " << *response.body;
+    EXPECT_EQ(response.mime_type, "text/plain; charset=utf-8");
+    EXPECT_FALSE(response.body->empty());
+  }
+}
+
+TEST_F(ServicesTest, PathAndAppCommands) {
+  const std::tuple<std::string, Json, std::string> cases[] = {
+      {"plugin:path|resolve_directory", {{"directory", 15}}, "ok \"" + data().string() + "\""},
+      {"plugin:path|resolve_directory", {{"directory", 14}}, "error unknown base directory: 14"},
+      {"plugin:path|join", {{"paths", {"/a/b", "projects", "qm_1_x"}}}, "ok \"/a/b/projects/qm_1_x\""},
+      {"plugin:path|join", {{"paths", {"/a/b/", "../c", "", "./d/"}}}, "ok \"/a/c/d\""},
+      {"plugin:path|join", {{"paths", Json::array()}}, "ok \".\""},
+      {"plugin:path|dirname", {{"path", "/a/b/story.json"}}, "ok \"/a/b\""},
+      {"plugin:path|dirname", {{"path", "/a/b/"}}, "ok \"/a\""},
+      {"plugin:path|dirname", {{"path", "/a"}}, "ok \"/\""},
+      {"plugin:path|dirname", {{"path", "story.json"}}, "ok \".\""},
+      {"plugin:path|basename", {{"path", "/a/b.qmpack"}, {"ext", ".qmpack"}}, "ok \"b\""},
+      {"plugin:path|extname", {{"path", "/a/.hidden"}}, "ok \"\""},
+      {"plugin:path|extname", {{"path", "/a/b.tar.gz"}}, "ok \".gz\""},
+      {"plugin:path|is_absolute", {{"path", "a/b"}}, "ok false"},
+      {"plugin:app|version", Json::object(), "ok \"0.25.0\""},
+      {"plugin:app|name", Json::object(), "ok \"QM Maker\""},
+      {"plugin:app|identifier", Json::object(), "ok \"com.qm-maker.app\""},
+      {"plugin:app|register_listener", Json::object(),
+       "error command plugin:app|register_listener is granted but not provided by this shell"},
+  };
+  for (const auto& [command, args, expected] : cases)
+    EXPECT_EQ(call(command, args), expected) << command << args;
+}
+
+TEST_F(ServicesTest, EventsFromThePageReachTheSink) {
+  std::vector<std::string> seen;
+  app_->set_event_sink(
+      [&](const std::string& event, const Json& payload) { seen.push_back(event + payload.dump()); });
+  EXPECT_EQ(call("plugin:event|listen", {{"event", "qmpack-open-request"}}), "ok 1");
+  EXPECT_EQ(call("plugin:event|listen", {{"event", "qmpack-open-request"}}), "ok 2");
+  EXPECT_EQ(call("plugin:event|unlisten", {{"event", "qmpack-open-request"}, {"eventId", 1}}), "ok null");
+  EXPECT_EQ(call("plugin:event|emit", {{"event", "saved"}, {"payload", {1}}}), "ok null");
+  EXPECT_EQ(call("plugin:event|emit_to", {{"target", "elsewhere"}, {"event", "lost"}}), "ok null");
+  EXPECT_EQ(seen, std::vector<std::string>{"saved[1]"});
+}
+
+TEST(ShellOpen, AcceptsOnlyWebMailAndPhoneAddresses) {
+  const std::pair<const char*, bool> cases[] = {
+      {"https://example.com/a?b", true},
+      {"http://x.org", true},
+      {"mailto:someone@example.com", true},
+      {"tel:0123456", true},
+      {"HTTPS://example.com", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"https://", false},
+      {"https://x", false},
+      {"ftp://example.com", false},
+      {"mailto:", false},
+      {"https://ex\nample.com", false},
+      {" https://example.com", false},
+      {"https:///etc", false},
+  };
+  for (const auto& [url, openable] : cases) EXPECT_EQ(is_openable_url(url), openable) << url;
+}
+
+TEST_F(ServicesTest, OpenersLaunchOnlyWhatTheyMay) {
+  EXPECT_EQ(call("plugin:shell|open", {{"url", "https://example.com/news"}}), "ok null");
+  EXPECT_TRUE(
+      call("plugin:shell|open", {{"url", "file:///etc/passwd"}}).starts_with("error refusing to open"));
+  EXPECT_TRUE(
+      call("plugin:shell|open", {{"url", "javascript:alert(1)"}}).starts_with("error refusing to open"));
+  std::ofstream(home() / "docs/run-me.sh") << "#!/bin/sh\n";
+  EXPECT_EQ(call("plugin:opener|open_path", {{"path", (home() / "docs").string()}}), "ok null");
+  EXPECT_TRUE(call("plugin:opener|open_path", {{"path", (home() / "docs/run-me.sh").string()}})
+                  .starts_with("error not a folder"));
+  // Scope 2 is the home folder only; this application data folder lies outside it.
+  EXPECT_TRUE(call("plugin:opener|open_path", {{"path", (data() / "projects").string()}})
+                  .starts_with("error forbidden path"));
+  EXPECT_EQ(platform_->opened,
+            (std::vector<std::string>{"https://example.com/news", "file://" + (home() / "docs").string()}));
+}
+
+TEST_F(ServicesTest, TheSaveDialogAnswersLaterWithThePathOrNull) {
+  std::vector<std::string> answers;
+  auto ask = [&] {
+    Invoke invoke(
+        "plugin:dialog|save",
+        {{"title", "Export"}, {"filters", {{{"name", "Zip"}, {"extensions", {"zip"}}}}}},
+        [&](Json value) { answers.push_back(value.dump()); },
+        [&](std::string error) { answers.push_back(error); });
+    app_->dispatch(invoke, kMainPage);
+    EXPECT_TRUE(invoke.answered());
+  };
+  ask();
+  EXPECT_TRUE(answers.empty());
+  platform_->pending_save("/home/u/game.zip");
+  ask();
+  platform_->pending_save(std::nullopt);
+  EXPECT_EQ(answers, (std::vector<std::string>{"\"/home/u/game.zip\"", "null"}));
+  EXPECT_EQ(call("plugin:dialog|ask", {{"message", "?"}}),
+            "error command plugin:dialog|ask is granted but not provided by this shell");
+  EXPECT_EQ(call("plugin:process|exit", {{"code", 3}}), "ok null");
+  EXPECT_EQ(platform_->exit_codes, std::vector<int>{3});
+}
+
+TEST(FileUris, EscapeEverythingButUnreservedBytes) {
+  EXPECT_EQ(file_uri("/home/u/My Games/é#1"), "file:///home/u/My%20Games/%C3%A9%231");
+  EXPECT_EQ(percent_decode("%2Fhome%2Fu%2FMy%20Games%2F%C3%A9%231"), "/home/u/My Games/é#1");
+  for (const char* bad : {"%", "%2", "%zz", "a%g1"}) EXPECT_FALSE(percent_decode(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace qm::shell

@@ -1,0 +1,350 @@
+#include "core/unix_handover.h"
+
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace qm::shell {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kFrameMagic = "QMHO";
+constexpr std::size_t kHeaderBytes = 12;
+constexpr std::size_t kMaxConnections = 8;
+constexpr int kAnswerTimeoutSeconds = 5;
+
+void put_u32(std::string& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t get_u32(std::string_view in) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i)
+    value = (value << 8) | static_cast<std::uint8_t>(in[static_cast<std::size_t>(i)]);
+  return value;
+}
+
+bool unix_address(const fs::path& path, sockaddr_un& address) {
+  address = {};
+  address.sun_family = AF_UNIX;
+  const std::string text = path.string();
+  if (text.empty() || text.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+  return true;
+}
+
+std::string current_dir_text() {
+  std::error_code error;
+  const auto cwd = fs::current_path(error);
+  if (error) return {};
+  const std::string text = cwd.string();
+  return decode_utf8_lossy(text) == text ? text : std::string();
+}
+
+}  // namespace
+
+std::string decode_utf8_lossy(std::string_view bytes) {
+  static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(bytes.size());
+  const auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::uint8_t lead = at(i);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    std::uint8_t low = 0x80, high = 0xBF;  // range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    if (length == 0) {
+      out += kReplacement;
+      ++i;
+      continue;
+    }
+    // Take continuation bytes while they fit; a broken sequence is replaced once, as a whole.
+    std::size_t taken = 1;
+    while (taken < length && i + taken < bytes.size()) {
+      const std::uint8_t next = at(i + taken);
+      const bool fits = taken == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xBF);
+      if (!fits) break;
+      ++taken;
+    }
+    if (taken == length)
+      out.append(bytes.substr(i, length));
+    else
+      out += kReplacement;
+    i += taken;
+  }
+  return out;
+}
+
+std::string handover_text(std::string_view cwd, const std::vector<std::string>& args) {
+  std::string text(cwd);
+  for (const auto& arg : args) {
+    text += '|';
+    text += arg;
+  }
+  text += '\0';
+  return text;
+}
+
+HandoverMessage parse_handover_text(std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  const std::string decoded = decode_utf8_lossy(text);
+  HandoverMessage message;
+  std::size_t start = 0;
+  bool first = true;
+  for (;;) {
+    const auto bar = decoded.find('|', start);
+    std::string piece = decoded.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    if (first)
+      message.cwd = std::move(piece);
+    else
+      message.args.push_back(std::move(piece));
+    first = false;
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  return message;
+}
+
+std::string encode_handover_frame(std::uint32_t data_code, std::string_view text) {
+  std::string frame(kFrameMagic);
+  put_u32(frame, data_code);
+  put_u32(frame, static_cast<std::uint32_t>(text.size()));
+  frame.append(text);
+  return frame;
+}
+
+HandoverFrameReader::State HandoverFrameReader::feed(std::string_view bytes) {
+  while (!bytes.empty() && state_ == State::incomplete) {
+    if (header_.size() < kHeaderBytes) {
+      const auto take = std::min(kHeaderBytes - header_.size(), bytes.size());
+      header_.append(bytes.substr(0, take));
+      bytes.remove_prefix(take);
+      if (header_.size() < kHeaderBytes) break;
+      if (std::string_view(header_).substr(0, 4) != kFrameMagic) {
+        state_ = State::malformed;
+        break;
+      }
+      data_code_ = get_u32(std::string_view(header_).substr(4));
+      length_ = get_u32(std::string_view(header_).substr(8));
+      if (length_ > kMaxHandoverText) {
+        state_ = State::oversized;
+        break;
+      }
+      text_.reserve(length_);
+    }
+    const auto take = std::min<std::size_t>(length_ - text_.size(), bytes.size());
+    text_.append(bytes.substr(0, take));
+    bytes.remove_prefix(take);
+    if (text_.size() == length_) state_ = State::complete;
+  }
+  if (state_ == State::incomplete && header_.size() == kHeaderBytes && text_.size() == length_)
+    state_ = State::complete;  // an empty text completes with its header
+  return state_;
+}
+
+fs::path runtime_dir_from_environment() {
+  const char* value = std::getenv("XDG_RUNTIME_DIR");
+  if (!value || !*value) return {};
+  fs::path dir(value);
+  return dir.is_absolute() ? dir : fs::path();
+}
+
+UnixInstanceHandover::UnixInstanceHandover(Options options) : options_(std::move(options)) {
+  if (!options_.exit_process) options_.exit_process = [](int code) { std::exit(code); };
+}
+
+UnixInstanceHandover::~UnixInstanceHandover() {
+  release();
+  if (epoll_fd_ >= 0) ::close(epoll_fd_);
+}
+
+fs::path UnixInstanceHandover::lock_path() const {
+  return options_.runtime_dir / (options_.identifier + "-sim");
+}
+fs::path UnixInstanceHandover::socket_path() const {
+  return options_.runtime_dir / (options_.identifier + "-sic");
+}
+
+void UnixInstanceHandover::claim_or_hand_over(App& app, SecondInstanceCallback on_second_instance) {
+  if (options_.identifier.empty()) options_.identifier = app.context().config.identifier;
+  if (options_.runtime_dir.empty() || options_.identifier.empty()) {
+    std::fputs("[single-instance] XDG_RUNTIME_DIR is not set; running as an independent instance\n", stderr);
+    return;
+  }
+  const int fd = ::open(lock_path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::fprintf(stderr, "[single-instance] cannot open %s: %s\n", lock_path().c_str(), std::strerror(errno));
+    return;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    // Another instance holds the lock. Without its socket (it is still starting, or already
+    // closing) this launch runs on its own.
+    if (hand_over()) options_.exit_process(0);
+    return;
+  }
+  lock_fd_ = fd;
+  app_ = &app;
+  callback_ = std::move(on_second_instance);
+  if (!listen_socket()) return;  // keeps the lock: later launches run independently
+  app.watch_fd(epoll_fd_, [this] { on_readable(); });
+  app.on_prepare_restart([this] { release(); });
+}
+
+bool UnixInstanceHandover::listen_socket() {
+  sockaddr_un address;
+  if (!unix_address(socket_path(), address)) {
+    std::fputs("[single-instance] socket path too long\n", stderr);
+    return false;
+  }
+  ::unlink(address.sun_path);  // left by an instance that crashed; we hold the lock now
+  listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  epoll_fd_ = epoll_fd_ >= 0 ? epoll_fd_ : ::epoll_create1(EPOLL_CLOEXEC);
+  const mode_t old_mask = ::umask(0077);  // the socket file is created 0600
+  const bool bound = listen_fd_ >= 0 && epoll_fd_ >= 0 &&
+                     ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     ::listen(listen_fd_, 8) == 0;
+  ::umask(old_mask);
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = listen_fd_;
+  if (!bound || ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listen_fd_, &event) != 0) {
+    std::fprintf(stderr, "[single-instance] cannot listen on %s: %s\n", address.sun_path,
+                 std::strerror(errno));
+    if (listen_fd_ >= 0) ::close(listen_fd_);
+    listen_fd_ = -1;
+    return false;
+  }
+  return true;
+}
+
+bool UnixInstanceHandover::hand_over() {
+  sockaddr_un address;
+  if (!unix_address(socket_path(), address)) return false;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return false;
+  }
+  const timeval timeout{kAnswerTimeoutSeconds, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  const std::string frame =
+      encode_handover_frame(kHandoverDataCode, handover_text(current_dir_text(), options_.args));
+  std::size_t sent = 0;
+  while (sent < frame.size()) {
+    const ssize_t put = ::send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    sent += static_cast<std::size_t>(put);
+  }
+  // The running instance answers once it has handled the text; the answer itself is not read.
+  char answer = 0;
+  while (::recv(fd, &answer, 1, 0) < 0 && errno == EINTR) {
+  }
+  ::close(fd);
+  return true;
+}
+
+void UnixInstanceHandover::on_readable() {
+  if (epoll_fd_ < 0) return;
+  epoll_event events[16];
+  const int count = ::epoll_wait(epoll_fd_, events, 16, 0);
+  for (int i = 0; i < count; ++i) {
+    const int fd = events[i].data.fd;
+    if (fd == listen_fd_) {
+      for (;;) {
+        const int client = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (client < 0) break;
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        const bool same_user =
+            ::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = client;
+        if (!same_user || connections_.size() >= kMaxConnections ||
+            ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, client, &event) != 0) {
+          ::close(client);
+          continue;
+        }
+        connections_.emplace(client, Connection{});
+      }
+      continue;
+    }
+    auto found = connections_.find(fd);
+    if (found == connections_.end()) continue;
+    char buffer[16384];
+    HandoverFrameReader::State state = found->second.reader.state();
+    bool closed = false;
+    while (state == HandoverFrameReader::State::incomplete) {
+      const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) break;  // nothing more for now
+      if (got == 0) {
+        closed = true;
+        break;
+      }
+      state = found->second.reader.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+    }
+    if (state == HandoverFrameReader::State::complete) {
+      const auto& reader = found->second.reader;
+      std::optional<HandoverMessage> message;
+      if (reader.data_code() == kHandoverDataCode) message = parse_handover_text(reader.text());
+      // Handled first, answered after: the sender waits until the callback has run.
+      if (message && callback_ && app_) callback_(*app_, message->args, message->cwd);
+      const char answer = 1;
+      ::send(fd, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      close_connection(fd);
+    } else if (closed || state != HandoverFrameReader::State::incomplete) {
+      close_connection(fd);  // cut short, malformed or oversized: dropped
+    }
+  }
+}
+
+void UnixInstanceHandover::close_connection(int fd) {
+  connections_.erase(fd);
+  ::close(fd);  // closing also takes it out of the epoll set
+}
+
+void UnixInstanceHandover::release() {
+  while (!connections_.empty()) close_connection(connections_.begin()->first);
+  if (listen_fd_ >= 0) {
+    ::close(listen_fd_);
+    listen_fd_ = -1;
+    ::unlink(socket_path().c_str());
+  }
+  if (lock_fd_ >= 0) {
+    ::flock(lock_fd_, LOCK_UN);
+    ::close(lock_fd_);
+    lock_fd_ = -1;
+  }
+}
+
+}  // namespace qm::shell

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/plugins.h"
+
+namespace qm::shell {
+
+/// The data code a hand-over message carries.
+inline constexpr std::uint32_t kHandoverDataCode = 1542;
+/// The largest hand-over text accepted, NUL included.
+inline constexpr std::uint32_t kMaxHandoverText = 1024 * 1024;
+
+/// UTF-8 with every ill-formed sequence (each maximal invalid part) replaced by U+FFFD.
+std::string decode_utf8_lossy(std::string_view bytes);
+
+/// The hand-over text: working directory, "|", the arguments joined with "|", one NUL.
+std::string handover_text(std::string_view cwd, const std::vector<std::string>& args);
+
+struct HandoverMessage {
+  std::string cwd;
+  std::vector<std::string> args;
+};
+/// Reads a hand-over text up to its first NUL, decodes it with replacement characters and
+/// splits it at every "|": the working directory, then the arguments.
+HandoverMessage parse_handover_text(std::string_view text);
+
+/// A frame on the socket: "QMHO", the data code and the text's byte count (both 32-bit
+/// little-endian), then the text.
+std::string encode_handover_frame(std::uint32_t data_code, std::string_view text);
+
+/// Collects one frame from bytes arriving in pieces.
+class HandoverFrameReader {
+ public:
+  enum class State { incomplete, complete, malformed, oversized };
+  /// Takes more bytes; the state after them. Bytes after a complete frame are ignored.
+  State feed(std::string_view bytes);
+  State state() const noexcept { return state_; }
+  std::uint32_t data_code() const noexcept { return data_code_; }
+  const std::string& text() const noexcept { return text_; }
+
+ private:
+  State state_ = State::incomplete;
+  std::string header_;
+  std::uint32_t data_code_ = 0;
+  std::uint32_t length_ = 0;
+  std::string text_;
+};
+
+/// Where the lock file and the socket live: `XDG_RUNTIME_DIR`; empty when unset or relative.
+std::filesystem::path runtime_dir_from_environment();
+
+/// Single instance on Linux: an exclusive `flock` on "<runtime dir>/<identifier>-sim" decides
+/// the first instance, which listens on the Unix socket "<runtime dir>/<identifier>-sic". A
+/// later launch finds the lock taken, connects, sends its working directory and arguments in
+/// one frame, waits for the one-byte answer and exits with 0. The lock dies with its process,
+/// and a socket left by a crash is replaced, so nothing stale blocks the next start.
+class UnixInstanceHandover final : public InstanceHandover {
+ public:
+  struct Options {
+    std::filesystem::path runtime_dir;  // empty: every launch runs as an independent instance
+    std::string identifier;             // empty: the configuration's identifier
+    /// This launch's arguments, program path first.
+    std::vector<std::string> args;
+    /// Ends a launch that handed over. The default runs the normal exit path.
+    std::function<void(int)> exit_process;
+  };
+  explicit UnixInstanceHandover(Options options);
+  ~UnixInstanceHandover() override;
+
+  void claim_or_hand_over(App& app, SecondInstanceCallback on_second_instance) override;
+
+  /// One descriptor that becomes readable when a hand-over needs attention (-1 when this is not
+  /// the first instance); `App::watch_fd` carries it to the event loop.
+  int watch_fd() const noexcept { return epoll_fd_; }
+  /// Accepts and reads whatever is ready without blocking; calls the callback for each complete
+  /// hand-over. Main thread only.
+  void on_readable();
+  /// Stops listening, removes the socket and releases the lock (before a restart starts the
+  /// next process). Safe to call twice.
+  void release();
+
+  bool is_first_instance() const noexcept { return lock_fd_ >= 0; }
+  std::filesystem::path lock_path() const;
+  std::filesystem::path socket_path() const;
+
+ private:
+  struct Connection {
+    HandoverFrameReader reader;
+  };
+  void close_connection(int fd);
+  bool hand_over();
+  bool listen_socket();
+
+  Options options_;
+  App* app_ = nullptr;
+  SecondInstanceCallback callback_;
+  int lock_fd_ = -1;
+  int listen_fd_ = -1;
+  int epoll_fd_ = -1;
+  std::map<int, Connection> connections_;
+};
+
+}  // namespace qm::shell
