@@ -166,7 +166,8 @@ describe('painting one cell in place', () => {
 				const value = pick(values);
 				if (value === null) delete grid[x]?.[y];
 				else (grid[x] ??= {})[y] = value;
-				const patch = terrainPatchAround(grid, terrainGridExtent(grid), catalog, x, y, value);
+				// The extent the current tiles were computed for, as the tilemap keeps it.
+				const patch = terrainPatchAround(grid, data.extent, catalog, x, y, value);
 				const full = computeTerrainTiles(grid, catalog);
 				if (patch) {
 					expect(patch.resolvedCells).toBeLessThanOrEqual(9);

@@ -176,8 +176,9 @@ function cellAt(grid: TerrainGrid, x: number, y: number): unknown {
 /**
  * The in-place update after one cell (x, y) of the grid was set to `value`, or null when the
  * layer must be rebuilt instead: the value is not a terrain (a tileset tile, or erasing), or the
- * 5 x 5 window around the cell is not inside the extent. A patch draws exactly what a rebuild
- * would.
+ * 5 x 5 window around the cell is not inside the extent. `extent` is the one the current tiles
+ * were computed for: a painted cell inside it leaves it unchanged, and one outside it fails the
+ * window test. A patch draws exactly what a rebuild would.
  */
 export function terrainPatchAround(
 	grid: TerrainGrid,
