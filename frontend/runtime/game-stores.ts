@@ -1,0 +1,26 @@
+import { derived, writable } from 'svelte/store';
+import { activeMapObj, isConditionalAction, type Action } from '$model';
+
+/**
+ * Counts game restarts, scene resets and stopped action lists; editor views watch it and read
+ * game state again when it changes.
+ */
+export const storyRestartListener = writable(0);
+
+export function bumpStoryRestartListener(): void {
+	storyRestartListener.update((count) => count + 1);
+}
+
+/** The action open in the event editor, which the map scene previews in the editor mode. */
+export interface EditorActionContext {
+	action: Action;
+	conditionalId?: string;
+	breadcrumbPath?: unknown[];
+}
+
+export const editorActionContext = writable<EditorActionContext | null>(null);
+
+/** The non-conditional entries of the active map's initial actions. */
+export const activeMapInitialActions = derived(activeMapObj, (map) =>
+	(map?.initialActions ?? []).filter((entry): entry is Action => !isConditionalAction(entry))
+);

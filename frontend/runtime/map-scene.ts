@@ -1,0 +1,338 @@
+import Phaser from 'phaser';
+import { derived, get } from 'svelte/store';
+import {
+	clearInGameImages,
+	currentStory,
+	isConditionalAction,
+	isPlayMode,
+	sceneSnapshots,
+	storyStore,
+	type InMapStoryEventHandle,
+	type MapSceneHandle,
+	type Story,
+	type StoryMap
+} from '$model';
+import { currentPath, getAppMode, type AppMode } from './app-mode';
+import { gameSeams } from './game-seams';
+import { mapCameraZoom } from './game-size';
+import { activeMapInitialActions, bumpStoryRestartListener, editorActionContext } from './game-stores';
+import { IndicatorRectangle, PositionMarker } from './markers';
+import {
+	sceneSeams,
+	type ActorObject,
+	type NpcActor,
+	type PlayerActor,
+	type PreviewPositions,
+	type StoryRunnerLike,
+	type ToolsControllerLike
+} from './scene-seams';
+
+/** Start data of a map scene. */
+export interface MapSceneData {
+	map: StoryMap;
+	story: Story;
+}
+
+/** Something updated every frame by the scene (the touch triggers of story events). */
+export interface FrameUpdated {
+	update(): void;
+}
+
+const directions = new Set(['up', 'down', 'left', 'right']);
+
+/** Turns an actor so that its idle animation of that direction shows at once. */
+export function faceActor(actor: ActorObject, direction: string | undefined): void {
+	if (!direction || !directions.has(direction)) return;
+	actor.setDirection(direction);
+	actor.update();
+	actor.update();
+}
+
+/**
+ * One map of the running game. The loading scene adds one per map (not started); the active-map
+ * store starts, sleeps and wakes them. In the editor mode the scene is also the map editor's
+ * canvas. Terrain, actors, collisions, the map editor and the action runner plug in through
+ * `sceneSeams`.
+ */
+export class MapScene extends Phaser.Scene implements MapSceneHandle {
+	sceneCreated = false;
+	player!: PlayerActor;
+	NPCs: NpcActor[] = [];
+	map!: StoryMap;
+	story!: Story;
+	tilemapLayers: Record<string, Phaser.Tilemaps.Tilemap> = {};
+	camera!: Phaser.Cameras.Scene2D.Camera;
+	inEditorMode = false;
+	inGameMapObjects: Phaser.GameObjects.GameObject[] = [];
+	inMapStoryEvents: InMapStoryEventHandle[] = [];
+	touchTriggers: FrameUpdated[] = [];
+	collisions: Phaser.GameObjects.GameObject[] = [];
+	storyRunner: StoryRunnerLike;
+	indicatorPreview: IndicatorRectangle | PositionMarker | null = null;
+	playingDialogue = false;
+	CAMERA_ZOOM = 1;
+	toolsController: ToolsControllerLike | null = null;
+	unsubNpcPreviews: (() => void) | null = null;
+	private previewSprites: NpcActor[] = [];
+
+	constructor(key: string) {
+		super({ key });
+		this.storyRunner = sceneSeams.actionRunner.createStoryRunner(this);
+	}
+
+	/** The app mode of the page now. */
+	get appMode(): AppMode {
+		return getAppMode(currentPath());
+	}
+
+	init(data: MapSceneData): void {
+		this.map = data.map;
+		this.story = data.story;
+		this.camera = this.cameras.main;
+		this.CAMERA_ZOOM = mapCameraZoom(this.map?.zoom, this.story?.gameConfig?.zoom);
+	}
+
+	create(): void {
+		const mode = this.appMode;
+		const playing = isPlayMode(mode);
+		this.endNpcPreviews();
+
+		this.player = sceneSeams.actors.createPlayer(this, currentStory()?.player);
+		this.initMap();
+		this.initCamera();
+		this.toolsController = playing ? null : sceneSeams.mapEditor.createToolsController(this);
+		sceneSeams.actors.spawnMapObjects(this);
+		sceneSeams.collisions.spawnMapCollisions(this);
+		sceneSeams.mapEditor.attachGridOverlay(this);
+
+		this.events.off(Phaser.Scenes.Events.WAKE, this.checkMode, this);
+		this.events.on(Phaser.Scenes.Events.WAKE, this.checkMode, this);
+		this.checkMode();
+
+		// Only a created scene plays its start: a scene woken after a map change keeps its state.
+		if (playing) this.playMapStart();
+
+		this.sceneCreated = true;
+		this.events.emit('scene-created');
+
+		if (mode === 'editor') this.unsubNpcPreviews = this.showEditorNpcPreviews();
+		this.events.off(Phaser.Scenes.Events.DESTROY, this.onDestroy, this);
+		this.events.once(Phaser.Scenes.Events.DESTROY, this.onDestroy, this);
+	}
+
+	update(): void {
+		this.player?.update();
+		for (const npc of this.NPCs) npc.update();
+		for (const trigger of this.touchTriggers) trigger.update();
+	}
+
+	private playMapStart(): void {
+		const snapshot = sceneSnapshots.get(this.map?.id);
+		if (snapshot) {
+			Promise.resolve(sceneSeams.snapshots.restoreMapFromSnapshot(this, snapshot)).catch((error) =>
+				console.warn('[runtime] Could not restore the map from its snapshot', error)
+			);
+		} else {
+			this.storyRunner
+				.playActions(this.map?.initialActions ?? [])
+				.catch((error) => console.warn('[runtime] Initial actions failed', error));
+		}
+	}
+
+	private onDestroy(): void {
+		this.storyRunner.stopActions();
+		this.endNpcPreviews();
+	}
+
+	private endNpcPreviews(): void {
+		this.unsubNpcPreviews?.();
+		this.unsubNpcPreviews = null;
+	}
+
+	addNPC(npc: NpcActor): void {
+		this.NPCs.push(npc);
+	}
+
+	removeNPC(inGameCharacterId: string): void {
+		const index = this.NPCs.findIndex((npc) => npc.inGameCharacterId === inGameCharacterId);
+		if (index < 0) return;
+		const [npc] = this.NPCs.splice(index, 1);
+		npc.destroy();
+	}
+
+	/** Empties the map's actors and events and runs the create step again. */
+	reset(): void {
+		this.NPCs = [];
+		this.inMapStoryEvents = [];
+		this.storyRunner.stopActions();
+		clearInGameImages();
+		gameSeams.session.clearInGameImageList();
+		this.player?.removeListeners();
+		this.sceneCreated = false;
+		this.scene.restart();
+		bumpStoryRestartListener();
+	}
+
+	remove(): void {
+		this.NPCs = [];
+		this.inMapStoryEvents = [];
+		this.scene.remove();
+	}
+
+	initMap(): void {
+		sceneSeams.terrain.buildTerrainLayers(this);
+	}
+
+	initCamera(): void {
+		this.camera.setZoom(this.CAMERA_ZOOM);
+		this.camera.setRoundPixels(false);
+		this.camera.startFollow(this.player, false, 1, 1);
+	}
+
+	getLayerVisibility(layerId: string): boolean {
+		const tilemap = this.tilemapLayers[layerId];
+		return !!tilemap && tilemap.layers.some((layer) => layer.tilemapLayer?.visible);
+	}
+
+	setLayerVisibility(layerId: string, visible: boolean): void {
+		const tilemap = this.tilemapLayers[layerId];
+		if (!tilemap) return;
+		for (const layer of tilemap.layers) layer.tilemapLayer?.setVisible(visible);
+	}
+
+	toggleLayerVisibility(layerId: string): boolean {
+		const visible = !this.getLayerVisibility(layerId);
+		this.setLayerVisibility(layerId, visible);
+		return visible;
+	}
+
+	addIndicator(x: number, y: number): IndicatorRectangle {
+		return new IndicatorRectangle(this, x, y);
+	}
+
+	addPositionMarker(x: number, y: number): PositionMarker {
+		return new PositionMarker(this, x, y);
+	}
+
+	addIndicatorPreview(x: number, y: number): IndicatorRectangle {
+		const marker = this.addIndicator(x, y).setAlpha(0.7);
+		this.indicatorPreview = marker;
+		return marker;
+	}
+
+	addPositionMarkerPreview(x: number, y: number): PositionMarker {
+		const marker = this.addPositionMarker(x, y).setAlpha(0.7);
+		this.indicatorPreview = marker;
+		return marker;
+	}
+
+	/** Editor mode in the editor, play control elsewhere; the game preview keeps the player still. */
+	checkMode(): void {
+		const mode = this.appMode;
+		if (mode === 'editor') this.enterMapEditorMode();
+		else this.exitMapEditorMode();
+		if (mode === 'game-preview') this.player.disablePlayerMovement();
+	}
+
+	enterMapEditorMode(): void {
+		const editor = sceneSeams.mapEditor;
+		this.inEditorMode = true;
+		editor.setGridOverlayVisible(editor.showSnapGrid());
+		this.camera.stopFollow();
+		this.player.enterEditor();
+		editor.redrawGridOverlay(this);
+		editor.setEditorZoom(this, editor.mapZoom() * this.CAMERA_ZOOM);
+		this.camera.setRoundPixels(false);
+	}
+
+	exitMapEditorMode(): void {
+		const editor = sceneSeams.mapEditor;
+		this.inEditorMode = false;
+		editor.setGridOverlayVisible(false);
+		this.camera.startFollow(this.player, false, 1, 1);
+		this.camera.setZoom(this.CAMERA_ZOOM);
+		editor.redrawGridOverlay(this);
+		if (isPlayMode(this.appMode)) this.player.exitEditor();
+	}
+
+	/**
+	 * Shows where NPCs and the player stand at the action the event editor shows (or after the
+	 * map's start list), redrawn whenever the previews, the edited action or the story change.
+	 * The result ends the previews.
+	 */
+	showEditorNpcPreviews(): () => void {
+		const previews = sceneSeams.previews;
+		const sources = derived(
+			[previews.editorPreviewPositions, editorActionContext, storyStore],
+			(values) => values
+		);
+		const unsubscribe = sources.subscribe(([positions, context, story]) => {
+			try {
+				this.drawNpcPreviews(positions, context, story);
+			} catch (error) {
+				console.warn('[runtime] Could not draw the NPC previews', error);
+			}
+		});
+		return () => {
+			unsubscribe();
+			this.clearPreviewSprites();
+		};
+	}
+
+	private clearPreviewSprites(): void {
+		for (const sprite of this.previewSprites.splice(0)) sprite.destroy();
+	}
+
+	private drawNpcPreviews(
+		given: PreviewPositions | null,
+		context: ReturnType<typeof get<typeof editorActionContext>>,
+		story: Story
+	): void {
+		this.clearPreviewSprites();
+		if (!this.sys?.displayList) return;
+		const previews = sceneSeams.previews;
+		const map = story?.maps?.find((entry) => entry?.id === this.map?.id) ?? this.map;
+		const positions =
+			given ?? previews.previewPositionsForMap(map?.initialActions ?? [], map?.storyEvents ?? []);
+		const characterOf = (id: string | undefined) =>
+			id ? story?.characters?.find((character) => character?.id === id) : undefined;
+		const placeNpc = (
+			id: string,
+			entry: { x?: number; y?: number; characterId?: string; faceDirection?: string } | undefined,
+			alpha: number
+		) => {
+			const character = characterOf(entry?.characterId);
+			if (!entry || !character || typeof entry.x !== 'number' || typeof entry.y !== 'number') return;
+			const sprite = sceneSeams.actors.createNpc(this, entry.x, entry.y, id, character.animationSet);
+			sprite.setAlpha(alpha);
+			faceActor(sprite, entry.faceDirection);
+			this.previewSprites.push(sprite);
+		};
+
+		for (const [id, entry] of Object.entries(positions?.npcs ?? {})) placeNpc(id, entry, 1);
+
+		const player = positions?.player;
+		this.player.setPosition(player?.x ?? 0, player?.y ?? 0);
+		faceActor(this.player, player?.faceDirection ?? 'down');
+
+		const action = context?.action;
+		const npcId = action?.inGameCharacterId;
+		if (
+			action &&
+			!isConditionalAction(action) &&
+			action.type === 'moveNpcAction' &&
+			typeof npcId === 'string' &&
+			npcId
+		) {
+			const before = previews.previewPositionBeforeAction(
+				context.breadcrumbPath ?? [],
+				get(activeMapInitialActions),
+				map?.storyEvents ?? [],
+				action.id,
+				context.conditionalId,
+				npcId
+			);
+			placeNpc(npcId, before, 0.5);
+		}
+	}
+}

@@ -1,0 +1,195 @@
+/**
+ * Starting and restarting the game of the open story inside the page element "game".
+ *
+ * `startGame` calls never overlap: each waits for the one before it, so two callers (the game
+ * container mounting while a save is being loaded, say) can never leave two games or two canvases.
+ * A `restartGame` asked for while a restart runs is kept (the latest one, with its map id) and runs
+ * once the current restart has ended, so a restart after a late change is never lost.
+ */
+import {
+	activeMap,
+	clearInGameImages,
+	currentStory,
+	mapExists,
+	sceneSnapshots,
+	setGameHandle,
+	type Story
+} from '$model';
+import { currentPath, getAppMode, standaloneFlag } from './app-mode';
+import { appState } from './app-state.svelte';
+import { assetUrlMap, buildAssetUrlMap } from './asset-urls';
+import { gameSeams } from './game-seams';
+import { bumpStoryRestartListener } from './game-stores';
+import { LoadingScene, loadingSceneKey } from './loading-scene';
+import { MusicManager } from './music-manager';
+import { RuntimeVariables } from './runtime-variables';
+import { pickStartMap } from './start-map';
+import { gameConfigFor, gameHandleFor, StoryGame } from './story-game';
+
+export const gameElementId = 'game';
+export const overlayElementId = 'ui-overlay';
+export const gridOverlayCanvasId = 'grid-overlay-canvas';
+
+/** How long a restart waits for the start map's scene, and how often it looks. */
+export const restartTimeoutMs = 10_000;
+export const restartPollMs = 100;
+
+export interface StartGameOptions {
+	/** The map to start on, when it exists. */
+	initialMapId?: string | null;
+}
+
+function nextAnimationFrame(): Promise<void> {
+	return new Promise((resolve) => {
+		if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => resolve());
+		else setTimeout(resolve, 16);
+	});
+}
+
+/** Copies the inline style of the game's canvas onto the overlay so the overlay covers it exactly. */
+export function alignOverlay(): void {
+	const host = document.getElementById(gameElementId);
+	const overlay = document.getElementById(overlayElementId);
+	if (!host || !overlay) return;
+	const canvas = Array.from(host.querySelectorAll('canvas')).find((c) => c.id !== gridOverlayCanvasId);
+	if (canvas) overlay.setAttribute('style', canvas.getAttribute('style') ?? '');
+}
+
+let startQueue: Promise<void> = Promise.resolve();
+
+/** Starts a game of the story, replacing the running one. Calls run one after another. */
+export function startGame(story: Story, options: StartGameOptions = {}): Promise<void> {
+	const run = startQueue.then(() => runStartGame(story, options));
+	startQueue = run.catch(() => {});
+	return run;
+}
+
+async function runStartGame(story: Story, { initialMapId }: StartGameOptions): Promise<void> {
+	const session = gameSeams.session;
+	session.cancelDialogue();
+	session.cancelChoices();
+	session.clearInGameImageList();
+	clearInGameImages();
+
+	const old = window.game;
+	if (old) {
+		window.game = undefined;
+		old.destroy(true);
+	}
+	await nextAnimationFrame();
+
+	if (initialMapId && mapExists(initialMapId)) activeMap.setStartScene(initialMapId);
+	appState.loading = true;
+	try {
+		if (!standaloneFlag) {
+			const folder = gameSeams.projectAssets.activeProjectFolder();
+			if (!folder) {
+				console.error('No active project folder set');
+				return;
+			}
+			assetUrlMap.set(await buildAssetUrlMap(folder, story));
+		}
+
+		const game = new StoryGame(gameConfigFor(story, getAppMode(currentPath())));
+		setGameHandle(gameHandleFor(game));
+		session.installGameCrashHandler(game);
+		game.scene.add(loadingSceneKey, new LoadingScene(), true, story);
+		alignOverlay();
+		game.scale.on('resize', alignOverlay);
+		game.variables = new RuntimeVariables(story);
+		game.musicManager = new MusicManager(game);
+		if (!session.hasPendingSaveRecord()) sceneSnapshots.clear();
+		appState.loading = false;
+		if (!document.getElementById(gameElementId)) game.destroy(true);
+	} finally {
+		appState.loading = false;
+	}
+}
+
+/** Resolves true once the active map has a created scene, false after the time-out. */
+function waitForActiveMapScene(): Promise<boolean> {
+	return new Promise((resolve) => {
+		const began = Date.now();
+		const look = () => {
+			try {
+				if (activeMap.scene) return resolve(true);
+			} catch (error) {
+				console.warn('[runtime] Could not look for the active map scene', error);
+			}
+			if (Date.now() - began >= restartTimeoutMs) return resolve(false);
+			setTimeout(look, restartPollMs);
+		};
+		setTimeout(look, restartPollMs);
+	});
+}
+
+async function runRestart(mapId: string | null | undefined): Promise<void> {
+	const element = document.getElementById(gameElementId);
+	if (!element) {
+		console.warn('restartGame skipped because #game container is not mounted');
+		return;
+	}
+	try {
+		const story = currentStory();
+		const startId = pickStartMap(story, mapId);
+		element.style.visibility = 'hidden';
+		await startGame(story, { initialMapId: startId });
+		if (await waitForActiveMapScene()) bumpStoryRestartListener();
+		else console.warn('restartGame timed out waiting for active map scene');
+	} catch (error) {
+		console.error('[runtime] Restart failed', error);
+	} finally {
+		if (element.isConnected) element.style.visibility = 'visible';
+	}
+}
+
+interface PendingRestart {
+	mapId: string | null | undefined;
+	settle: () => void;
+	done: Promise<void>;
+}
+
+let restarting: Promise<void> | null = null;
+let pendingRestart: PendingRestart | null = null;
+
+/** Whether a restart runs now. */
+export function isRestarting(): boolean {
+	return restarting !== null;
+}
+
+/**
+ * Restarts the game of the current story on `pickStartMap` of the requested map, with the game
+ * element hidden until the start map's scene exists (at most 10 s). A request made meanwhile runs
+ * once afterwards; the result settles when the restart that serves the request has ended.
+ */
+export function restartGame(mapId?: string | null): Promise<void> {
+	if (restarting) {
+		if (!pendingRestart) {
+			let settle = () => {};
+			const done = new Promise<void>((resolve) => (settle = resolve));
+			pendingRestart = { mapId, settle, done };
+		} else {
+			pendingRestart.mapId = mapId;
+		}
+		return pendingRestart.done;
+	}
+	restarting = (async () => {
+		let next: string | null | undefined = mapId;
+		let served: (() => void) | null = null;
+		for (;;) {
+			try {
+				await runRestart(next);
+			} finally {
+				served?.();
+			}
+			const queued: PendingRestart | null = pendingRestart;
+			if (!queued) break;
+			pendingRestart = null;
+			next = queued.mapId;
+			served = queued.settle;
+		}
+	})().finally(() => {
+		restarting = null;
+	});
+	return restarting;
+}
