@@ -15,7 +15,12 @@ import {
 import { currentPath, getAppMode, type AppMode } from './app-mode';
 import { gameSeams } from './game-seams';
 import { mapCameraZoom } from './game-size';
-import { activeMapInitialActions, bumpStoryRestartListener, editorActionContext } from './game-stores';
+import {
+	activeMapInitialActions,
+	bumpStoryRestartListener,
+	editorActionContext,
+	type EditorActionContext
+} from './game-stores';
 import { IndicatorRectangle, PositionMarker } from './markers';
 import {
 	sceneSeams,
@@ -285,7 +290,7 @@ export class MapScene extends Phaser.Scene implements MapSceneHandle {
 
 	private drawNpcPreviews(
 		given: PreviewPositions | null,
-		context: ReturnType<typeof get<typeof editorActionContext>>,
+		context: EditorActionContext | null,
 		story: Story
 	): void {
 		this.clearPreviewSprites();

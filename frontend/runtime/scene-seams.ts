@@ -180,7 +180,7 @@ function standInActor(scene: MapScene, x: number, y: number): ActorObject {
 
 const nothing = () => {};
 
-export const defaultSceneSeams: Readonly<SceneSeams> = Object.freeze({
+const defaults: SceneSeams = {
 	actors: {
 		createPlayer: (scene) =>
 			Object.assign(standInActor(scene, 0, 0), {
@@ -217,7 +217,9 @@ export const defaultSceneSeams: Readonly<SceneSeams> = Object.freeze({
 		previewPositionsForMap: () => ({ npcs: {} }),
 		previewPositionBeforeAction: () => undefined
 	}
-});
+};
+
+export const defaultSceneSeams: Readonly<SceneSeams> = Object.freeze(defaults);
 
 /** The collaborators scenes use now. */
 export const sceneSeams: SceneSeams = { ...defaultSceneSeams };
