@@ -328,4 +328,48 @@ describe('player, NPCs and map objects', () => {
 		expect(errors()).toEqual([]);
 		await close();
 	});
+
+	it('ends walks that could never arrive at once, and completes a replaced patrol once', async () => {
+		const { page, errors, close } = await openGame();
+		const result = await page.evaluate(async () => {
+			const scene = qmHarness.scene();
+			const player = scene.player as unknown as {
+				x: number;
+				y: number;
+				isScriptedMovement: boolean;
+				walkToPosition(target: { x: number; y: number }, multiplier?: number): Promise<void>;
+			};
+			const log: string[] = [];
+			// A speed multiplier of 0 (or below) ends the walk on its target at once.
+			const stalled = player.walkToPosition({ x: 30, y: -10 }, 0).then(() => log.push('stalled walk ended'));
+			await stalled;
+			const afterStalled = { x: player.x, y: player.y, scripted: player.isScriptedMovement };
+			const began = performance.now();
+			await player.walkToPosition({ x: 46, y: -10 }, 2); // 16 px at 160 px/s
+			const walkMs = performance.now() - began;
+			const afterWalk = { x: player.x, y: player.y };
+
+			const npc = new qmHarness.NpcSprite(scene, 0, 0, 'npc-2');
+			await npc.walkTo([], () => log.push('empty walk'));
+			npc.startPatrol([], { onComplete: () => log.push('empty patrol') });
+			npc.startPatrol([{ x: 50, y: 0 }], { repeat: true, onComplete: () => log.push('first patrol') });
+			npc.startPatrol([{ x: 0, y: 50 }], { repeat: true, onComplete: () => log.push('second patrol') });
+			npc.stopPatrol();
+			npc.stopPatrol();
+			npc.destroy();
+			return { log, afterStalled, walkMs, afterWalk };
+		});
+		expect(result.log).toEqual([
+			'stalled walk ended',
+			'empty walk',
+			'empty patrol',
+			'first patrol',
+			'second patrol'
+		]);
+		expect(result.afterStalled).toEqual({ x: 30, y: -10, scripted: false });
+		expect(result.afterWalk).toEqual({ x: 46, y: -10 });
+		expect(result.walkMs).toBeGreaterThan(60);
+		expect(errors()).toEqual([]);
+		await close();
+	});
 });
