@@ -2,12 +2,14 @@
  * The runtime harness: starts a game of a story with generated art and hands the browser tests
  * and benchmarks the pieces they look at.
  */
+import Phaser from 'phaser';
 import { get } from 'svelte/store';
-import { activeMap, deepCopy, defaultStory, storyStore, type Story } from '$model';
+import { activeMap, deepCopy, defaultStory, storyStore, type Story, type TerrainGrid } from '$model';
 import { installGameSeams, startGame, type MapScene } from '$runtime';
 import { installWorld } from '$runtime/world';
 import { computeTerrainTiles, makeTerrainCatalog, terrainGridExtent } from '$runtime/terrain/terrain-grid';
 import {
+	buildTerrainLayers,
 	rebuildTerrainLayer,
 	terrainTileSnapshot,
 	updateTerrainAround
@@ -142,6 +144,60 @@ function toDataUrl(image: ImageData): string {
 	return canvas.toDataURL('image/png');
 }
 
+/** A size x size grid filled with blobs of the given terrains. */
+function filledGrid(size: number, terrains: string[], salt = 0): TerrainGrid {
+	const grid: TerrainGrid = {};
+	for (let x = 0; x < size; x++) {
+		const column: Record<string, string> = (grid[x] = {});
+		for (let y = 0; y < size; y++)
+			column[y] =
+				terrains[
+					(Math.floor(x / 7) + Math.floor(y / 5) + ((x * 31 + y * 17 + salt) % 5 === 0 ? 1 : 0)) %
+						terrains.length
+				];
+	}
+	return grid;
+}
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const nextFrame = () => new Promise<number>((resolve) => requestAnimationFrame(resolve));
+
+/** Pans the camera one tile per frame and measures the game's step-and-render time per frame. */
+async function measureFrames(scene: MapScene, layers: Phaser.Tilemaps.TilemapLayer[], frames: number) {
+	const camera = scene.cameras.main;
+	camera.stopFollow();
+	const game = scene.game;
+	let stepStart = 0;
+	const times: number[] = [];
+	const drawn: number[] = [];
+	const onPre = () => (stepStart = performance.now());
+	const onPost = () => {
+		times.push(performance.now() - stepStart);
+		drawn.push(layers.reduce((sum, layer) => sum + layer.tilesDrawn, 0));
+	};
+	game.events.on(Phaser.Core.Events.PRE_STEP, onPre);
+	game.events.on(Phaser.Core.Events.POST_RENDER, onPost);
+	// Pan one tile per frame, staying over the map so that every frame draws a full view.
+	const tile = scene.map.tileSize;
+	const extent = scene.map.terrainLayers[0]
+		? terrainGridExtent(scene.map.terrainLayers[0].terrainGrid)
+		: null;
+	const spanX = Math.max(1, (extent?.mapWidth ?? 1) - Math.ceil(camera.width / tile));
+	const spanY = Math.max(1, (extent?.mapHeight ?? 1) - Math.ceil(camera.height / tile));
+	for (let i = 0; i < frames; i++) {
+		camera.setScroll((i % spanX) * tile, (Math.floor(i / spanX) % spanY) * tile);
+		await nextFrame();
+	}
+	game.events.off(Phaser.Core.Events.PRE_STEP, onPre);
+	game.events.off(Phaser.Core.Events.POST_RENDER, onPost);
+	const warm = times.slice(10);
+	return {
+		medianMs: median(warm),
+		meanMs: warm.reduce((a, b) => a + b, 0) / warm.length,
+		tilesDrawn: median(drawn.slice(10))
+	};
+}
+
 const harness = {
 	/** Starts a game of the default story with these parts replaced ("@name" strings become generated art). */
 	async start(fixture: Partial<Story>): Promise<void> {
@@ -223,6 +279,97 @@ const harness = {
 		let count = 0;
 		currentScene().game.events.on(playerInteractEvent, () => count++);
 		return () => count;
+	},
+	/**
+	 * Terrain stroke on a filled size x size layer: full rebuilds against single-cell paints
+	 * (the in-place road), both through the tilemap.
+	 */
+	benchStroke(size = 256, paints = 300) {
+		const scene = currentScene();
+		const terrains = ['grass', 'water', 'lost-a', 'lost-b'];
+		const layer = { id: 'bench', name: 'Bench', terrainGrid: filledGrid(size, terrains) };
+		scene.map.terrainLayers = [layer, ...scene.map.terrainLayers.filter((l) => l.id !== 'bench')];
+		const rebuilds: number[] = [];
+		for (let i = 0; i < 7; i++) {
+			const start = performance.now();
+			rebuildTerrainLayer(scene, layer);
+			rebuilds.push(performance.now() - start);
+		}
+		const tilemap = scene.tilemapLayers.bench;
+		const start = performance.now();
+		for (let i = 0; i < paints; i++) {
+			const x = 2 + ((i * 13) % (size - 4));
+			const y = 2 + ((i * 29) % (size - 4));
+			const value = terrains[i % terrains.length];
+			layer.terrainGrid[x][y] = value;
+			updateTerrainAround(scene, layer, { x, y }, value);
+		}
+		const paint = (performance.now() - start) / paints;
+		const inPlace = scene.tilemapLayers.bench === tilemap;
+		const afterPaint = JSON.stringify(terrainTileSnapshot(tilemap));
+		rebuildTerrainLayer(scene, layer);
+		const same = JSON.stringify(terrainTileSnapshot(scene.tilemapLayers.bench)) === afterPaint;
+		return { rebuildMs: median(rebuilds), paintMs: paint, inPlace, same };
+	},
+	/**
+	 * Map frame: `layers` filled size x size terrain layers drawn by the runtime, then the same tiles
+	 * as bare tilemaps (plain textures, one layer per texture), each panned one tile per frame.
+	 */
+	async benchFrames(size: number, layerCount: number, frames = 150) {
+		const scene = currentScene();
+		(scene.player as unknown as Phaser.GameObjects.Sprite).setVisible(false);
+		for (const tilemap of Object.values(scene.tilemapLayers)) tilemap.destroy();
+		scene.tilemapLayers = {};
+		const terrains = ['grass', 'water', 'lost-a'];
+		scene.map.terrainLayers = Array.from({ length: layerCount }, (_, i) => ({
+			id: `layer-${i}`,
+			name: `Layer ${i}`,
+			terrainGrid: filledGrid(size, i === 0 ? [...terrains, 'tileset__ts__1'] : terrains, i)
+		}));
+		buildTerrainLayers(scene);
+		const ours = Object.values(scene.tilemapLayers).flatMap((t) => t.layers.map((l) => l.tilemapLayer));
+		const runtime = await measureFrames(scene, ours, frames);
+		for (const layer of ours) layer.setVisible(false);
+
+		const tileSize = scene.map.tileSize;
+		const story = scene.story;
+		const catalog = makeTerrainCatalog(
+			(story.terrainTilesets ?? []).map((t) => t.id),
+			(story.terrains ?? []).map((t) => t.id),
+			(id) => {
+				if (!scene.textures.exists(id)) return null;
+				const image = scene.textures.get(id).getSourceImage();
+				return { columns: Math.floor(image.width / tileSize), rows: Math.floor(image.height / tileSize) };
+			}
+		);
+		const bare: Phaser.Tilemaps.TilemapLayer[] = [];
+		const bareMaps: Phaser.Tilemaps.Tilemap[] = [];
+		scene.map.terrainLayers.forEach((terrainLayer, index) => {
+			const data = computeTerrainTiles(terrainLayer.terrainGrid, catalog);
+			const width = data.extent.mapWidth;
+			const put = (key: string, values: Int32Array) => {
+				if (!values.some((v) => v >= 0)) return;
+				const rows: number[][] = [];
+				for (let y = 0; y < data.extent.mapHeight; y++)
+					rows.push(Array.from(values.subarray(y * width, (y + 1) * width)));
+				const map = scene.make.tilemap({ data: rows, tileWidth: tileSize, tileHeight: tileSize });
+				const tileset = map.addTilesetImage(key, key, tileSize, tileSize)!;
+				const layer = map.createLayer(0, tileset, 0, 0)!;
+				layer.setDepth(-1000000 - index);
+				bare.push(layer);
+				bareMaps.push(map);
+			};
+			data.tiles.forEach((values, t) =>
+				put(t > 0 && catalog.tilesetSheets[t] ? catalog.tilesetIds[t] : 'fallback-tileset', values)
+			);
+			data.variants.forEach((values, t) => {
+				const id = catalog.terrainIds[t];
+				put(t > 0 && scene.textures.exists(id) ? id : 'fallback-terrain', values);
+			});
+		});
+		const plain = await measureFrames(scene, bare, frames);
+		for (const map of bareMaps) map.destroy();
+		return { runtime, bare: plain, runtimeLayers: ours.length, bareLayers: bare.length };
 	},
 	joystick,
 	NpcSprite,
