@@ -372,4 +372,37 @@ describe('player, NPCs and map objects', () => {
 		expect(errors()).toEqual([]);
 		await close();
 	});
+
+	it('loads the texture of an object placed while the game runs, and fails on one that cannot load', async () => {
+		const { page, close } = await openGame();
+		const results = await page.evaluate(async () => [
+			await qmHarness.placeNew(
+				{
+					id: 'barrel',
+					name: 'Barrel',
+					src: '@crate',
+					type: 'animated',
+					collisionBox: null,
+					animationConfig: { frameWidth: 16, frameHeight: 16, frameRate: 0, margin: 0, spacing: 0 }
+				},
+				{ x: 10, y: 10 }
+			),
+			await qmHarness.placeNew(
+				{ id: 'stone', name: 'Stone', src: '@crate', type: 'static', collisionBox: null },
+				{ x: 30, y: 10 }
+			),
+			await qmHarness.placeNew(
+				{ id: 'ghost', name: 'Ghost', src: '/missing-object.png', type: 'static', collisionBox: null },
+				{ x: 50, y: 10 }
+			)
+		]);
+		expect(results).toEqual([
+			'spawned barrel_frames barrel',
+			'spawned stone still',
+			'Error: Failed to load ghost'
+		]);
+		const frameRate = await page.evaluate(() => qmHarness.scene().anims.get('barrel').frameRate);
+		expect(frameRate).toBe(8); // a configuration without a rate plays at 8 frames a second
+		await close();
+	});
 });

@@ -181,23 +181,13 @@ function loadMapObjectTexture(scene: Phaser.Scene, definition: MapObjectDefiniti
 	const url = lookupAssetUrl(definition.src);
 	const loader = new Phaser.Loader.LoaderPlugin(scene);
 	return new Promise((resolve, reject) => {
-		const done = () => {
-			loader.off(Phaser.Loader.Events.FILE_LOAD_ERROR, failed);
-			loader.destroy();
-		};
-		const failed = (file: Phaser.Loader.File) => {
-			if (file.key !== key) return;
-			done();
-			reject(new Error(`Failed to load ${key}`));
-		};
-		loader.on(Phaser.Loader.Events.FILE_LOAD_ERROR, failed);
-		loader.once(
-			`${Phaser.Loader.Events.FILE_COMPLETE}-${definition.type === 'animated' ? 'spritesheet' : 'image'}-${key}`,
-			() => {
-				done();
-				resolve();
-			}
-		);
+		// Settled once the loader has run every event of the file: by then a loaded texture exists,
+		// and a file that failed to download or to decode has left none.
+		loader.once(Phaser.Loader.Events.COMPLETE, () => {
+			if (scene.textures.exists(key)) resolve();
+			else reject(new Error(`Failed to load ${key}`));
+			queueMicrotask(() => loader.destroy());
+		});
 		if (definition.type === 'animated') {
 			const { frameWidth, frameHeight, margin, spacing } = frameConfigOf(definition);
 			loader.spritesheet(key, url, { frameWidth, frameHeight, margin, spacing });

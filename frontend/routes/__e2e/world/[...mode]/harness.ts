@@ -15,7 +15,7 @@ import {
 	updateTerrainAround
 } from '$runtime/terrain/terrain-layers';
 import { NpcSprite } from '$runtime/actors/npc-sprite';
-import { spawnMapObjects, type MapObjectSprite } from '$runtime/actors/map-object-sprite';
+import { spawnMapObject, spawnMapObjects, type MapObjectSprite } from '$runtime/actors/map-object-sprite';
 import { joystick, playerInteractEvent } from '$runtime/actors/joystick';
 import { autotileSheetColumns } from '$runtime/terrain/autotile';
 
@@ -370,6 +370,23 @@ const harness = {
 		const plain = await measureFrames(scene, bare, frames);
 		for (const map of bareMaps) map.destroy();
 		return { runtime, bare: plain, runtimeLayers: ours.length, bareLayers: bare.length };
+	},
+	/** Adds a definition to the open story (its "@name" art drawn) and places it while the game runs. */
+	async placeNew(definition: Record<string, unknown>, position: { x: number; y: number }): Promise<string> {
+		const drawn = withArt({ mapObjects: [definition] } as unknown as Story).mapObjects![0];
+		const story = get(storyStore);
+		(story.mapObjects ??= []).push(drawn);
+		storyStore.set(story);
+		try {
+			const sprite = await spawnMapObject(currentScene(), {
+				id: `placed-${drawn.id}`,
+				mapObjectId: drawn.id,
+				position
+			});
+			return sprite ? `spawned ${sprite.texture.key} ${sprite.anims.currentAnim?.key ?? 'still'}` : 'nothing';
+		} catch (error) {
+			return String(error);
+		}
 	},
 	joystick,
 	NpcSprite,
