@@ -54,13 +54,18 @@ export class LoadingScene extends Phaser.Scene {
 		this.story = story;
 	}
 
+	/** Files asked for, to tell afterwards which of them never arrived. */
+	private readonly requested: { key: string; src: string; sound: boolean }[] = [];
+
 	private loadImage(key: string, src: string): void {
 		if (!src) return console.warn('[load.image] Skipping', { key, src });
+		this.requested.push({ key, src, sound: false });
 		this.load.image(key, src);
 	}
 
 	private loadAudio(key: string, src: string): void {
 		if (!src) return console.warn('[load.audio] Skipping', { key, src });
+		this.requested.push({ key, src, sound: true });
 		this.load.audio(key, src);
 	}
 
@@ -70,14 +75,13 @@ export class LoadingScene extends Phaser.Scene {
 		frames: Phaser.Types.Loader.FileTypes.ImageFrameConfig
 	): void {
 		if (!src) return console.warn('[load.spritesheet] Skipping', { key, src });
+		this.requested.push({ key, src, sound: false });
 		this.load.spritesheet(key, src, frames);
 	}
 
 	preload(): void {
 		const story = this.story;
-		this.load.on(Phaser.Loader.Events.FILE_LOAD_ERROR, (file: Phaser.Loader.File) =>
-			console.warn('[runtime] Could not load', file.key, file.src)
-		);
+		this.load.once(Phaser.Loader.Events.COMPLETE, () => this.warnAboutMissingFiles());
 
 		this.loadImage('FloatingIndicator', floatingIndicatorUrl);
 		this.loadImage('image-placeholder', imagePlaceholderUrl);
@@ -133,6 +137,14 @@ export class LoadingScene extends Phaser.Scene {
 		];
 		for (const portrait of portraits)
 			if (portrait?.src) this.loadImage(portrait.id, this.toURL(portrait.src));
+	}
+
+	/** A file that failed leaves its key empty; the game goes on without it. */
+	private warnAboutMissingFiles(): void {
+		for (const { key, src, sound } of this.requested) {
+			const loaded = sound ? this.cache.audio.exists(key) : this.textures.exists(key);
+			if (!loaded) console.warn('[runtime] Could not load', key, src);
+		}
 	}
 
 	private createActorAnimations(animations: AnimationAsset[]): void {

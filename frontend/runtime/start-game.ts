@@ -55,6 +55,17 @@ export function alignOverlay(): void {
 	if (canvas) overlay.setAttribute('style', canvas.getAttribute('style') ?? '');
 }
 
+/**
+ * The page's running game, or null. (Until a game is set, `window.game` may name the element with
+ * the id "game" instead: the browser exposes elements with ids on the window.)
+ */
+export function runningGame(): StoryGame | null {
+	const game = (window as { game?: unknown }).game;
+	return game && !(game instanceof Element) && typeof (game as StoryGame).destroy === 'function'
+		? (game as StoryGame)
+		: null;
+}
+
 let startQueue: Promise<void> = Promise.resolve();
 
 /** Starts a game of the story, replacing the running one. Calls run one after another. */
@@ -71,7 +82,7 @@ async function runStartGame(story: Story, { initialMapId }: StartGameOptions): P
 	session.clearInGameImageList();
 	clearInGameImages();
 
-	const old = window.game;
+	const old = runningGame();
 	if (old) {
 		window.game = undefined;
 		old.destroy(true);

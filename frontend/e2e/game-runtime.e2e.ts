@@ -1,0 +1,325 @@
+import { createServer, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { crc32, deflateSync } from 'node:zlib';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startSession, type E2eSession } from './browser';
+
+// WebGL runs on Chromium's software renderer (SwiftShader); playwright-core already passes
+// --enable-unsafe-swiftshader, so the harness needs no flag of its own for it.
+
+/** A PNG of w x h pixels, colour of each pixel from `rgba(x, y)`. */
+function png(w: number, h: number, rgba: (x: number, y: number) => [number, number, number, number]): Buffer {
+	const raw = Buffer.alloc((w * 4 + 1) * h);
+	for (let y = 0; y < h; y++) for (let x = 0; x < w; x++) raw.set(rgba(x, y), y * (w * 4 + 1) + 1 + x * 4);
+	const chunk = (type: string, data: Buffer) => {
+		const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+		const out = Buffer.alloc(body.length + 8);
+		out.writeUInt32BE(data.length, 0);
+		body.copy(out, 4);
+		out.writeUInt32BE(crc32(body), body.length + 4);
+		return out;
+	};
+	const header = Buffer.alloc(13);
+	header.writeUInt32BE(w, 0);
+	header.writeUInt32BE(h, 4);
+	header.set([8, 6, 0, 0, 0], 8);
+	return Buffer.concat([
+		Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+		chunk('IHDR', header),
+		chunk('IDAT', deflateSync(raw)),
+		chunk('IEND', Buffer.alloc(0))
+	]);
+}
+
+/** A tenth of a second of silence, 8 kHz mono 16-bit. */
+function wav(): Buffer {
+	const samples = 800;
+	const out = Buffer.alloc(44 + samples * 2);
+	out.write('RIFF', 0, 'latin1');
+	out.writeUInt32LE(36 + samples * 2, 4);
+	out.write('WAVEfmt ', 8, 'latin1');
+	out.writeUInt32LE(16, 16);
+	out.writeUInt16LE(1, 20);
+	out.writeUInt16LE(1, 22);
+	out.writeUInt32LE(8000, 24);
+	out.writeUInt32LE(16000, 28);
+	out.writeUInt16LE(2, 32);
+	out.writeUInt16LE(16, 34);
+	out.write('data', 36, 'latin1');
+	out.writeUInt32LE(samples * 2, 40);
+	return out;
+}
+
+const assets: Record<string, { type: string; body: Buffer }> = {
+	'tls-1-grass.png': {
+		type: 'image/png',
+		body: png(32, 32, (x) => (x < 16 ? [40, 160, 60, 255] : [200, 180, 90, 255]))
+	},
+	'ani-1-walk.png': {
+		type: 'image/png',
+		body: png(32, 16, (x) => (x < 16 ? [255, 0, 0, 255] : [0, 0, 255, 255]))
+	},
+	'mob-1-torch.png': { type: 'image/png', body: png(16, 8, () => [255, 200, 0, 255]) },
+	'aud-1-theme.wav': { type: 'audio/wav', body: wav() }
+};
+
+const map = (id: string, extra: object = {}) => ({
+	id,
+	name: id,
+	tileSize: 16,
+	terrainLayers: [],
+	mapObjects: [],
+	initialActions: [{ id: `start-${id}`, type: 'dialogueAction' }],
+	storyEvents: [],
+	...extra
+});
+
+const story = {
+	metadata: { storyId: 'e2e00001', schemaVersion: 3 },
+	storyName: 'Fixture',
+	characters: [],
+	animations: [
+		{ id: 'walk', name: 'walk', url: 'ani-1-walk.png', frameWidth: 16, frameHeight: 16, frameRate: 0 }
+	],
+	images: [{ id: 'gone', name: 'gone', url: 'img-1-deleted.png' }],
+	audio: [{ id: 'theme', name: 'theme', key: 'aud-1-theme.wav' }],
+	terrainTilesets: [{ id: 'grass', name: 'grass', tileSize: 16, src: 'tls-1-grass.png' }],
+	terrains: [],
+	mapObjects: [
+		{
+			id: 'torch',
+			name: 'torch',
+			src: 'mob-1-torch.png',
+			type: 'animated',
+			collisionBox: null,
+			animationConfig: { frameWidth: 8, frameHeight: 8, frameRate: 2 }
+		}
+	],
+	variables: [],
+	maps: [map('map-a', { zoom: 2 }), map('map-b')],
+	player: { startingMap: 'map-a', animationSet: {}, portraits: [], dialogueSoundProfiles: [] },
+	gameConfig: { width: 640, height: 480, zoom: 5, mode: 'envelope', showSplashScreen: false }
+};
+
+let session: E2eSession;
+let assetServer: Server;
+let assetsBase: string;
+
+beforeAll(async () => {
+	// Asset files come from another origin, as the desktop shell's asset scheme does.
+	assetServer = createServer((req, res) => {
+		const name = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname.slice(1));
+		const headers = { 'access-control-allow-origin': '*' };
+		if (name === 'index.json') {
+			res.writeHead(200, { ...headers, 'content-type': 'application/json' });
+			return res.end(JSON.stringify(Object.keys(assets)));
+		}
+		const file = assets[name];
+		res.writeHead(file ? 200 : 404, { ...headers, 'content-type': file?.type ?? 'text/plain' });
+		res.end(file?.body ?? 'missing');
+	});
+	await new Promise<void>((resolve) => assetServer.listen(0, '127.0.0.1', resolve));
+	assetsBase = `http://127.0.0.1:${(assetServer.address() as AddressInfo).port}`;
+	session = await startSession(undefined, (req, res) => {
+		if (!req.url?.startsWith('/__fixtures/story.json')) return false;
+		res.writeHead(200, { 'content-type': 'application/json' });
+		res.end(JSON.stringify(story));
+		return true;
+	});
+});
+
+afterAll(async () => {
+	await session?.close();
+	await new Promise((resolve) => assetServer?.close(resolve));
+});
+
+interface GameView {
+	scenes: string[];
+	active: string | null;
+	scaleMode: number;
+	zoom: number;
+	canvases: number;
+}
+
+/** Opens the test game page under a path and waits for the start map's scene. */
+async function openGame(path: string, query: Record<string, string> = {}) {
+	const opened = await session.newPage();
+	const { page } = opened;
+	// Keep every WebGL context the page makes, to see which of them are released.
+	await page.addInitScript(() => {
+		const contexts: WebGLRenderingContext[] = [];
+		(window as unknown as { __contexts: typeof contexts }).__contexts = contexts;
+		const getContext = HTMLCanvasElement.prototype.getContext;
+		HTMLCanvasElement.prototype.getContext = function (this: HTMLCanvasElement, ...args: unknown[]) {
+			const context = (getContext as (...a: unknown[]) => unknown).apply(this, args);
+			if (context instanceof WebGLRenderingContext) contexts.push(context);
+			return context;
+		} as typeof getContext;
+	});
+	const warnings: string[] = [];
+	const dialogs: string[] = [];
+	if (process.env.QM_E2E_DEBUG) page.on('console', (m) => console.log('CONSOLE', m.type(), m.text()));
+	if (process.env.QM_E2E_DEBUG) page.on('pageerror', (e) => console.log('PAGEERR', e.stack));
+	page.on('console', (message) => {
+		if (message.type() === 'warning') warnings.push(message.text());
+	});
+	page.on('dialog', (dialog) => {
+		dialogs.push(dialog.message());
+		void dialog.dismiss();
+	});
+	const search = new URLSearchParams({ story: '/__fixtures/story.json', assets: assetsBase, ...query });
+	await page.goto(`${session.baseUrl}/__e2e/game${path}?${search}`);
+	await page.waitForFunction(() => window.__e2e?.activeScene()?.sceneCreated === true, null, {
+		timeout: 20_000
+	});
+	return { ...opened, warnings, dialogs };
+}
+
+function view(page: Page): Promise<GameView> {
+	return page.evaluate(() => {
+		const game = window.game!;
+		const scene = window.__e2e!.activeScene();
+		return {
+			scenes: game.scene.getScenes(false).map((s) => s.scene.key),
+			active: scene?.scene.key ?? null,
+			scaleMode: game.scale.scaleMode,
+			zoom: scene?.cameras.main.zoom ?? NaN,
+			canvases: document.querySelectorAll('#game canvas:not(#grid-overlay-canvas)').length
+		};
+	});
+}
+
+const RESIZE = 5;
+const ENVELOP = 4;
+
+describe('game runtime in the browser', () => {
+	it('plays the fixture story: scenes, textures across origins, zoom, scale mode, map switches', async () => {
+		const { page, context, errors, warnings, dialogs } = await openGame('/play');
+		const shown = await view(page);
+		expect(shown.scenes).toEqual(expect.arrayContaining(['loading-scene', 'UIScene', 'map-a', 'map-b']));
+		expect(shown).toMatchObject({ active: 'map-a', scaleMode: RESIZE, zoom: 2, canvases: 1 });
+		expect(await page.evaluate(() => window.game!.renderer.type)).toBe(2); // WebGL
+
+		const loaded = await page.evaluate(() => {
+			const game = window.game!;
+			// Reading a pixel back draws the image on a 2D canvas: it throws for a tainted image.
+			const pixel = game.textures.getPixel(20, 4, 'grass');
+			return {
+				pixel: pixel && [pixel.red, pixel.green, pixel.blue],
+				textures: [
+					'walkframes',
+					'torch_frames',
+					'actor-fallback-idleframes',
+					'fallback-terrain',
+					'fallback-tileset',
+					'FloatingIndicator',
+					'image-placeholder',
+					'gone'
+				].map((key) => game.textures.exists(key)),
+				frames: game.textures.get('torch_frames').frameTotal - 1,
+				walk: game.anims.get('walk') && [
+					game.anims.get('walk').frames.length,
+					game.anims.get('walk').frameRate
+				],
+				sound: game.sound.get('theme')?.key ?? null,
+				music: (game.musicManager.setBgMusic({ audioId: 'theme' }), game.musicManager.activeBgMusicId)
+			};
+		});
+		expect(loaded).toEqual({
+			pixel: [200, 180, 90],
+			textures: [true, true, true, true, true, true, true, false],
+			frames: 2,
+			walk: [2, 4],
+			sound: 'theme',
+			music: 'theme'
+		});
+		// The deleted image is a warning, never a crash.
+		expect(warnings.some((text) => text.includes('Could not load') && text.includes('gone'))).toBe(true);
+
+		// A → B → A: each map plays its start once; waking a scene replays nothing.
+		await page.evaluate(async () => {
+			await window.__e2e!.switchMap('map-b');
+			await window.__e2e!.switchMap('map-a');
+		});
+		expect(await page.evaluate(() => window.__e2e!.initialActionRuns)).toEqual({ 'map-a': 1, 'map-b': 1 });
+		expect((await view(page)).zoom).toBe(2);
+		const b = await page.evaluate(
+			() =>
+				(window.game!.scene.getScene('map-b') as unknown as { cameras: { main: { zoom: number } } }).cameras
+					.main.zoom
+		);
+		expect(b).toBe(5);
+
+		// In play the player takes the keys.
+		const x0 = await page.evaluate(() => window.__e2e!.activeScene()!.player.x);
+		await page.keyboard.down('ArrowRight');
+		await expect
+			.poll(() => page.evaluate(() => window.__e2e!.activeScene()!.player.x), { timeout: 5_000 })
+			.toBeGreaterThan(x0);
+		await page.keyboard.up('ArrowRight');
+
+		await page.screenshot({ path: '/tmp/qm-game-play.png' });
+		expect(dialogs).toEqual([]);
+		// The framework itself logs the undecodable file as an error; nothing else may.
+		expect(errors.filter((text) => !text.startsWith('Failed to process file'))).toEqual([]);
+		await context.close();
+	});
+
+	it('in the editor covers its view and zooms by mapZoom (never below 0.25)', async () => {
+		for (const [mapZoom, zoom] of [
+			['1.5', 3],
+			['0.1', 0.25]
+		] as const) {
+			const { page, context } = await openGame('', { mapZoom });
+			expect(await view(page)).toMatchObject({ active: 'map-a', scaleMode: ENVELOP, zoom });
+			expect(await page.evaluate(() => window.__e2e!.initialActionRuns)).toEqual({});
+			await context.close();
+		}
+	});
+
+	it('in the game preview the player stands still', async () => {
+		const { page, context } = await openGame('/settings');
+		const x0 = await page.evaluate(() => window.__e2e!.activeScene()!.player.x);
+		await page.keyboard.down('ArrowRight');
+		// Long enough for a dozen frames, in which a player under play control moves.
+		await page.waitForTimeout(500);
+		await page.keyboard.up('ArrowRight');
+		expect(await page.evaluate(() => window.__e2e!.activeScene()!.player.x)).toBe(x0);
+		await context.close();
+	});
+
+	it('twenty restarts leave one game, one canvas and no lost WebGL context', async () => {
+		const { page, context, warnings, errors } = await openGame('');
+		const restarts = await page.evaluate(async () => {
+			const probe = window.__e2e!;
+			const all = [];
+			// Back to back, and overlapping: a restart asked for meanwhile runs once afterwards.
+			for (let i = 0; i < 10; i++) await probe.restartGame('map-b');
+			for (let i = 0; i < 10; i++) all.push(probe.restartGame(i % 2 ? 'map-a' : 'map-b'));
+			await Promise.all(all);
+			return document.getElementById('game')!.style.visibility;
+		});
+		expect(restarts).toBe('visible');
+		// Every replaced game gave its context back: alive are only the framework's feature probe
+		// (the first context) and the running game's (the last); eleven or more games were made.
+		const lost = () =>
+			page.evaluate(() =>
+				(window as unknown as { __contexts: WebGLRenderingContext[] }).__contexts.map((c) =>
+					c.isContextLost()
+				)
+			);
+		await expect
+			.poll(async () => (await lost()).filter((isLost) => !isLost).length, { timeout: 5_000 })
+			.toBe(2);
+		const states = await lost();
+		expect(states.length).toBeGreaterThanOrEqual(13);
+		expect([states[0], states.at(-1)]).toEqual([false, false]);
+		const shown = await view(page);
+		expect(shown).toMatchObject({ active: 'map-a', canvases: 1 });
+		expect(warnings.filter((text) => /context/i.test(text))).toEqual([]);
+		expect(errors.filter((text) => /context/i.test(text))).toEqual([]);
+		await page.screenshot({ path: '/tmp/qm-game-editor.png' });
+		await context.close();
+	});
+});

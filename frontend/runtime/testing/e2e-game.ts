@@ -1,0 +1,111 @@
+/**
+ * A game page for the browser end-to-end tests (route "/__e2e/game/..."): it plays a fixture
+ * story served next to the build, with small probes plugged into the runtime's seams.
+ *
+ * Query: `story` (URL of the story JSON), `assets` (base URL of its asset files, which lists them
+ * in "index.json"; may be another origin), `mapZoom` (the editor zoom the map editor would hold).
+ * The page's tools sit on `window.__e2e`.
+ */
+import Phaser from 'phaser';
+import { activeMap, storyStore, type Story } from '$model';
+import { installGameSeams } from '../game-seams';
+import type { MapScene } from '../map-scene';
+import { defaultSceneSeams, installSceneSeams, type PlayerActor } from '../scene-seams';
+import { restartGame, runningGame, startGame } from '../start-game';
+
+export interface E2eProbe {
+	/** How often each map's start list was played, by map id. */
+	initialActionRuns: Record<string, number>;
+	restartGame: typeof restartGame;
+	switchMap: (mapId: string) => Promise<unknown>;
+	/** The created scene of the active map, or null. */
+	activeScene: () => MapScene | null;
+}
+
+declare global {
+	interface Window {
+		__e2e?: E2eProbe;
+	}
+}
+
+/**
+ * A visible square that walks right while the right arrow is held and movement is on, the way
+ * the player sprite takes play control; enough to tell whether the scene gave it control.
+ */
+function probePlayer(scene: MapScene): PlayerActor {
+	const square = scene.add.rectangle(0, 0, 16, 16, 0xff00ff) as unknown as PlayerActor & { moving: boolean };
+	const right = scene.input.keyboard?.addKey(Phaser.Input.Keyboard.KeyCodes.RIGHT, false);
+	square.moving = true;
+	return Object.assign(square, {
+		update() {
+			if (square.moving && right?.isDown) square.x += 1;
+		},
+		setDirection() {},
+		enterEditor: () => (square.moving = false),
+		exitEditor: () => (square.moving = true),
+		disablePlayerMovement: () => (square.moving = false),
+		removeListeners: () => right?.destroy()
+	});
+}
+
+/** Loads the fixture story, plugs the probes in and starts the game; the result tears it down. */
+export async function startFixtureGame(
+	search: string,
+	crashHandler: (game: never) => void
+): Promise<() => void> {
+	const query = new URLSearchParams(search);
+	const assetsBase = query.get('assets') ?? '';
+	const mapZoom = Number(query.get('mapZoom') ?? '1');
+	const story = (await (await fetch(query.get('story') ?? '')).json()) as Story;
+	const listed: string[] = await fetch(`${assetsBase}/index.json`).then((r) => (r.ok ? r.json() : []));
+
+	const probe: E2eProbe = {
+		initialActionRuns: {},
+		restartGame,
+		switchMap: (mapId) => activeMap.switchMap(mapId),
+		activeScene: () => activeMap.scene as MapScene | null
+	};
+	window.__e2e = probe;
+
+	const restoreGame = installGameSeams({
+		projectAssets: {
+			activeProjectFolder: () => 'fixture',
+			listAssetFiles: async () => listed,
+			collectUsedAssetRefs: () => [],
+			getAssetUrl: async (_folder, ref) =>
+				listed.includes(ref) ? `${assetsBase}/${encodeURIComponent(ref)}` : null
+		},
+		session: { ...defaultSceneSession(), installGameCrashHandler: crashHandler as never }
+	});
+	const restoreScene = installSceneSeams({
+		actors: { ...defaultSceneSeams.actors, createPlayer: probePlayer },
+		mapEditor: { ...defaultSceneSeams.mapEditor, mapZoom: () => mapZoom },
+		actionRunner: {
+			createStoryRunner: (scene) => ({
+				playActions: async () => {
+					const key = scene.scene.key;
+					probe.initialActionRuns[key] = (probe.initialActionRuns[key] ?? 0) + 1;
+				},
+				stopActions: () => {}
+			})
+		}
+	});
+
+	storyStore.set(story);
+	await startGame(story);
+	return () => {
+		runningGame()?.destroy(true);
+		restoreScene();
+		restoreGame();
+	};
+}
+
+function defaultSceneSession() {
+	return {
+		installGameCrashHandler: () => {},
+		cancelDialogue: () => {},
+		cancelChoices: () => {},
+		clearInGameImageList: () => {},
+		hasPendingSaveRecord: () => false
+	};
+}
