@@ -212,9 +212,6 @@ const harness = {
 			}
 		});
 		installWorld();
-		// The element "game" is reachable as `window.game` by its id until a real property
-		// shadows it; startGame would take it for a running game.
-		if (!(window.game && 'scene' in window.game)) window.game = undefined;
 		await startGame(story);
 		const began = Date.now();
 		while (!activeMap.scene) {
