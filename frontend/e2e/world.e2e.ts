@@ -405,4 +405,48 @@ describe('player, NPCs and map objects', () => {
 		expect(frameRate).toBe(8); // a configuration without a rate plays at 8 frames a second
 		await close();
 	});
+
+	it('chases the player, plays a one-shot animation, and previews only existing map objects', async () => {
+		const { page, errors, close } = await openGame();
+		const result = await page.evaluate(async () => {
+			const scene = qmHarness.scene();
+			const npc = new qmHarness.NpcSprite(scene, 100, 0, 'chaser');
+			npc.startChase();
+			await new Promise((r) => setTimeout(r, 400));
+			const chased = { x: npc.x, chasing: npc.isChasing };
+			npc.stopChase();
+			const stopped = { chasing: npc.isChasing, vx: npc.body.velocity.x };
+
+			const played = npc.playAnimation('actor-fallback-up');
+			const during = npc.playingAnimation;
+			await played;
+			const missing = await npc.playAnimation('no-such-animation').then(() => 'resolved');
+			npc.destroy();
+
+			const preview = new qmHarness.MapObjectPreview(scene, 'crate');
+			const none = new qmHarness.MapObjectPreview(scene, 'deleted-definition');
+			return {
+				chased,
+				stopped,
+				during,
+				after: npc.playingAnimation,
+				missing,
+				preview: {
+					x: preview.x,
+					alpha: preview.alpha,
+					shown: scene.children.exists(preview),
+					texture: preview.texture.key
+				},
+				noneShown: scene.children.exists(none)
+			};
+		});
+		expect(result.chased.chasing).toBe(true);
+		expect(result.chased.x).toBeLessThan(90); // walked toward the player at (0, 0)
+		expect(result.stopped).toEqual({ chasing: false, vx: 0 });
+		expect([result.during, result.after, result.missing]).toEqual([true, false, 'resolved']);
+		expect(result.preview).toEqual({ x: 10000, alpha: 0.5, shown: true, texture: 'crate' });
+		expect(result.noneShown).toBe(false);
+		expect(errors()).toEqual([]);
+		await close();
+	});
 });

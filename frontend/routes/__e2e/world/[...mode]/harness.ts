@@ -15,7 +15,12 @@ import {
 	updateTerrainAround
 } from '$runtime/terrain/terrain-layers';
 import { NpcSprite } from '$runtime/actors/npc-sprite';
-import { spawnMapObject, spawnMapObjects, type MapObjectSprite } from '$runtime/actors/map-object-sprite';
+import {
+	MapObjectPreview,
+	spawnMapObject,
+	spawnMapObjects,
+	type MapObjectSprite
+} from '$runtime/actors/map-object-sprite';
 import { joystick, playerInteractEvent } from '$runtime/actors/joystick';
 import { autotileSheetColumns } from '$runtime/terrain/autotile';
 
@@ -387,6 +392,7 @@ const harness = {
 	},
 	joystick,
 	NpcSprite,
+	MapObjectPreview,
 	spawnMapObjects,
 	mapObjects: () => currentScene().inGameMapObjects as MapObjectSprite[]
 };
