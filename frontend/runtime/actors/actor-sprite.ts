@@ -1,0 +1,72 @@
+import Phaser from 'phaser';
+import { fallbackAnimationSet, type AnimationSet } from '$model/story';
+import { setActorAnimations, type ActorBodyState } from './actor-animations';
+
+const turns: Record<string, { x: number; y: number }> = {
+	left: { x: -90, y: 0 },
+	right: { x: 90, y: 0 },
+	up: { x: 0, y: -90 },
+	down: { x: 0, y: 90 }
+};
+
+/**
+ * A moving character of a map: an arcade-physics sprite that shows its walk or idle animation
+ * from its velocity and sorts itself by its bottom edge.
+ */
+export class ActorSprite extends Phaser.Physics.Arcade.Sprite {
+	updateBody: (state: ActorBodyState) => void;
+	animationSet: AnimationSet;
+	/** True while a one-shot animation plays. */
+	playingAnimation = false;
+	/** A pending turn: shown by the next `update` without moving. */
+	direction: { x: number; y: number } | null = null;
+	declare body: Phaser.Physics.Arcade.Body;
+
+	constructor(scene: Phaser.Scene, x: number, y: number, animationSet?: AnimationSet | null) {
+		super(scene, x, y, '');
+		scene.add.existing(this);
+		scene.physics.add.existing(this);
+		this.setDepth(0);
+		this.animationSet = animationSet ?? { ...fallbackAnimationSet };
+		this.updateBody = setActorAnimations(this, this.animationSet).updateBody;
+		this.body.setSize(this.displayWidth, this.displayWidth);
+	}
+
+	update(): void {
+		const bottom = this.getBottomCenter().y;
+		const depth = typeof bottom === 'number' && !Number.isNaN(bottom) ? bottom : 0;
+		this.setDepth(depth);
+		if (this.playingAnimation) return;
+		const velocity = this.direction ?? { x: this.body?.velocity.x ?? 0, y: this.body?.velocity.y ?? 0 };
+		this.direction = null;
+		this.updateBody({ velocity, depth });
+	}
+
+	/** Plays an animation once, then goes back to walking or standing; resolves when it ends. */
+	playAnimation(animationId: string): Promise<void> {
+		const animation = this.scene.anims.get(animationId);
+		if (!animation || animation.frames.length === 0) {
+			console.warn(`[actors] No animation ${animationId} to play`);
+			return Promise.resolve();
+		}
+		const previous = this.anims.currentAnim;
+		this.playingAnimation = true;
+		return new Promise((resolve) => {
+			this.once(Phaser.Animations.Events.ANIMATION_COMPLETE, () => {
+				this.playingAnimation = false;
+				this.anims.currentAnim = previous;
+				resolve();
+			});
+			this.play({ key: animationId, repeat: 0 });
+		});
+	}
+
+	/** Turns the actor "left", "right", "up" or "down" on the next `update`; anything else: none. */
+	setDirection(direction: string): void {
+		this.direction = turns[direction] ?? { x: 0, y: 0 };
+	}
+
+	getBody(): Phaser.Physics.Arcade.Body {
+		return this.body;
+	}
+}
