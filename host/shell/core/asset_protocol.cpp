@@ -6,6 +6,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "context/frontend_server.h"
+
 namespace qm::shell {
 namespace fs = std::filesystem;
 namespace {
@@ -30,10 +32,6 @@ std::string lower_extension(std::string_view path) {
   for (char& c : ext)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return ext;
-}
-
-bool starts(std::string_view head, std::size_t at, std::string_view magic) {
-  return head.size() >= at + magic.size() && head.substr(at, magic.size()) == magic;
 }
 
 context::SchemeResponse refusal(int status, std::string_view page_origin) {
@@ -99,24 +97,9 @@ PathScope asset_protocol_scope(const fs::path& app_local_data) {
 }
 
 std::string asset_mime_type(std::string_view path, std::string_view head) {
-  // Signatures of the formats the editor imports; the extension decides only when none matches.
-  if (starts(head, 0, "\x89PNG\r\n\x1a\n")) return "image/png";
-  if (starts(head, 0, "\xFF\xD8\xFF")) return "image/jpeg";
-  if (starts(head, 0, "GIF87a") || starts(head, 0, "GIF89a")) return "image/gif";
-  if (starts(head, 0, "RIFF") && starts(head, 8, "WEBP")) return "image/webp";
-  if (starts(head, 0, "RIFF") && starts(head, 8, "WAVE")) return "audio/wav";
-  if (starts(head, 0, "BM")) return "image/bmp";
-  if (starts(head, 0, std::string_view("\0\0\1\0", 4))) return "image/vnd.microsoft.icon";
-  if (starts(head, 0, "OggS")) return "audio/ogg";
-  if (starts(head, 0, "fLaC")) return "audio/flac";
-  if (starts(head, 0, "ID3")) return "audio/mpeg";
-  if (head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0xFF &&
-      (static_cast<unsigned char>(head[1]) & 0xE0) == 0xE0 && lower_extension(path) == "mp3")
-    return "audio/mpeg";  // an MPEG frame without an ID3 tag; too short a signature to trust alone
-  if (starts(head, 4, "ftypM4A")) return "audio/mp4";
-  if (starts(head, 0, "\x1A\x45\xDF\xA3")) return "audio/webm";
-  if (starts(head, 0, "wOF2")) return "font/woff2";
-  if (starts(head, 0, "wOFF")) return "font/woff";
+  // The content decides, with the same signatures as the embedded front end; the extension
+  // only when none matches.
+  if (const auto sniffed = context::sniff_mime_type(head); !sniffed.empty()) return std::string(sniffed);
 
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kByExtension{{
       {"png", "image/png"},
@@ -160,7 +143,7 @@ context::SchemeResponse serve_local_asset(std::string_view request_path, const P
   if (file.bad()) return refusal(404, page_origin);
 
   context::SchemeResponse response;
-  response.mime_type = asset_mime_type(resolved->string(), std::string_view(*body).substr(0, 16));
+  response.mime_type = asset_mime_type(resolved->string(), std::string_view(*body).substr(0, 64));
   response.headers.emplace_back("Access-Control-Allow-Origin", std::string(page_origin));
   response.body = std::move(body);
   return response;
