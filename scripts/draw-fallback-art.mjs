@@ -3,32 +3,11 @@
 // five 16x16 actor strips, the grey 192x64 terrain sheet, the dialogue indicator and the
 // image placeholder. Run with `node scripts/draw-fallback-art.mjs`; commit the PNGs it writes.
 import { writeFileSync, mkdirSync } from 'node:fs';
-import { deflateSync } from 'node:zlib';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { encodePng } from './lib/pixels.mjs';
 
 const outDir = join(dirname(fileURLToPath(import.meta.url)), '..', 'frontend', 'model', 'art');
-
-const crcTable = Array.from({ length: 256 }, (_, n) => {
-	let c = n;
-	for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-	return c >>> 0;
-});
-
-function crc32(bytes) {
-	let c = 0xffffffff;
-	for (const b of bytes) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
-	return (c ^ 0xffffffff) >>> 0;
-}
-
-function chunk(type, data) {
-	const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
-	const length = Buffer.alloc(4);
-	length.writeUInt32BE(data.length);
-	const crc = Buffer.alloc(4);
-	crc.writeUInt32BE(crc32(body));
-	return Buffer.concat([length, body, crc]);
-}
 
 /** An RGBA canvas with just enough drawing for pixel art. */
 function canvas(width, height) {
@@ -40,23 +19,7 @@ function canvas(width, height) {
 	const rect = (x, y, w, h, color) => {
 		for (let j = y; j < y + h; j++) for (let i = x; i < x + w; i++) set(i, j, color);
 	};
-	const png = () => {
-		const header = Buffer.alloc(13);
-		header.writeUInt32BE(width, 0);
-		header.writeUInt32BE(height, 4);
-		header.set([8, 6, 0, 0, 0], 8); // 8-bit RGBA, no interlace
-		const rows = Buffer.alloc((width * 4 + 1) * height);
-		for (let y = 0; y < height; y++) {
-			rows[y * (width * 4 + 1)] = 0; // filter: none
-			rows.set(pixels.subarray(y * width * 4, (y + 1) * width * 4), y * (width * 4 + 1) + 1);
-		}
-		return Buffer.concat([
-			Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-			chunk('IHDR', header),
-			chunk('IDAT', deflateSync(rows, { level: 9 })),
-			chunk('IEND', Buffer.alloc(0))
-		]);
-	};
+	const png = () => encodePng({ width, height, data: pixels });
 	return { set, rect, png };
 }
 

@@ -1,55 +1,16 @@
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { crc32, deflateSync } from 'node:zlib';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { encodeWav, pngFrom } from '../../scripts/lib/pixels.mjs';
 import { startSession, type E2eSession } from './browser';
 
 // WebGL runs on Chromium's software renderer (SwiftShader); playwright-core already passes
 // --enable-unsafe-swiftshader, so the harness needs no flag of its own for it.
 
-/** A PNG of w x h pixels, colour of each pixel from `rgba(x, y)`. */
-function png(w: number, h: number, rgba: (x: number, y: number) => [number, number, number, number]): Buffer {
-	const raw = Buffer.alloc((w * 4 + 1) * h);
-	for (let y = 0; y < h; y++) for (let x = 0; x < w; x++) raw.set(rgba(x, y), y * (w * 4 + 1) + 1 + x * 4);
-	const chunk = (type: string, data: Buffer) => {
-		const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
-		const out = Buffer.alloc(body.length + 8);
-		out.writeUInt32BE(data.length, 0);
-		body.copy(out, 4);
-		out.writeUInt32BE(crc32(body), body.length + 4);
-		return out;
-	};
-	const header = Buffer.alloc(13);
-	header.writeUInt32BE(w, 0);
-	header.writeUInt32BE(h, 4);
-	header.set([8, 6, 0, 0, 0], 8);
-	return Buffer.concat([
-		Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-		chunk('IHDR', header),
-		chunk('IDAT', deflateSync(raw)),
-		chunk('IEND', Buffer.alloc(0))
-	]);
-}
-
-/** A tenth of a second of silence, 8 kHz mono 16-bit. */
-function wav(): Buffer {
-	const samples = 800;
-	const out = Buffer.alloc(44 + samples * 2);
-	out.write('RIFF', 0, 'latin1');
-	out.writeUInt32LE(36 + samples * 2, 4);
-	out.write('WAVEfmt ', 8, 'latin1');
-	out.writeUInt32LE(16, 16);
-	out.writeUInt16LE(1, 20);
-	out.writeUInt16LE(1, 22);
-	out.writeUInt32LE(8000, 24);
-	out.writeUInt32LE(16000, 28);
-	out.writeUInt16LE(2, 32);
-	out.writeUInt16LE(16, 34);
-	out.write('data', 36, 'latin1');
-	out.writeUInt32LE(samples * 2, 40);
-	return out;
-}
+const png = pngFrom;
+/** A tenth of a second of silence, 8 kHz mono. */
+const wav = () => encodeWav(new Array(800).fill(0), 8000);
 
 const assets: Record<string, { type: string; body: Buffer }> = {
 	'tls-1-grass.png': {

@@ -1,5 +1,5 @@
 // The example project's art, drawn here as palette rows and simple patterns.
-import { canvas, drawRows, encodePng, encodeWav, fillRect, rgba, setPixel } from './png.mjs';
+import { canvas, drawRows, encodePng, encodeWav, fillRect, rgba, setPixel } from '../lib/pixels.mjs';
 
 const palette = {
 	k: rgba('#1a1423'),

@@ -1,4 +1,4 @@
-// Tiny RGBA PNG writer and pixel canvas for the example project's art (Node built-ins only).
+// Tiny RGBA PNG and WAV writers with a pixel canvas, for art and sounds drawn in code (Node built-ins only).
 import { deflateSync } from 'node:zlib';
 
 const crcTable = new Uint32Array(256).map((_, n) => {
@@ -94,4 +94,11 @@ export function encodeWav(samples, sampleRate) {
 	out.writeUInt32LE(samples.length, 40);
 	samples.forEach((s, i) => (out[44 + i] = Math.round(128 + Math.max(-1, Math.min(1, s)) * 127)));
 	return out;
+}
+
+/** A width × height PNG whose pixel (x, y) has the colour `colorAt(x, y)` ([r, g, b, a]). */
+export function pngFrom(width, height, colorAt) {
+	const c = canvas(width, height);
+	for (let y = 0; y < height; y++) for (let x = 0; x < width; x++) setPixel(c, x, y, colorAt(x, y));
+	return encodePng(c);
 }
