@@ -239,15 +239,21 @@ describe('game runtime in the browser', () => {
 		}
 	});
 
-	it('in the game preview the player stands still', async () => {
-		const { page, context } = await openGame('/settings');
-		const x0 = await page.evaluate(() => window.__e2e!.activeScene()!.player.x);
-		await page.keyboard.down('ArrowRight');
-		// Long enough for a dozen frames, in which a player under play control moves.
-		await page.waitForTimeout(500);
-		await page.keyboard.up('ArrowRight');
-		expect(await page.evaluate(() => window.__e2e!.activeScene()!.player.x)).toBe(x0);
-		await context.close();
+	it('in the game preview the player stands still, while in play the same key walks', async () => {
+		const held = async (path: string) => {
+			const { page, context } = await openGame(path);
+			const x = () => page.evaluate(() => window.__e2e!.activeScene()!.player.x);
+			const x0 = await x();
+			await page.keyboard.down('ArrowRight');
+			// Long enough for a dozen frames, in which a player under play control moves.
+			await page.waitForTimeout(500);
+			await page.keyboard.up('ArrowRight');
+			const moved = (await x()) - x0;
+			await context.close();
+			return moved;
+		};
+		expect(await held('/settings')).toBe(0);
+		expect(await held('/play')).toBeGreaterThan(0);
 	});
 
 	it('twenty restarts leave one game, one canvas and no lost WebGL context', async () => {

@@ -1,16 +1,17 @@
 /**
  * A game page for the browser end-to-end tests (route "/__e2e/game/..."): it plays a fixture
- * story served next to the build, with small probes plugged into the runtime's seams.
+ * story served next to the build, with the real player and small probes plugged into the runtime's
+ * seams.
  *
  * Query: `story` (URL of the story JSON), `assets` (base URL of its asset files, which lists them
  * in "index.json"; may be another origin), `mapZoom` (the editor zoom the map editor would hold).
  * The page's tools sit on `window.__e2e`.
  */
-import Phaser from 'phaser';
 import { activeMap, storyStore, type Story } from '$model';
 import { installGameSeams } from '../game-seams';
 import type { MapScene } from '../map-scene';
-import { defaultSceneSeams, installSceneSeams, type PlayerActor } from '../scene-seams';
+import { PlayerSprite } from '../actors/player-sprite';
+import { defaultSceneSeams, installSceneSeams } from '../scene-seams';
 import { restartGame, runningGame, startGame } from '../start-game';
 
 export interface E2eProbe {
@@ -26,26 +27,6 @@ declare global {
 	interface Window {
 		__e2e?: E2eProbe;
 	}
-}
-
-/**
- * A visible square that walks right while the right arrow is held and movement is on, the way
- * the player sprite takes play control; enough to tell whether the scene gave it control.
- */
-function probePlayer(scene: MapScene): PlayerActor {
-	const square = scene.add.rectangle(0, 0, 16, 16, 0xff00ff) as unknown as PlayerActor & { moving: boolean };
-	const right = scene.input.keyboard?.addKey(Phaser.Input.Keyboard.KeyCodes.RIGHT, false);
-	square.moving = true;
-	return Object.assign(square, {
-		update() {
-			if (square.moving && right?.isDown) square.x += 1;
-		},
-		setDirection() {},
-		enterEditor: () => (square.moving = false),
-		exitEditor: () => (square.moving = true),
-		disablePlayerMovement: () => (square.moving = false),
-		removeListeners: () => right?.destroy()
-	});
 }
 
 /** Loads the fixture story, plugs the probes in and starts the game; the result tears it down. */
@@ -78,7 +59,7 @@ export async function startFixtureGame(
 		session: { ...defaultSceneSession(), installGameCrashHandler: crashHandler as never }
 	});
 	const restoreScene = installSceneSeams({
-		actors: { ...defaultSceneSeams.actors, createPlayer: probePlayer },
+		actors: { ...defaultSceneSeams.actors, createPlayer: (scene, player) => new PlayerSprite(scene, player) },
 		mapEditor: { ...defaultSceneSeams.mapEditor, mapZoom: () => mapZoom },
 		actionRunner: {
 			createStoryRunner: (scene) => ({
