@@ -239,3 +239,31 @@ export async function startHarness(): Promise<Harness> {
 }
 
 export { waitFor };
+
+/**
+ * Runs an async function body in the session's page; its arguments are `args`. A rejection comes
+ * back as `{ error: <text> }`.
+ */
+export async function inPage<T>(driver: WebDriver, body: string, ...args: unknown[]): Promise<T> {
+	return driver.executeAsyncScript<T>(
+		`const done = arguments[arguments.length - 1];
+		 (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1))
+		   .then(done, (error) => done({ error: String(error) }));`,
+		...args
+	);
+}
+
+/** Waits until the session shows an application page that carries the page bridge. */
+export async function waitForBridge(driver: WebDriver): Promise<void> {
+	await waitFor('the application page', async () =>
+		(await driver.getCurrentUrl()).startsWith('qm://localhost') ? true : undefined
+	);
+	await waitFor('the page bridge', async () =>
+		(await inPage<boolean>(
+			driver,
+			`return document.readyState === 'complete' && typeof window.__QM_SHELL__?.invoke === 'function';`
+		))
+			? true
+			: undefined
+	);
+}

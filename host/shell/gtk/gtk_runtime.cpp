@@ -637,8 +637,10 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
       std::shared_ptr<BodyRead> job;
     };
     constexpr gsize kChunk = 4 * 1024 * 1024;
+    // Taken before the job moves into the step: argument evaluation order is unspecified.
+    GInputStream* stream = job->stream.get();
     g_input_stream_read_bytes_async(
-        job->stream.get(), kChunk, G_PRIORITY_DEFAULT, nullptr,
+        stream, kChunk, G_PRIORITY_DEFAULT, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
           std::unique_ptr<Step> step(static_cast<Step*>(data));
           GError* error = nullptr;
