@@ -1,4 +1,4 @@
-import { spawn, spawnSync } from 'node:child_process';
+import { execFile, spawn, spawnSync } from 'node:child_process';
 import {
 	chmodSync,
 	existsSync,
@@ -10,6 +10,7 @@ import {
 	writeFileSync
 } from 'node:fs';
 import { join } from 'node:path';
+import { promisify } from 'node:util';
 import { By, Key } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
@@ -275,6 +276,54 @@ describe('links', () => {
 		expect(await host.driver.getCurrentUrl()).toBe(before);
 		expect(await page('return window.__qmJs;')).toBe(false);
 		expect(await host.driver.getAllWindowHandles()).toHaveLength(1);
+	});
+});
+
+describe('desktop services', () => {
+	it('shows a folder in the system handler; a file is refused', async () => {
+		const before = opened().length;
+		const answers = await page<unknown[]>(
+			`const [folder, file] = args;
+			const settle = (promise) => promise.then((value) => ({ value }), (error) => ({ error }));
+			return [
+				await settle(window.__QM_SHELL__.invoke('plugin:opener|open_path', { path: folder })),
+				await settle(window.__QM_SHELL__.invoke('plugin:opener|open_path', { path: file }))
+			];`,
+			packs,
+			join(packs, 'notes.txt')
+		);
+		expect(answers).toEqual([
+			{ value: null },
+			{ error: `not a folder: ${join(packs, 'notes.txt')} (only folders are opened)` }
+		]);
+		await waitFor('the folder in the handler', () => (opened().length > before ? true : undefined), 5_000);
+		// The shell hands over a file: URI; GIO gives a local folder to the handler as its path.
+		expect(opened().slice(before)).toEqual([packs]);
+	});
+
+	it('answers the native save dialog with the chosen path, and null when cancelled', async () => {
+		const run = promisify(execFile);
+		const saveAs = (title: string) =>
+			page<unknown>(
+				`return await window.__QM_SHELL__.invoke('plugin:dialog|save', {
+					title: args[0], defaultPath: args[1], filters: [{ name: 'ZIP archive', extensions: ['zip'] }] });`,
+				title,
+				join(packs, 'game.zip')
+			);
+		// The dialog is a window of the host's own; keys go to it as a user would type them.
+		const answer = async (title: string, key: string) => {
+			const id = await waitFor(`the dialog "${title}"`, async () => {
+				const { stdout } = await run('xdotool', ['search', '--name', `^${title}$`], { env: harness.env });
+				return stdout.trim().split('\n')[0] || undefined;
+			});
+			await sleep(300);
+			await run('xdotool', ['windowfocus', '--sync', id], { env: harness.env });
+			await run('xdotool', ['key', '--window', id, key], { env: harness.env });
+		};
+		const [chosen] = await Promise.all([saveAs('Export game'), answer('Export game', 'Return')]);
+		expect(chosen).toBe(join(packs, 'game.zip'));
+		const [cancelled] = await Promise.all([saveAs('Export again'), answer('Export again', 'Escape')]);
+		expect(cancelled).toBeNull();
 	});
 });
 
