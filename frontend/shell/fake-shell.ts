@@ -1,20 +1,27 @@
 /// <reference types="node" />
 /**
  * A stand-in for the desktop shell's page bridge in unit tests, backed by a temporary folder on
- * the real disk. It answers the commands of the bridge contract and checks paths the way the host
- * does: absolute only, "." and ".." resolved (and symbolic links of the existing part), whole
- * components inside the application-local-data or home folder. File bytes go through its `fetch`,
- * which answers the byte path of the application scheme.
+ * the real disk. It answers the commands of the bridge contract (docs/shell-bridge.md) with the
+ * host's results and error texts, and checks paths the way the host does: absolute only, "." and
+ * ".." resolved (and symbolic links of the existing part), whole components inside the
+ * application-local-data or home folder. File bytes go through its `fetch`, which answers the
+ * byte path of the application scheme (GET read_file, POST write_file, `?path=`).
  *
  *   const shell = await installFakeShell();   // window.__QM_SHELL__ and the byte fetch
  *   …
  *   await shell.dispose();                     // uninstalls and removes the folder
  */
-import { existsSync, realpathSync } from 'node:fs';
+import { existsSync, lstatSync, realpathSync } from 'node:fs';
 import * as fsp from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import * as nodePath from 'node:path';
-import { appLocalDataDirectoryCode, bridgeByteBaseUrl, setShellFetch, type FetchLike } from './shell-api';
+import {
+	appLocalDataDirectoryCode,
+	bridgeByteBaseUrl,
+	errorText,
+	setShellFetch,
+	type FetchLike
+} from './shell-api';
 import { shellBridgeGlobal, type ShellBridge } from './shell-bridge';
 
 const posix = nodePath.posix;
@@ -25,7 +32,7 @@ export interface FakeShellCall {
 }
 
 export interface FakeShellOptions {
-	/** Command keys the permission grant refuses. */
+	/** Plug-in command keys the permission grant refuses. */
 	denied?: string[];
 	/** Answers of the save dialog, taken in order; null (cancelled) when none is left. */
 	saveDialogAnswers?: (string | null)[];
@@ -46,17 +53,18 @@ export interface FakeShell {
 	appLocalData: string;
 	bridge: ShellBridge;
 	fetch: FetchLike;
-	/** Every command in call order, byte-path calls included. */
+	/** Every command in call order, byte-path calls included (as "plugin:fs|read_file" / "…|write_file"). */
 	calls: FakeShellCall[];
 	/** Paths shown through the opener, and addresses opened through the shell. */
 	opened: string[];
-	/** Process requests ("restart", "exit <code>"). */
+	/** Process requests ("restart", "exit <code>"); they answer null like the host. */
 	processRequests: string[];
 	callsOf(command: string): FakeShellCall[];
 	/** The next `times` calls of the command fail with the text. */
 	failNext(command: string, text: string, times?: number): void;
 	/** Holds the next call of the command until released. */
 	pause(command: string): PausedCall;
+	/** Emits from the host: every current listener of the event gets the payload; none, dropped. */
 	emit(event: string, payload: unknown): void;
 	/** Puts the bridge on `window.__QM_SHELL__` and routes the typed module's byte fetch here. */
 	install(): void;
@@ -70,7 +78,71 @@ export function scopeRefusalText(path: unknown): string {
 	return `forbidden path: ${String(path)}`;
 }
 
+/** The host's refusal of a plug-in command the permission grant lacks. */
+export function grantRefusalText(command: string): string {
+	return `command ${command} is not allowed by the permission grant`;
+}
+
+/** The host's refusal to remove, move or replace the home or data folder or a folder above them. */
+export function protectedRefusalText(what: 'remove' | 'move' | 'replace', path: unknown): string {
+	return `refusing to ${what} ${String(path)}: it is the home or application data folder, or holds one`;
+}
+
 const appCommands = new Set(['take_pending_qmpack_paths']);
+
+/** The plug-in commands this shell provides; other granted ones are "not provided". */
+const providedCommands = new Set([
+	'plugin:app|version',
+	'plugin:app|name',
+	'plugin:app|identifier',
+	'plugin:app|shell_version',
+	'plugin:app|bundle_type',
+	'plugin:event|listen',
+	'plugin:event|unlisten',
+	'plugin:event|emit',
+	'plugin:event|emit_to',
+	'plugin:fs|exists',
+	'plugin:fs|mkdir',
+	'plugin:fs|read_dir',
+	'plugin:fs|read_text_file',
+	'plugin:fs|write_text_file',
+	'plugin:fs|read_file',
+	'plugin:fs|write_file',
+	'plugin:fs|rename',
+	'plugin:fs|remove',
+	'plugin:path|resolve_directory',
+	'plugin:path|join',
+	'plugin:path|dirname',
+	'plugin:path|basename',
+	'plugin:path|normalize',
+	'plugin:path|is_absolute',
+	'plugin:dialog|save',
+	'plugin:opener|open_path',
+	'plugin:shell|open',
+	'plugin:process|restart',
+	'plugin:process|exit'
+]);
+
+/** What the host's `shell|open` accepts (the whole text). */
+const openablePattern = /^((mailto:\w+)|(tel:\w+)|(https?:\/\/\w+)).+$/;
+
+/** The system's text for an error code, as the host reports it. */
+const systemTexts: Record<string, string> = {
+	ENOENT: 'No such file or directory',
+	EEXIST: 'File exists',
+	ENOTEMPTY: 'Directory not empty',
+	ENOTDIR: 'Not a directory',
+	EISDIR: 'Is a directory',
+	EACCES: 'Permission denied',
+	ENOSPC: 'No space left on device'
+};
+
+/** "failed to <what> <path>: <reason>", the host's text when the system failed. */
+function systemFailure(what: string, path: string, error: unknown): string {
+	const code = (error as { code?: string } | null)?.code;
+	const reason = (code && systemTexts[code]) ?? errorText(error);
+	return `failed to ${what} ${path}: ${reason}`;
+}
 
 /** Lexically resolved absolute path with the existing part's links resolved; null when refused. */
 function resolveForScope(path: unknown): string | null {
@@ -93,14 +165,28 @@ function isWithin(inner: string, outer: string): boolean {
 
 function stringArg(args: Record<string, unknown>, key: string): string {
 	const value = args[key];
-	if (typeof value !== 'string') throw `missing or invalid argument "${key}"`;
+	if (typeof value !== 'string') throw `invalid arguments: missing string \`${key}\``;
 	return value;
+}
+
+function normalizePath(path: string): string {
+	if (path === '') return '.';
+	const normal = posix.normalize(path);
+	return normal.length > 1 && normal.endsWith('/') ? normal.slice(0, -1) : normal;
+}
+
+function dirnameOf(path: string): string {
+	const trimmed = path.length > 1 ? path.replace(/\/+$/, '') : path;
+	const slash = trimmed.lastIndexOf('/');
+	if (slash < 0) return '.';
+	if (slash === 0) return '/';
+	return trimmed.slice(0, slash).replace(/\/+$/, '') || '/';
 }
 
 export async function createFakeShell(options: FakeShellOptions = {}): Promise<FakeShell> {
 	const root = realpathSync(await fsp.mkdtemp(nodePath.join(tmpdir(), 'qm-fake-shell-')));
 	const home = posix.join(root, 'home', 'user');
-	const appLocalData = posix.join(home, '.local', 'share', 'qm-maker');
+	const appLocalData = posix.join(home, '.local', 'share', 'com.qm-maker.app');
 	await fsp.mkdir(appLocalData, { recursive: true });
 	await fsp.mkdir(posix.join(root, 'outside'), { recursive: true });
 
@@ -111,7 +197,8 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 	const processRequests: string[] = [];
 	const failures = new Map<string, string[]>();
 	const pauses = new Map<string, { reached: () => void; released: Promise<void> }[]>();
-	const listeners = new Map<string, Set<(payload: unknown) => void>>();
+	const listeners = new Map<string, Map<number, (payload: unknown) => void>>();
+	let lastListenerId = 0;
 
 	function scoped(path: unknown): string {
 		const resolved = resolveForScope(path);
@@ -121,15 +208,15 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 	}
 
 	/** The home folder, the data folder and every folder above either must never go. */
-	function notProtected(path: string, original: unknown): void {
-		if (isWithin(home, path) || isWithin(appLocalData, path)) throw scopeRefusalText(original);
+	function notProtected(path: string, original: unknown, what: 'remove' | 'move' | 'replace'): void {
+		if (isWithin(home, path) || isWithin(appLocalData, path)) throw protectedRefusalText(what, original);
 	}
 
-	async function fsCall<T>(work: () => Promise<T>): Promise<T> {
+	async function fsCall<T>(what: string, path: string, work: () => Promise<T>): Promise<T> {
 		try {
 			return await work();
 		} catch (error) {
-			throw error instanceof Error ? error.message : error;
+			throw systemFailure(what, path, error);
 		}
 	}
 
@@ -143,7 +230,9 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 		const failing = failures.get(command);
 		if (failing?.length) throw failing.shift();
 		if (command.startsWith('plugin:')) {
-			if (denied.has(command)) throw `${command} not allowed by the permission grant`;
+			if (denied.has(command)) throw grantRefusalText(command);
+			if (!providedCommands.has(command))
+				throw `command ${command} is granted but not provided by this shell`;
 		} else if (!appCommands.has(command)) {
 			throw `command ${command} not found`;
 		}
@@ -154,55 +243,78 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 			case 'take_pending_qmpack_paths':
 				return [];
 			case 'plugin:app|version':
+			case 'plugin:app|shell_version':
 				return '0.25.0';
 			case 'plugin:app|name':
 				return 'QM Maker';
 			case 'plugin:app|identifier':
-				return 'com.qm-maker.editor';
+				return 'com.qm-maker.app';
 			case 'plugin:app|bundle_type':
-				return 'deb';
+				return null;
+			case 'plugin:event|listen':
+				stringArg(args, 'event');
+				return ++lastListenerId;
+			case 'plugin:event|unlisten':
+				stringArg(args, 'event');
+				return null;
+			case 'plugin:event|emit':
+			case 'plugin:event|emit_to':
+				if (command === 'plugin:event|emit' || stringArg(args, 'target') === 'main')
+					deliver(stringArg(args, 'event'), args.payload ?? null);
+				return null;
 			case 'plugin:fs|exists':
-				return existsSync(scoped(args.path));
+				return existsSync(scoped(args.path)) || isLink(scoped(args.path));
 			case 'plugin:fs|mkdir': {
 				const path = scoped(args.path);
-				return fsCall(async () => {
+				return fsCall('create folder', path, async () => {
 					await fsp.mkdir(path, { recursive: args.recursive === true });
 					return null;
 				});
 			}
 			case 'plugin:fs|read_dir': {
 				const path = scoped(args.path);
-				return fsCall(async () =>
-					(await fsp.readdir(path, { withFileTypes: true })).map((entry) => ({
-						name: entry.name,
-						isDirectory: entry.isDirectory(),
-						isFile: entry.isFile()
-					}))
+				return fsCall('read folder', path, async () =>
+					Promise.all(
+						(await fsp.readdir(path, { withFileTypes: true })).map(async (entry) => {
+							const target = await fsp.stat(posix.join(path, entry.name)).catch(() => null);
+							return {
+								name: entry.name,
+								isDirectory: target?.isDirectory() ?? false,
+								isFile: target?.isFile() ?? false,
+								isSymlink: entry.isSymbolicLink()
+							};
+						})
+					)
 				);
 			}
 			case 'plugin:fs|read_text_file': {
 				const path = scoped(args.path);
-				return fsCall(() => fsp.readFile(path, 'utf8'));
+				return fsCall('read file', path, () => fsp.readFile(path, 'utf8'));
 			}
 			case 'plugin:fs|write_text_file': {
 				const path = scoped(args.path);
 				const contents = stringArg(args, 'contents');
-				return fsCall(() => writeAtomically(path, contents));
+				return writeAtomically(path, contents);
+			}
+			case 'plugin:fs|read_file':
+			case 'plugin:fs|write_file': {
+				const operation = command.slice('plugin:fs|'.length);
+				throw `${command} carries bytes over ${bridgeByteBaseUrl}${operation}, not over messages`;
 			}
 			case 'plugin:fs|rename': {
 				const from = scoped(args.oldPath);
 				const to = scoped(args.newPath);
-				notProtected(from, args.oldPath);
-				notProtected(to, args.newPath);
-				return fsCall(async () => {
+				notProtected(from, args.oldPath, 'move');
+				notProtected(to, args.newPath, 'replace');
+				return fsCall('rename', from, async () => {
 					await fsp.rename(from, to);
 					return null;
 				});
 			}
 			case 'plugin:fs|remove': {
 				const path = scoped(args.path);
-				notProtected(path, args.path);
-				return fsCall(async () => {
+				notProtected(path, args.path, 'remove');
+				return fsCall('remove', path, async () => {
 					const info = await fsp.lstat(path);
 					if (info.isDirectory()) {
 						if (args.recursive === true) await fsp.rm(path, { recursive: true });
@@ -215,60 +327,89 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 			}
 			case 'plugin:path|resolve_directory':
 				if (args.directory !== appLocalDataDirectoryCode)
-					throw `unknown base directory ${String(args.directory)}`;
+					throw `unknown base directory: ${JSON.stringify(args.directory ?? null)}`;
 				return appLocalData;
 			case 'plugin:path|join': {
 				const parts = args.paths;
-				if (!Array.isArray(parts) || !parts.every((part) => typeof part === 'string'))
-					throw 'missing or invalid argument "paths"';
-				// Like a native path join: no resolving, and an absolute part starts over.
+				if (!Array.isArray(parts)) throw 'invalid arguments: missing array `paths`';
+				if (!parts.every((part) => typeof part === 'string'))
+					throw 'invalid arguments: `paths` must hold strings';
 				let joined = '';
-				for (const part of parts as string[]) {
-					if (part.startsWith('/')) joined = part;
-					else if (part !== '')
-						joined = joined === '' || joined.endsWith('/') ? joined + part : `${joined}/${part}`;
-				}
-				return joined;
+				for (const part of parts as string[])
+					if (part !== '') joined += (joined === '' || joined.endsWith('/') ? '' : '/') + part;
+				return normalizePath(joined);
 			}
 			case 'plugin:path|dirname':
-				return posix.dirname(stringArg(args, 'path'));
+				return dirnameOf(stringArg(args, 'path'));
+			case 'plugin:path|basename': {
+				const path = stringArg(args, 'path').replace(/\/+$/, '');
+				return path.slice(path.lastIndexOf('/') + 1);
+			}
+			case 'plugin:path|normalize':
+				return normalizePath(stringArg(args, 'path'));
+			case 'plugin:path|is_absolute':
+				return stringArg(args, 'path').startsWith('/');
 			case 'plugin:dialog|save':
 				return saveAnswers.length ? saveAnswers.shift() : null;
 			case 'plugin:opener|open_path': {
-				const path = resolveForScope(args.path);
-				if (path === null || !isWithin(path, home)) throw scopeRefusalText(args.path);
+				const requested = stringArg(args, 'path');
+				const path = resolveForScope(requested);
+				if (path === null || !isWithin(path, home)) throw scopeRefusalText(requested);
 				if (!existsSync(path) || !(await fsp.stat(path)).isDirectory())
-					throw `${String(args.path)} is not a folder`;
+					throw `not a folder: ${requested} (only folders are opened)`;
 				opened.push(path);
 				return null;
 			}
 			case 'plugin:shell|open': {
-				const address = stringArg(args, 'path');
-				if (!/^(https?:|mailto:|tel:)/i.test(address)) throw `refused to open ${address}`;
-				opened.push(address);
+				const url = stringArg(args, 'url');
+				if (!openablePattern.test(url)) throw `refusing to open ${url}: only http, https, mailto and tel`;
+				opened.push(url);
 				return null;
 			}
 			case 'plugin:process|restart':
 				processRequests.push('restart');
-				return new Promise(() => {});
-			case 'plugin:process|exit':
-				processRequests.push(`exit ${String(args.code ?? 0)}`);
-				return new Promise(() => {});
+				return null;
+			case 'plugin:process|exit': {
+				const code = args.code ?? 0;
+				if (!Number.isInteger(code)) throw 'invalid arguments: `code` must be an integer';
+				processRequests.push(`exit ${String(code)}`);
+				return null;
+			}
 			default:
-				throw `${command} is not provided by this shell`;
+				throw `command ${command} is granted but not provided by this shell`;
 		}
 	}
 
-	async function writeAtomically(path: string, data: string | Uint8Array): Promise<null> {
-		const temporary = `${path}.qm-writing-${Math.random().toString(36).slice(2)}`;
-		await fsp.writeFile(temporary, data);
+	function isLink(path: string): boolean {
 		try {
+			return lstatSync(path).isSymbolicLink();
+		} catch {
+			return false;
+		}
+	}
+
+	/** Like the host: a hidden temporary file in the same folder, then a rename over the target. */
+	async function writeAtomically(path: string, data: string | Uint8Array): Promise<null> {
+		const temporary = posix.join(
+			posix.dirname(path),
+			`.${posix.basename(path)}.qm-tmp-${Math.random().toString(36).slice(2, 8)}`
+		);
+		try {
+			await fsp.writeFile(temporary, data, { flag: 'wx' });
 			await fsp.rename(temporary, path);
 		} catch (error) {
 			await fsp.rm(temporary, { force: true });
-			throw error;
+			throw systemFailure('write file', path, error);
 		}
 		return null;
+	}
+
+	function deliver(event: string, payload: unknown): void {
+		const forEvent = listeners.get(event);
+		if (!forEvent) return;
+		// Like the page object: every handler gets its own copy of the JSON payload.
+		const text = JSON.stringify(payload);
+		for (const handler of [...forEvent.values()]) handler(JSON.parse(text));
 	}
 
 	const bridge: ShellBridge = {
@@ -277,46 +418,62 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 			return run(command, args);
 		},
 		async listen(event, handler) {
-			const set = listeners.get(event) ?? new Set();
-			listeners.set(event, set);
-			set.add(handler);
-			return () => void set.delete(handler);
+			const name = String(event);
+			const id = (await bridge.invoke('plugin:event|listen', { event: name })) as number;
+			const forEvent = listeners.get(name) ?? new Map<number, (payload: unknown) => void>();
+			listeners.set(name, forEvent);
+			forEvent.set(id, handler);
+			let listening = true;
+			return () => {
+				if (!listening) return;
+				listening = false;
+				forEvent.delete(id);
+				void bridge.invoke('plugin:event|unlisten', { event: name, eventId: id }).catch(() => {});
+			};
 		}
 	};
 
 	const textResponse = (status: number, text: unknown) =>
-		new Response(String(text), { status, headers: { 'content-type': 'text/plain' } });
+		new Response(String(text), {
+			status,
+			headers: { 'content-type': 'text/plain; charset=utf-8', 'cache-control': 'no-store' }
+		});
 
 	const fakeFetch: FetchLike = async (input, init) => {
-		if (!input.startsWith(bridgeByteBaseUrl) || init?.method !== 'POST')
-			return textResponse(404, `not found: ${input}`);
+		if (!input.startsWith(bridgeByteBaseUrl)) return textResponse(404, `not a bridge address: ${input}`);
 		const url = new URL(input);
-		const command = decodeURIComponent(url.pathname.slice('/__bridge/'.length));
-		let args: Record<string, unknown>;
+		const operation = url.pathname.slice('/__bridge/'.length);
+		const method = (init?.method ?? 'GET').toUpperCase();
+		const expected = operation === 'read_file' ? 'GET' : operation === 'write_file' ? 'POST' : null;
+		if (!expected) return textResponse(404, `no bridge operation ${operation}`);
+		if (method !== expected) return textResponse(405, `${operation} expects ${expected}`);
+		const path = url.searchParams.get('path');
+		if (path === null) return textResponse(400, 'missing path');
+		const command = `plugin:fs|${operation}`;
 		try {
-			args = JSON.parse(url.searchParams.get('args') ?? '{}');
-		} catch {
-			return textResponse(400, 'invalid arguments');
+			await before(command, { path });
+		} catch (error) {
+			return textResponse(403, error);
+		}
+		let target: string;
+		try {
+			target = scoped(path);
+		} catch (error) {
+			return textResponse(403, error);
 		}
 		try {
-			await before(command, args);
-			if (command === 'plugin:fs|read_file') {
-				const path = scoped(args.path);
-				const bytes = await fsCall(() => fsp.readFile(path));
+			if (operation === 'read_file') {
+				const bytes = await fsCall('read file', target, () => fsp.readFile(target));
 				return new Response(new Uint8Array(bytes), {
 					status: 200,
-					headers: { 'content-type': 'application/octet-stream' }
+					headers: { 'content-type': 'application/octet-stream', 'cache-control': 'no-store' }
 				});
 			}
-			if (command === 'plugin:fs|write_file') {
-				const path = scoped(args.path);
-				const body = new Uint8Array(await new Response(init.body ?? null).arrayBuffer());
-				await fsCall(() => writeAtomically(path, body));
-				return new Response(null, { status: 204 });
-			}
-			return textResponse(400, `${command} does not carry bytes`);
+			const body = new Uint8Array(await new Response(init?.body ?? null).arrayBuffer());
+			await writeAtomically(target, body);
+			return new Response(null, { status: 200, headers: { 'cache-control': 'no-store' } });
 		} catch (error) {
-			return textResponse(error === scopeRefusalText(args.path) ? 403 : 500, error);
+			return textResponse(500, error);
 		}
 	};
 
@@ -342,7 +499,7 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 			return { reached: reachedPromise, release };
 		},
 		emit(event, payload) {
-			for (const handler of listeners.get(event) ?? []) handler(payload);
+			deliver(event, payload);
 		},
 		install() {
 			(window as unknown as Record<string, unknown>)[shellBridgeGlobal] = bridge;

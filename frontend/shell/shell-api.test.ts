@@ -1,7 +1,14 @@
 import { symlinkSync } from 'node:fs';
 import { readFile as nodeReadFile } from 'node:fs/promises';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { createFakeShell, installFakeShell, scopeRefusalText, type FakeShell } from './fake-shell';
+import {
+	createFakeShell,
+	grantRefusalText,
+	installFakeShell,
+	protectedRefusalText,
+	scopeRefusalText,
+	type FakeShell
+} from './fake-shell';
 import * as shell from './shell-api';
 
 let fake: FakeShell;
@@ -31,14 +38,14 @@ describe('file system through the fake host', () => {
 		await shell.mkdir(dir + '/assets');
 		expect(await shell.readDir(dir)).toEqual(
 			expect.arrayContaining([
-				{ name: 'story.json', isDirectory: false, isFile: true },
-				{ name: 'assets', isDirectory: true, isFile: false }
+				{ name: 'story.json', isDirectory: false, isFile: true, isSymlink: false },
+				{ name: 'assets', isDirectory: true, isFile: false, isSymlink: false }
 			])
 		);
 		expect((await shell.readDir(dir)).length).toBe(2);
 		await shell.rename(dir, dir + '-b');
 		expect([await shell.exists(dir), await shell.exists(dir + '-b')]).toEqual([false, true]);
-		await expect(shell.remove(dir + '-b')).rejects.toMatch(/ENOTEMPTY/);
+		await expect(shell.remove(dir + '-b')).rejects.toBe(`failed to remove ${dir}-b: Directory not empty`);
 		await shell.remove(dir + '-b', { recursive: true });
 		expect(await shell.exists(dir + '-b')).toBe(false);
 		expect(await shell.dirname(dir)).toBe(fake.appLocalData + '/projects');
@@ -54,26 +61,63 @@ describe('file system through the fake host', () => {
 		expect([write.command, read.command]).toEqual(['plugin:fs|write_file', 'plugin:fs|read_file']);
 	});
 
-	it('posts to the application scheme with the encoded command and arguments', async () => {
+	it('reads with GET and writes with POST on the byte path, the path encoded once', async () => {
 		const seen: { url: string; method?: string }[] = [];
 		shell.setShellFetch(async (url, init) => {
 			seen.push({ url, method: init?.method });
 			return fake.fetch(url, init);
 		});
-		const path = fake.appLocalData + '/a b%.bin';
+		const path = fake.appLocalData + '/a b%&.bin';
 		await shell.writeFile(path, new Uint8Array([1]));
+		await shell.readFile(path);
+		const encoded = encodeURIComponent(path);
 		expect(seen).toEqual([
-			{
-				url: `qm://localhost/__bridge/plugin%3Afs%7Cwrite_file?args=${encodeURIComponent(JSON.stringify({ path }))}`,
-				method: 'POST'
-			}
+			{ url: `qm://localhost/__bridge/write_file?path=${encoded}`, method: 'POST' },
+			{ url: `qm://localhost/__bridge/read_file?path=${encoded}`, method: 'GET' }
 		]);
 	});
 
-	it('rejects byte calls with the host text', async () => {
-		await expect(shell.readFile(fake.appLocalData + '/missing.bin')).rejects.toMatch(/ENOENT.*missing\.bin/);
+	it('rejects byte calls with the host text, and a failed request with a text too', async () => {
+		const missing = fake.appLocalData + '/missing.bin';
+		await expect(shell.readFile(missing)).rejects.toBe(
+			`failed to read file ${missing}: No such file or directory`
+		);
 		await expect(shell.writeFile(fake.root + '/outside/x.bin', new Uint8Array([1]))).rejects.toBe(
 			scopeRefusalText(fake.root + '/outside/x.bin')
+		);
+		const denied = await createFakeShell({ denied: ['plugin:fs|read_file'] });
+		denied.install();
+		try {
+			await expect(shell.readFile(denied.appLocalData + '/x')).rejects.toBe(
+				grantRefusalText('plugin:fs|read_file')
+			);
+		} finally {
+			await denied.dispose();
+		}
+		fake.install();
+		shell.setShellFetch(() => Promise.reject(new TypeError('Load failed')));
+		await expect(shell.readFile('/x')).rejects.toBe('failed to read /x: Load failed');
+	});
+
+	it('answers the byte path like the host for wrong requests', async () => {
+		const base = 'qm://localhost/__bridge/';
+		const cases: [string, RequestInit, number][] = [
+			[`${base}read_file?path=${encodeURIComponent(fake.appLocalData + '/x')}`, { method: 'POST' }, 405],
+			[`${base}write_file?path=%2Fx`, { method: 'GET' }, 405],
+			[`${base}delete_file?path=%2Fx`, { method: 'GET' }, 404],
+			[`${base}read_file`, { method: 'GET' }, 400],
+			[`${base}read_file?path=relative`, { method: 'GET' }, 403]
+		];
+		for (const [url, init, status] of cases) {
+			const response = await fake.fetch(url, init);
+			expect(response.status, url).toBe(status);
+			expect(await response.text()).not.toBe('');
+		}
+	});
+
+	it('refuses bytes over messages', async () => {
+		await expect(shell.invoke('plugin:fs|read_file', { path: fake.appLocalData })).rejects.toMatch(
+			/carries bytes over qm:\/\/localhost\/__bridge\/read_file/
 		);
 	});
 
@@ -108,9 +152,15 @@ describe('file system through the fake host', () => {
 
 	it('never removes or renames the home or data folder or a folder above them', async () => {
 		for (const path of [fake.home, fake.appLocalData, fake.home + '/.local'])
-			await expect(shell.remove(path, { recursive: true })).rejects.toBe(scopeRefusalText(path));
+			await expect(shell.remove(path, { recursive: true })).rejects.toBe(
+				protectedRefusalText('remove', path)
+			);
 		await expect(shell.rename(fake.appLocalData, fake.home + '/moved')).rejects.toBe(
-			scopeRefusalText(fake.appLocalData)
+			protectedRefusalText('move', fake.appLocalData)
+		);
+		await shell.mkdir(fake.home + '/other');
+		await expect(shell.rename(fake.home + '/other', fake.appLocalData)).rejects.toBe(
+			protectedRefusalText('replace', fake.appLocalData)
 		);
 		expect(await shell.exists(fake.appLocalData)).toBe(true);
 	});
@@ -120,24 +170,50 @@ describe('commands and grant', () => {
 	it('answers app and path commands and refuses by the grant', async () => {
 		expect(await shell.appVersion()).toBe('0.25.0');
 		expect(await shell.appLocalDataDir()).toBe(fake.appLocalData);
-		expect(await shell.join('/a', 'b', '..', 'c')).toBe('/a/b/../c');
+		expect(await shell.appBundleType()).toBeNull();
+		const paths: [string[], string][] = [
+			[['/a', 'b', '..', 'c'], '/a/c'],
+			[['/a/', '/b'], '/a/b'],
+			[['a', './b/'], 'a/b'],
+			[[], '.']
+		];
+		for (const [parts, joined] of paths) expect(await shell.join(...parts)).toBe(joined);
+		for (const [path, parent] of [
+			['/a', '/'],
+			['a', '.'],
+			['/a/b/', '/a']
+		])
+			expect(await shell.dirname(path)).toBe(parent);
 		expect(await shell.takePendingQmpackPaths()).toEqual([]);
-		await expect(shell.saveDialog()).rejects.toBe('plugin:dialog|save not allowed by the permission grant');
+		await expect(shell.saveDialog()).rejects.toBe(grantRefusalText('plugin:dialog|save'));
 		await expect(shell.invoke('no_such_command')).rejects.toBe('command no_such_command not found');
+		await expect(shell.invoke('plugin:fs|watch')).rejects.toBe(
+			'command plugin:fs|watch is granted but not provided by this shell'
+		);
 	});
 
 	it('answers the save dialog, opens folders in the home folder and web addresses', async () => {
 		const other = await createFakeShell({ saveDialogAnswers: ['/home/user/game.zip'] });
 		other.install();
 		try {
-			expect(await shell.saveDialog({ title: 'Export' })).toBe('/home/user/game.zip');
+			const options = {
+				title: 'Export',
+				defaultPath: '/home/user/game.zip',
+				filters: [{ name: 'ZIP', extensions: ['zip'] }]
+			};
+			expect(await shell.saveDialog(options)).toBe('/home/user/game.zip');
+			expect(other.callsOf('plugin:dialog|save')[0].args).toEqual(options);
 			expect(await shell.saveDialog()).toBeNull();
 			await shell.openPath(other.appLocalData);
 			await expect(shell.openPath(other.root + '/outside')).rejects.toBe(
 				scopeRefusalText(other.root + '/outside')
 			);
 			await shell.openUrl('https://example.org/');
-			await expect(shell.openUrl('file:///etc/passwd')).rejects.toMatch(/refused/);
+			for (const url of ['file:///etc/passwd', 'javascript:alert(1)', 'https://', 'ftp://example.org/'])
+				await expect(shell.openUrl(url)).rejects.toBe(
+					`refusing to open ${url}: only http, https, mailto and tel`
+				);
+			expect(other.callsOf('plugin:shell|open')[0].args).toEqual({ url: 'https://example.org/' });
 			expect(other.opened).toEqual([other.appLocalData, 'https://example.org/']);
 			void shell.restart();
 			await Promise.resolve();
@@ -148,13 +224,36 @@ describe('commands and grant', () => {
 		}
 	});
 
-	it('delivers events to current listeners until they stop', async () => {
-		const got: unknown[] = [];
-		const stop = await shell.listen<string[]>('qmpack-open-request', (paths) => got.push(paths));
+	it('delivers events to current listeners in subscription order until they stop', async () => {
+		const got: string[] = [];
+		const stopFirst = await shell.listen<string[]>('qmpack-open-request', (paths) => got.push(`1 ${paths}`));
+		const stopSecond = await shell.listen<string[]>('qmpack-open-request', (paths) => got.push(`2 ${paths}`));
 		fake.emit('qmpack-open-request', ['/a.qmpack']);
-		stop();
+		stopFirst();
 		fake.emit('qmpack-open-request', ['/b.qmpack']);
-		expect(got).toEqual([['/a.qmpack']]);
+		stopSecond();
+		fake.emit('qmpack-open-request', ['/c.qmpack']);
+		expect(got).toEqual(['1 /a.qmpack', '2 /a.qmpack', '2 /b.qmpack']);
+		const [first, second] = fake.callsOf('plugin:event|listen');
+		expect(first.args).toEqual({ event: 'qmpack-open-request' });
+		await Promise.resolve();
+		expect(fake.callsOf('plugin:event|unlisten').map((call) => call.args.event)).toEqual([
+			'qmpack-open-request',
+			'qmpack-open-request'
+		]);
+		expect(second).toBeDefined();
+	});
+
+	it('refuses a subscription the grant lacks', async () => {
+		const denied = await createFakeShell({ denied: ['plugin:event|listen'] });
+		denied.install();
+		try {
+			await expect(shell.listen('qmpack-open-request', () => {})).rejects.toBe(
+				grantRefusalText('plugin:event|listen')
+			);
+		} finally {
+			await denied.dispose();
+		}
 	});
 });
 
@@ -162,13 +261,14 @@ describe('toAssetUrl', () => {
 	it.each([
 		[
 			'/home/u/.local/share/qm/projects/p/assets/a.png',
-			'asset://localhost/home/u/.local/share/qm/projects/p/assets/a.png'
+			'asset://localhost/%2Fhome%2Fu%2F.local%2Fshare%2Fqm%2Fprojects%2Fp%2Fassets%2Fa.png'
 		],
-		['/d/img-1-100%.png', 'asset://localhost/d/img-1-100%25.png'],
-		['/d/a b#?.png', 'asset://localhost/d/a%20b%23%3F.png'],
-		['/d/ü.png', 'asset://localhost/d/%C3%BC.png']
+		['/d/img-1-100%.png', 'asset://localhost/%2Fd%2Fimg-1-100%25.png'],
+		['/d/a b#?.png', 'asset://localhost/%2Fd%2Fa%20b%23%3F.png'],
+		['/d/ü.png', 'asset://localhost/%2Fd%2F%C3%BC.png']
 	])('%s', (path, url) => {
 		expect(shell.toAssetUrl(path)).toBe(url);
-		expect(decodeURIComponent(new URL(url).pathname)).toBe(path);
+		// The host decodes the request path (after its leading "/") exactly once.
+		expect(decodeURIComponent(new URL(url).pathname.slice(1))).toBe(path);
 	});
 });

@@ -4,7 +4,8 @@
  * Every call rejects the way the shell does: with the shell's error text (a string), so a caller
  * can show it as it stands. Outside the desktop shell every call rejects with
  * `shellUnavailableText`. File contents travel over the application scheme's private byte path
- * (`qm://localhost/__bridge/…`) because typed arrays do not survive the bridge's messages.
+ * (`GET qm://localhost/__bridge/read_file?path=…`, `POST …/write_file?path=…`) because typed
+ * arrays do not survive the bridge's messages. The contract is docs/shell-bridge.md.
  */
 import { getShellBridge } from './shell-bridge';
 
@@ -49,19 +50,33 @@ export async function listen<T>(event: string, handler: (payload: T) => void): P
 	return bridge.listen(event, (payload) => handler(payload as T));
 }
 
+/** The byte path's address of one operation on one file. */
+export function byteUrl(operation: 'read_file' | 'write_file', path: string): string {
+	return `${bridgeByteBaseUrl}${operation}?path=${encodeURIComponent(path)}`;
+}
+
 async function byteCall(
-	command: string,
-	args: Record<string, unknown>,
+	operation: 'read_file' | 'write_file',
+	path: string,
 	body?: Uint8Array
 ): Promise<Response> {
 	if (!getShellBridge()) throw shellUnavailableText;
-	const url =
-		bridgeByteBaseUrl + encodeURIComponent(command) + '?args=' + encodeURIComponent(JSON.stringify(args));
-	const response = await bridgeFetch(url, {
-		method: 'POST',
-		body: (body ?? new Uint8Array(0)) as BodyInit,
-		headers: { 'content-type': 'application/octet-stream' }
-	});
+	let response: Response;
+	try {
+		response = await bridgeFetch(
+			byteUrl(operation, path),
+			body === undefined
+				? { method: 'GET', cache: 'no-store' }
+				: {
+						method: 'POST',
+						cache: 'no-store',
+						body: body as BodyInit,
+						headers: { 'content-type': 'application/octet-stream' }
+					}
+		);
+	} catch (error) {
+		throw `failed to ${operation === 'read_file' ? 'read' : 'write'} ${path}: ${errorText(error)}`;
+	}
 	if (!response.ok) throw await response.text();
 	return response;
 }
@@ -77,14 +92,17 @@ export function takePendingQmpackPaths(): Promise<string[]> {
 export const appVersion = (): Promise<string> => invoke('plugin:app|version');
 export const appName = (): Promise<string> => invoke('plugin:app|name');
 export const appIdentifier = (): Promise<string> => invoke('plugin:app|identifier');
-export const appBundleType = (): Promise<string> => invoke('plugin:app|bundle_type');
+/** The installer package format; null when the program runs from a build or an unpacked folder. */
+export const appBundleType = (): Promise<string | null> => invoke('plugin:app|bundle_type');
 
 // File system (absolute paths inside the shell's scope)
 
+/** One folder entry; `isDirectory` and `isFile` follow symbolic links. */
 export interface DirEntry {
 	name: string;
 	isDirectory: boolean;
 	isFile: boolean;
+	isSymlink: boolean;
 }
 
 export const exists = (path: string): Promise<boolean> => invoke('plugin:fs|exists', { path });
@@ -103,13 +121,13 @@ export async function writeTextFile(path: string, contents: string): Promise<voi
 }
 
 export async function readFile(path: string): Promise<Uint8Array> {
-	const response = await byteCall('plugin:fs|read_file', { path });
+	const response = await byteCall('read_file', path);
 	return new Uint8Array(await response.arrayBuffer());
 }
 
 /** Creates or replaces the file at once (the shell writes atomically). */
 export async function writeFile(path: string, data: Uint8Array): Promise<void> {
-	await byteCall('plugin:fs|write_file', { path }, data);
+	await byteCall('write_file', path, data);
 }
 
 export async function rename(oldPath: string, newPath: string): Promise<void> {
@@ -139,7 +157,7 @@ export interface SaveDialogOptions {
 
 /** The chosen path, or null when the user cancelled. */
 export const saveDialog = (options: SaveDialogOptions = {}): Promise<string | null> =>
-	invoke('plugin:dialog|save', { options });
+	invoke('plugin:dialog|save', { ...options });
 
 /** Shows a folder (within the home folder) in the file manager. */
 export async function openPath(path: string): Promise<void> {
@@ -148,7 +166,7 @@ export async function openPath(path: string): Promise<void> {
 
 /** Opens an http, https, mailto or tel address with the system's handler. */
 export async function openUrl(url: string): Promise<void> {
-	await invoke('plugin:shell|open', { path: url });
+	await invoke('plugin:shell|open', { url });
 }
 
 /** Restarts the program; the answer never comes. */
@@ -165,7 +183,10 @@ export async function exit(code?: number): Promise<never> {
 
 // Asset URLs
 
-/** The URL under which the page loads a local file: each path segment percent-encoded once. */
+/**
+ * The URL under which the page loads a local file: the whole absolute path percent-encoded once
+ * ("/" and "%" included), which the host decodes exactly once.
+ */
 export function toAssetUrl(path: string): string {
-	return assetUrlBase + path.split('/').filter(Boolean).map(encodeURIComponent).join('/');
+	return assetUrlBase + encodeURIComponent(path);
 }

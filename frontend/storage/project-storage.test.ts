@@ -119,8 +119,10 @@ describe('desktop back-end through the facade', () => {
 		await storage.writeAsset(folder, 'snd-cd34-a b.ogg', new Blob([new Uint8Array([9])]));
 		expect((await storage.listAssets(folder)).sort()).toEqual(['img-ab12-100%.png', 'snd-cd34-a b.ogg']);
 		const url = await storage.getAssetUrl(folder, 'img-ab12-100%.png');
-		expect(url).toBe(`asset://localhost${projectFile('assets', 'img-ab12-100%25.png')}`);
-		expect(decodeURIComponent(new URL(url!).pathname)).toBe(projectFile('assets', 'img-ab12-100%.png'));
+		expect(url).toBe(`asset://localhost/${encodeURIComponent(projectFile('assets', 'img-ab12-100%.png'))}`);
+		expect(decodeURIComponent(new URL(url!).pathname.slice(1))).toBe(
+			projectFile('assets', 'img-ab12-100%.png')
+		);
 		expect(await storage.readAssetBinary(folder, 'snd-cd34-a b.ogg')).toEqual(new Uint8Array([9]));
 		expect(await storage.getAssetUrl(folder, 'missing.png')).toBeNull();
 		expect(await storage.readAssetBinary(folder, 'missing.png')).toBeNull();

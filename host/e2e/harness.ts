@@ -100,14 +100,20 @@ export interface HostSession {
 	driver: WebDriver;
 	/** The exit code once the program has ended. */
 	exitCode(): number | undefined;
+	/** The program's process id. */
+	pid(): number;
+	/** Ends the session and the program, and stops the session's driver. */
 	quit(): Promise<void>;
+	/** Stops the session's driver only (after the program was killed or restarted). */
+	stopDriver(): void;
 }
 
 export interface Harness {
 	folders: Folders;
 	display: string;
 	env: NodeJS.ProcessEnv;
-	start(): Promise<HostSession>;
+	/** Starts the program with "--automation" followed by `args`. */
+	start(args?: string[]): Promise<HostSession>;
 	/** The application-local-data folder the host made: the one XDG data folder with web data. */
 	appLocalData(): string;
 	/** The X window named `title`: size and position. */
@@ -134,34 +140,27 @@ export async function startHarness(): Promise<Harness> {
 		GTK_USE_PORTAL: '0'
 	};
 	if (process.env.QM_TEST_FRONTEND_DIR) env.QM_TEST_FRONTEND_DIR = process.env.QM_TEST_FRONTEND_DIR;
-
-	const port = await freePort();
-	const driverLog: string[] = [];
-	const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
-		env,
-		stdio: ['ignore', 'pipe', 'pipe']
-	});
-	for (const stream of [driverProcess.stdout!, driverProcess.stderr!])
-		stream.on('data', (data: Buffer) => driverLog.push(data.toString()));
-	const url = `http://127.0.0.1:${port}`;
-	await waitFor('WebKitWebDriver', async () => ((await fetch(url + '/status')).ok ? true : undefined));
+	const drivers = new Set<ChildProcess>();
 
 	let sessions = 0;
 	return {
 		folders,
 		display: xvfb.display,
 		env,
-		async start() {
+		async start(args: string[] = []) {
 			const n = ++sessions;
 			const exitFile = join(folders.root, `exit-${n}`);
+			const pidFile = join(folders.root, `pid-${n}`);
 			const wrapper = join(folders.root, `host-${n}.sh`);
-			// The driver runs `binary` itself; this wrapper passes TERM on and records the exit code.
+			// The driver runs `binary` itself; this wrapper passes TERM on and records the
+			// program's process id and exit code.
 			writeFileSync(
 				wrapper,
 				[
 					'#!/bin/sh',
 					`"${hostBinary}" "$@" &`,
 					'child=$!',
+					`echo "$child" > "${pidFile}"`,
 					`trap 'kill -TERM "$child" 2>/dev/null' TERM INT HUP`,
 					'while :; do wait "$child"; code=$?; kill -0 "$child" 2>/dev/null || break; done',
 					`echo "$code" > "${exitFile}"`,
@@ -170,8 +169,21 @@ export async function startHarness(): Promise<Harness> {
 				].join('\n')
 			);
 			chmodSync(wrapper, 0o755);
+			// One driver per program: a session whose program was killed or restarted blocks its
+			// driver's next session.
+			const port = await freePort();
+			const driverLog: string[] = [];
+			const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+				env,
+				stdio: ['ignore', 'pipe', 'pipe']
+			});
+			drivers.add(driverProcess);
+			for (const stream of [driverProcess.stdout!, driverProcess.stderr!])
+				stream.on('data', (data: Buffer) => driverLog.push(data.toString()));
+			const url = `http://127.0.0.1:${port}`;
+			await waitFor('WebKitWebDriver', async () => ((await fetch(url + '/status')).ok ? true : undefined));
 			const capabilities = new Capabilities({
-				'webkitgtk:browserOptions': { binary: wrapper, args: ['--automation'] }
+				'webkitgtk:browserOptions': { binary: wrapper, args: ['--automation', ...args] }
 			});
 			const driver = WebDriver.createSession(new http.Executor(new http.HttpClient(url)), capabilities);
 			try {
@@ -181,9 +193,14 @@ export async function startHarness(): Promise<Harness> {
 			}
 			const exitCode = () =>
 				existsSync(exitFile) ? Number(readFileSync(exitFile, 'utf8').trim()) : undefined;
+			const stopDriver = () => {
+				driverProcess.kill('SIGTERM');
+				drivers.delete(driverProcess);
+			};
 			return {
 				driver,
 				exitCode,
+				pid: () => Number(readFileSync(pidFile, 'utf8').trim()),
 				async quit() {
 					try {
 						await driver.quit();
@@ -191,7 +208,9 @@ export async function startHarness(): Promise<Harness> {
 						// the program may already have ended
 					}
 					await waitFor('the host to end', exitCode, 10_000).catch(() => undefined);
-				}
+					stopDriver();
+				},
+				stopDriver
 			};
 		},
 		appLocalData() {
@@ -212,7 +231,7 @@ export async function startHarness(): Promise<Harness> {
 			};
 		},
 		async close() {
-			driverProcess.kill('SIGTERM');
+			for (const driver of drivers) driver.kill('SIGTERM');
 			xvfb.process.kill('SIGTERM');
 			rmSync(folders.root, { recursive: true, force: true });
 		}
@@ -220,3 +239,31 @@ export async function startHarness(): Promise<Harness> {
 }
 
 export { waitFor };
+
+/**
+ * Runs an async function body in the session's page; its arguments are `args`. A rejection comes
+ * back as `{ error: <text> }`.
+ */
+export async function inPage<T>(driver: WebDriver, body: string, ...args: unknown[]): Promise<T> {
+	return driver.executeAsyncScript<T>(
+		`const done = arguments[arguments.length - 1];
+		 (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1))
+		   .then(done, (error) => done({ error: String(error) }));`,
+		...args
+	);
+}
+
+/** Waits until the session shows an application page that carries the page bridge. */
+export async function waitForBridge(driver: WebDriver): Promise<void> {
+	await waitFor('the application page', async () =>
+		(await driver.getCurrentUrl()).startsWith('qm://localhost') ? true : undefined
+	);
+	await waitFor('the page bridge', async () =>
+		(await inPage<boolean>(
+			driver,
+			`return document.readyState === 'complete' && typeof window.__QM_SHELL__?.invoke === 'function';`
+		))
+			? true
+			: undefined
+	);
+}

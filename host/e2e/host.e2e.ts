@@ -87,7 +87,6 @@ describe('window "main"', () => {
 				? true
 				: undefined
 		);
-		expect(existsSync(join(harness.appLocalData(), 'projects'))).toBe(false);
 	});
 });
 

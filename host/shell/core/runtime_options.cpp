@@ -25,12 +25,13 @@ AppFolders app_folders(const std::filesystem::path& user_data_dir,
 }
 
 bool allows_top_level_navigation(std::string_view uri) {
-  const auto colon = uri.find(':');
-  if (colon == std::string_view::npos) return true;
-  std::string scheme(uri.substr(0, colon));
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-  return scheme != "file" && scheme != kAssetScheme;
+  // Only the application's own pages: anything else (a web page, a local file, the asset scheme)
+  // would either replace the editor or run foreign content in the window that holds the bridge.
+  const std::string origin(kAppOrigin);
+  if (uri == origin || uri.starts_with(origin + "/") || uri.starts_with(origin + "?") ||
+      uri.starts_with(origin + "#"))
+    return true;
+  return uri == "about:blank" || uri == "about:srcdoc";
 }
 
 VersionNumbers version_numbers(std::string_view version) {

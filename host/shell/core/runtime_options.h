@@ -35,8 +35,9 @@ struct AppFolders {
 AppFolders app_folders(const std::filesystem::path& user_data_dir,
                        const std::filesystem::path& user_cache_dir, std::string_view identifier);
 
-/// Whether the top-level page may go to `uri`. Local files and the asset scheme are refused: a
-/// file dropped on the window must reach the page as a drop event and never replace the editor.
+/// Whether a page of the window may go to `uri`: the application scheme's pages and "about:blank"
+/// only. A file dropped on the window reaches the page as a drop event and never replaces the
+/// editor; external links open in the system's handler, never in the window.
 bool allows_top_level_navigation(std::string_view uri);
 
 /// The three numbers of a "major.minor.patch" version; zeros for parts that are missing.

@@ -25,11 +25,14 @@ TEST(AppFolders, WebDataSitsBesideTheProjectsAndTheCacheUnderTheCacheFolder) {
   EXPECT_EQ(folders.web_cache, "/home/u/.cache/com.example.app/webcache");
 }
 
-TEST(TopLevelNavigation, LocalFilesAndAssetsNeverReplaceThePage) {
+TEST(TopLevelNavigation, OnlyTheApplicationsOwnPagesReplaceThePage) {
   const std::pair<const char*, bool> cases[] = {
-      {"qm://localhost/editor", true}, {"about:blank", true},
-      {"https://example.com/", true},  {"file:///home/u/a.qmpack", false},
+      {"qm://localhost/editor", true}, {"qm://localhost", true},
+      {"qm://localhost/?a=1", true},   {"about:blank", true},
+      {"https://example.com/", false}, {"qm://localhost.example.com/", false},
+      {"qm://localhostx/", false},     {"file:///home/u/a.qmpack", false},
       {"FILE:///etc/passwd", false},   {"asset://localhost/%2Fx.png", false},
+      {"javascript:alert(1)", false},  {"data:text/html,<p>x</p>", false},
   };
   for (const auto& [uri, allowed] : cases) EXPECT_EQ(allows_top_level_navigation(uri), allowed) << uri;
 }

@@ -5,6 +5,7 @@
 
 #include "core/asset_protocol.h"
 #include "core/fs_ops.h"
+#include "core/page_bridge.h"
 #include "core/plugins.h"
 
 namespace qm::shell {
@@ -247,6 +248,7 @@ Platform& platform_or_throw(const App& app, std::string_view what) {
 class OpenerPlugin final : public Plugin {
  public:
   std::string_view name() const override { return "opener"; }
+  std::string page_script() const override { return opener_link_script(); }
   bool handle(App& app, Invoke& call) override {
     if (command_of(call) != "open_path") return false;
     answering(call, [&] {
@@ -268,6 +270,7 @@ class OpenerPlugin final : public Plugin {
 class ShellPlugin final : public Plugin {
  public:
   std::string_view name() const override { return "shell"; }
+  std::string page_script() const override { return shell_link_script(); }
   bool handle(App& app, Invoke& call) override {
     if (command_of(call) != "open") return false;
     answering(call, [&] {

@@ -1,23 +1,32 @@
 // The GTK 3 + WebKitGTK 4.1 event-loop runtime: window "main" with its web view, the
 // application scheme ("qm") serving the front end, the asset scheme ("asset") serving local
 // files, persistent web data, and WebDriver automation when the program is started with
-// "--automation". What is not GTK or WebKit glue lives in plain C++ under core/.
+// "--automation", the page bridge (calls, bytes and events), the desktop services behind
+// `Platform`, and the descriptors the application asks the loop to watch. What is not GTK or
+// WebKit glue lives in plain C++ under core/.
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/app.h"
 #include "core/asset_protocol.h"
+#include "core/bridge.h"
 #include "core/fatal.h"
 #include "core/held_fatal.h"
+#include "core/page_bridge.h"
 #include "core/runtime_options.h"
+#include "core/services.h"
 
 namespace qm::shell {
 namespace {
@@ -70,7 +79,61 @@ void finish_request(WebKitURISchemeRequest* request, const SchemeResponse& answe
   g_bytes_unref(bytes);
 }
 
+/// Text handed to GLib and WebKit must be valid UTF-8; error texts can quote paths that are not.
+std::string valid_utf8(const std::string& text) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+  gchar* fixed = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  std::string result(fixed);
+  g_free(fixed);
+  return result;
+}
+
+/// A page message's reply, kept until the call is answered; whoever answers last releases it.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+
+  /// The result reaches the page as a value, built from its JSON text.
+  void resolve(const std::string& json) {
+    JSCValue* value = jsc_value_new_from_json(context_, json.c_str());
+    if (!value) {
+      reject("the host built a reply that is not JSON");
+      return;
+    }
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+  /// The page's promise rejects; its bridge object turns the error into this text.
+  void reject(const std::string& text) {
+    webkit_script_message_reply_return_error_message(reply_, valid_utf8(text).c_str());
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
 class GtkShell;
+
+/// The desktop services of the shell's plug-ins, on GTK: every member runs on the main thread.
+class GtkPlatform final : public Platform {
+ public:
+  explicit GtkPlatform(std::weak_ptr<GtkShell> shell) : shell_(std::move(shell)) {}
+  void show_save_dialog(const SaveDialogOptions& options,
+                        std::function<void(std::optional<std::string>)> done) override;
+  std::optional<std::string> open_uri(const std::string& uri) override;
+  void exit(int code) override;
+
+ private:
+  std::weak_ptr<GtkShell> shell_;
+};
 
 /// One scheme request answered on a worker thread: reading and decompressing never block the
 /// main thread. The answer is handed to WebKit back on the main thread.
@@ -103,6 +166,8 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
     assets_ = options_.asset_provider ? options_.asset_provider : app_.context().assets;
     create_web_context();
     connect_main_thread_poster();
+    connect_platform_and_events();
+    watch_app_descriptors();
 
     loop_ = g_main_loop_new(nullptr, FALSE);
     // The first turn of the loop is the ready event.
@@ -117,6 +182,10 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
     if (!held_.holding()) g_main_loop_run(loop_);
     // Replies still on their way from workers have no loop to run in any more: drop them.
     app_.set_threads(nullptr, [](std::function<void()>) {});
+    app_.set_event_sink(nullptr);
+    app_.set_platform(nullptr);
+    for (const guint source : fd_sources_) g_source_remove(source);
+    fd_sources_.clear();
     for (auto& [label, window] : windows_) g_signal_handlers_disconnect_by_data(window, this);
     for (auto& [label, window] : std::map(windows_)) gtk_widget_destroy(GTK_WIDGET(window));
     windows_.clear();
@@ -134,6 +203,18 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
       if (job.error) std::rethrow_exception(job.error);
       finish_request(job.request, job.answer);
     });
+  }
+
+  /// Window "main", the parent of dialogs; null while it does not exist.
+  GtkWindow* main_window() const {
+    const auto found = windows_.find("main");
+    return found == windows_.end() ? nullptr : found->second;
+  }
+
+  /// Ends the loop; `run` then answers `code`.
+  void exit_with(int code) {
+    exit_code_ = code;
+    stop();
   }
 
  private:
@@ -220,6 +301,126 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
     });
   }
 
+  void connect_platform_and_events() {
+    std::weak_ptr<GtkShell> weak = weak_from_this();
+    app_.set_platform(std::make_shared<GtkPlatform>(weak));
+    app_.set_event_sink([weak](const std::string& event, const Json& payload) {
+      if (auto shell = weak.lock()) shell->deliver_event(event, payload);
+    });
+  }
+
+  /// Descriptors the application watches (the second-launch socket): their callbacks run on
+  /// the main thread whenever they are readable.
+  void watch_app_descriptors() {
+    for (const auto& watch : app_.fd_watches()) {
+      if (watch.fd < 0 || !watch.on_readable) continue;
+      auto* job = new std::pair<GtkShell*, std::function<void()>>(this, watch.on_readable);
+      fd_sources_.push_back(g_unix_fd_add_full(
+          G_PRIORITY_DEFAULT, watch.fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+          [](gint, GIOCondition condition, gpointer data) -> gboolean {
+            // A descriptor closed under the loop (the lock released for a restart) is not
+            // watched any further.
+            if (condition & G_IO_NVAL) return G_SOURCE_REMOVE;
+            auto* pending = static_cast<std::pair<GtkShell*, std::function<void()>>*>(data);
+            pending->first->guarded(pending->second);
+            return G_SOURCE_CONTINUE;
+          },
+          job,
+          [](gpointer data) { delete static_cast<std::pair<GtkShell*, std::function<void()>>*>(data); }));
+    }
+  }
+
+  /// Sends one event to every application page of every window, as two string arguments of a
+  /// function call (the name and the payload's JSON text); the page drops it when nobody listens.
+  void deliver_event(const std::string& event, const Json& payload) {
+    static const std::string body = event_delivery_body();
+    const std::string name = valid_utf8(event);
+    const std::string payload_text = to_page_json(payload);
+    for (const auto& [label, view] : views_) {
+      const char* uri = webkit_web_view_get_uri(view);
+      if (!uri || !is_local_page(uri)) continue;
+      GVariantBuilder args;
+      g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+      g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(name.c_str()));
+      g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload_text.c_str()));
+      webkit_web_view_call_async_javascript_function(
+          view, body.c_str(), -1, g_variant_builder_end(&args), nullptr, nullptr, nullptr,
+          [](GObject* source, GAsyncResult* result, gpointer) {
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                                    result, &error);
+            if (value) g_object_unref(value);
+            if (error) {
+              std::fprintf(stderr, "[shell] event delivery failed: %s\n", error->message);
+              g_error_free(error);
+            }
+          },
+          nullptr);
+    }
+  }
+
+  /// The label of a window's view, or empty for a view the shell no longer knows.
+  std::string label_of(WebKitWebView* view) const {
+    for (const auto& [label, known] : views_)
+      if (known == view) return label;
+    return {};
+  }
+
+  CallerContext caller_of(WebKitWebView* view) const {
+    CallerContext caller;
+    caller.window_label = label_of(view);
+    if (!caller.window_label.empty())
+      if (const char* uri = webkit_web_view_get_uri(view)) caller.page_uri = uri;
+    return caller;
+  }
+
+  void on_page_message(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply) {
+    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+    if (!jsc_value_is_string(value)) {
+      pending->reject("malformed message: expected the JSON text of {\"cmd\", \"args\"}");
+      return;
+    }
+    gchar* raw = jsc_value_to_string(value);
+    const std::string text = raw ? raw : "";
+    g_free(raw);
+    auto* view = static_cast<WebKitWebView*>(g_object_get_data(G_OBJECT(manager), "qm-view"));
+    handle_page_message(app_, text, caller_of(view), [pending](BridgeReply answer) {
+      if (answer.ok)
+        pending->resolve(answer.text);
+      else
+        pending->reject(answer.text);
+    });
+  }
+
+  WebKitUserContentManager* new_content_manager() {
+    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    const std::string handler(kBridgeHandlerName);
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler.c_str(), nullptr);
+    g_signal_connect(manager, ("script-message-with-reply-received::" + handler).c_str(),
+                     G_CALLBACK(+[](WebKitUserContentManager* source, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer self) -> gboolean {
+                       auto* shell = static_cast<GtkShell*>(self);
+                       shell->guarded([&] { shell->on_page_message(source, value, reply); });
+                       return TRUE;
+                     }),
+                     this);
+    // The bridge first, then each plug-in's script in registration order; top frame only, and
+    // only on the application's own pages (the scripts check the origin again).
+    const std::string pattern = std::string(kAppOrigin) + "/*";
+    const char* allow[] = {pattern.c_str(), nullptr};
+    std::vector<std::string> scripts{page_bridge_script()};
+    for (const auto& plugin : app_.plugins())
+      if (auto script = plugin->page_script(); !script.empty()) scripts.push_back(std::move(script));
+    for (const auto& source : scripts) {
+      WebKitUserScript* script =
+          webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+      webkit_user_content_manager_add_script(manager, script);
+      webkit_user_script_unref(script);
+    }
+    return manager;
+  }
+
   void on_first_ready() {
     for (const auto& settings : app_.context().config.windows)
       if (settings.create) create_window(settings);
@@ -230,14 +431,24 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
   WebKitWebView* new_web_view() {
     WebKitWebsitePolicies* policies =
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "settings", settings_, "website-policies",
-        policies, "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
+    WebKitUserContentManager* manager = new_content_manager();
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "settings",
+                                              settings_, "website-policies", policies, "user-content-manager",
+                                              manager, "is-controlled-by-automation",
+                                              options_.automation ? TRUE : FALSE, nullptr));
     g_object_unref(policies);
+    // The view keeps the manager; the manager names its view for the caller of each message.
+    g_object_set_data(G_OBJECT(manager), "qm-view", view);
+    g_object_unref(manager);
     g_signal_connect(
         view, "decide-policy",
         G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                        gpointer) -> gboolean {
+          // The shell opens no windows for pages: external links go to the system's handler.
+          if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+          }
           if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
           WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
               WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -360,6 +571,10 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
   void on_app_request(WebKitURISchemeRequest* request) {
     guarded([&] {
       const std::string uri = webkit_uri_scheme_request_get_uri(request);
+      if (is_bridge_bytes_uri(uri)) {
+        on_bridge_bytes(request, uri);
+        return;
+      }
       const auto path = percent_decode(webkit_uri_scheme_request_get_path(request));
       if (!uri.starts_with(std::string(kAppOrigin) + "/") || !path) {
         finish_request(request, plain_response(path ? 404 : 400, {}));
@@ -386,6 +601,86 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
             return serve_local_asset(path, scope, kAppOrigin);
           });
     });
+  }
+
+  using RequestRef = std::shared_ptr<WebKitURISchemeRequest>;
+
+  /// File bytes between page and host: the body is read without blocking the loop, then the
+  /// request is checked and served like the call "plugin:fs|read_file" or "…|write_file".
+  void on_bridge_bytes(WebKitURISchemeRequest* request, const std::string& uri) {
+    RequestRef keep(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), g_object_unref);
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    auto job = std::make_shared<BodyRead>();
+    job->request = ByteRequest{method ? method : "GET", uri, {}};
+    job->caller = caller_of(webkit_uri_scheme_request_get_web_view(request));
+    job->keep = keep;
+    GInputStream* body =
+        job->request.method == "POST" ? webkit_uri_scheme_request_get_http_body(request) : nullptr;
+    if (!body) {
+      serve_bytes(std::move(job));
+      return;
+    }
+    job->stream.reset(body, g_object_unref);
+    read_body(std::move(job));
+  }
+
+  struct BodyRead {
+    ByteRequest request;
+    CallerContext caller;
+    RequestRef keep;
+    std::shared_ptr<GInputStream> stream;
+  };
+
+  void read_body(std::shared_ptr<BodyRead> job) {
+    struct Step {
+      std::weak_ptr<GtkShell> shell;
+      std::shared_ptr<BodyRead> job;
+    };
+    constexpr gsize kChunk = 4 * 1024 * 1024;
+    // Taken before the job moves into the step: argument evaluation order is unspecified.
+    GInputStream* stream = job->stream.get();
+    g_input_stream_read_bytes_async(
+        stream, kChunk, G_PRIORITY_DEFAULT, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<Step> step(static_cast<Step*>(data));
+          GError* error = nullptr;
+          GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+          auto shell = step->shell.lock();
+          if (!shell) {
+            if (chunk) g_bytes_unref(chunk);
+            if (error) g_error_free(error);
+            return;
+          }
+          shell->guarded([&] {
+            if (error) {
+              const std::string text = std::string("failed to read the request body: ") + error->message;
+              g_error_free(error);
+              finish_request(step->job->keep.get(), plain_response(500, text));
+              return;
+            }
+            gsize size = 0;
+            const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
+            auto& body = step->job->request.body;
+            if (size > 0 && body.size() <= kMaxBridgeBodyBytes) body.append(bytes, size);
+            g_bytes_unref(chunk);
+            // The end of the body, or more than a write may carry (answered 413 without reading on).
+            if (size == 0 || body.size() > kMaxBridgeBodyBytes)
+              shell->serve_bytes(std::move(step->job));
+            else
+              shell->read_body(std::move(step->job));
+          });
+        },
+        new Step{weak_from_this(), std::move(job)});
+  }
+
+  void serve_bytes(std::shared_ptr<BodyRead> job) {
+    std::weak_ptr<GtkShell> weak = weak_from_this();
+    RequestRef keep = job->keep;
+    serve_byte_request_async(app_, std::move(job->request), job->caller,
+                             [weak, keep](context::SchemeResponse answer) {
+                               if (auto shell = weak.lock())
+                                 shell->guarded([&] { finish_request(keep.get(), answer); });
+                             });
   }
 
   void answer_off_main(WebKitURISchemeRequest* request, std::function<SchemeResponse()> work) {
@@ -428,7 +723,77 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
   std::map<std::string, WebKitWebView*> views_;
   bool main_handed_to_automation_ = false;
   int automation_windows_ = 0;
+  std::vector<guint> fd_sources_;
 };
+
+void GtkPlatform::show_save_dialog(const SaveDialogOptions& options,
+                                   std::function<void(std::optional<std::string>)> done) {
+  auto shell = shell_.lock();
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+      options.title.empty() ? "Save" : valid_utf8(options.title).c_str(),
+      shell ? shell->main_window() : nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+  GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
+  gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
+  if (!options.default_path.empty()) {
+    // A folder to start in, or a file path: its folder and its name.
+    const std::filesystem::path start(options.default_path);
+    std::error_code error;
+    if (std::filesystem::is_directory(start, error)) {
+      gtk_file_chooser_set_current_folder(files, start.c_str());
+    } else {
+      if (start.has_parent_path() && std::filesystem::is_directory(start.parent_path(), error))
+        gtk_file_chooser_set_current_folder(files, start.parent_path().c_str());
+      if (start.has_filename())
+        gtk_file_chooser_set_current_name(files, valid_utf8(start.filename()).c_str());
+    }
+  }
+  for (const auto& entry : options.filters) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, valid_utf8(entry.name).c_str());
+    for (const auto& extension : entry.extensions)
+      gtk_file_filter_add_pattern(filter, extension == "*" ? "*" : ("*." + extension).c_str());
+    gtk_file_chooser_add_filter(files, filter);  // takes the filter
+  }
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+
+  struct Pending {
+    std::weak_ptr<GtkShell> shell;
+    std::function<void(std::optional<std::string>)> done;
+  };
+  g_object_set_data_full(G_OBJECT(chooser), "qm-pending", new Pending{shell_, std::move(done)},
+                         [](gpointer data) { delete static_cast<Pending*>(data); });
+  g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer) {
+                     auto* pending = static_cast<Pending*>(g_object_get_data(G_OBJECT(dialog), "qm-pending"));
+                     std::optional<std::string> chosen;
+                     if (response == GTK_RESPONSE_ACCEPT) {
+                       if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+                         chosen = name;
+                         g_free(name);
+                       }
+                     }
+                     if (pending && pending->done) {
+                       auto answer = std::move(pending->done);
+                       pending->done = nullptr;
+                       if (auto owner = pending->shell.lock())
+                         owner->guarded([&] { answer(std::move(chosen)); });
+                     }
+                     g_object_unref(dialog);
+                   }),
+                   nullptr);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+std::optional<std::string> GtkPlatform::open_uri(const std::string& uri) {
+  GError* error = nullptr;
+  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return std::nullopt;
+  std::string text = "failed to open " + uri + ": " + (error ? error->message : "no handler");
+  if (error) g_error_free(error);
+  return text;
+}
+
+void GtkPlatform::exit(int code) {
+  if (auto shell = shell_.lock()) shell->exit_with(code);
+}
 
 class GtkRuntime final : public Runtime {
  public:

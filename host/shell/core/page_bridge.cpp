@@ -1,0 +1,136 @@
+#include "core/page_bridge.h"
+
+namespace qm::shell {
+
+// The scripts are fixed text: no value from a page or the host is ever spliced into them.
+// Values cross as the message handler's JSON text and as arguments of a function call.
+
+std::string page_bridge_script() {
+  return R"js((() => {
+  'use strict';
+  if (window.top !== window || location.origin !== 'qm://localhost' || '__QM_SHELL__' in window) return;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const channel = handlers && handlers.qmShell;
+  if (!channel) return;
+  const post = channel.postMessage.bind(channel);
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const textOf = (error) => (error instanceof Error ? error.message : String(error));
+
+  const invoke = (command, args) => {
+    let message;
+    try {
+      message = stringify({ cmd: String(command), args: args === undefined ? {} : args });
+    } catch (error) {
+      return Promise.reject('malformed message: ' + textOf(error));
+    }
+    try {
+      return post(message).then(
+        (value) => value,
+        (error) => Promise.reject(textOf(error))
+      );
+    } catch (error) {
+      return Promise.reject(textOf(error));
+    }
+  };
+
+  // event name -> (listener id -> handler), in subscription order
+  const listeners = new Map();
+
+  const listen = async (event, handler) => {
+    if (typeof handler !== 'function') throw 'invalid arguments: the handler must be a function';
+    const name = String(event);
+    const id = await invoke('plugin:event|listen', { event: name });
+    let forEvent = listeners.get(name);
+    if (!forEvent) listeners.set(name, (forEvent = new Map()));
+    forEvent.set(id, handler);
+    let listening = true;
+    return () => {
+      if (!listening) return;
+      listening = false;
+      forEvent.delete(id);
+      if (forEvent.size === 0 && listeners.get(name) === forEvent) listeners.delete(name);
+      invoke('plugin:event|unlisten', { event: name, eventId: id }).catch((error) =>
+        console.warn('[shell] unlisten failed:', error)
+      );
+    };
+  };
+
+  const deliver = (event, payloadText) => {
+    const forEvent = listeners.get(event);
+    if (!forEvent || forEvent.size === 0) return false;
+    let payload;
+    try {
+      payload = parse(payloadText);
+    } catch (error) {
+      console.warn('[shell] event ' + event + ' had a malformed payload:', error);
+      return false;
+    }
+    for (const handler of [...forEvent.values()]) {
+      try {
+        handler(payload);
+      } catch (error) {
+        console.error('[shell] a listener of ' + event + ' failed:', error);
+      }
+    }
+    return true;
+  };
+
+  const shell = Object.freeze({ invoke, listen, [Symbol.for('qm.shell.deliver')]: deliver });
+  Object.defineProperty(window, '__QM_SHELL__', { value: shell, enumerable: false });
+})();
+)js";
+}
+
+std::string event_delivery_body() {
+  return R"js(const shell = window.__QM_SHELL__;
+const deliver = shell && shell[Symbol.for('qm.shell.deliver')];
+return typeof deliver === 'function' ? deliver(event, payload) : false;)js";
+}
+
+std::string shell_link_script() {
+  return R"js((() => {
+  'use strict';
+  if (window.top !== window || location.origin !== 'qm://localhost') return;
+  const openable = /^(https?:|mailto:|tel:)/i;
+  document.addEventListener('click', (event) => {
+    if (event.defaultPrevented || event.button !== 0) return;
+    if (event.ctrlKey || event.shiftKey || event.metaKey || event.altKey) return;
+    const link = event.target instanceof Element ? event.target.closest('a[href]') : null;
+    if (!link || link.target !== '_blank') return;
+    // The shell never opens a window of its own: external addresses go to the system's handler,
+    // anything else goes nowhere.
+    event.preventDefault();
+    const url = link.href;
+    const shell = window.__QM_SHELL__;
+    if (!shell || !openable.test(url)) return;
+    shell.invoke('plugin:shell|open', { url }).catch((error) =>
+      console.warn('[shell] could not open ' + url + ':', error)
+    );
+  });
+})();
+)js";
+}
+
+std::string opener_link_script() {
+  return R"js((() => {
+  'use strict';
+  if (window.top !== window || location.origin !== 'qm://localhost') return;
+  document.addEventListener('click', (event) => {
+    if (event.defaultPrevented || event.button !== 0) return;
+    if (!(event.ctrlKey || event.shiftKey || event.metaKey)) return;
+    const link = event.target instanceof Element ? event.target.closest('a[href]') : null;
+    if (!link || link.target === '_blank') return;
+    event.preventDefault();
+    const url = link.href;
+    const shell = window.__QM_SHELL__;
+    if (!shell) return;
+    shell.invoke('plugin:opener|open_url', { url }).catch((error) =>
+      console.warn('[shell] could not open ' + url + ':', error)
+    );
+  });
+})();
+)js";
+}
+
+}  // namespace qm::shell
