@@ -16,8 +16,11 @@ vitest_counts() {
   node -e '
     try {
       const r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
-      // A file that fails to load fails its suite without failing a test: count it too.
-      console.log(`${r.numPassedTests} ${Math.max(r.numFailedTests, r.numFailedTestSuites)}`);
+      // A file that fails to load fails without failing a test: count each such file once.
+      const broken = (r.testResults ?? []).filter(
+        (file) => file.status === "failed" && !(file.assertionResults ?? []).some((t) => t.status === "failed")
+      ).length;
+      console.log(`${r.numPassedTests} ${r.numFailedTests + broken}`);
     } catch {
       console.log("0 1");
     }
