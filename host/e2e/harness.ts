@@ -233,7 +233,8 @@ export async function startHarness(): Promise<Harness> {
 		async close() {
 			for (const driver of drivers) driver.kill('SIGTERM');
 			xvfb.process.kill('SIGTERM');
-			rmSync(folders.root, { recursive: true, force: true });
+			// Web processes of an ended host may still be writing their caches for a moment.
+			rmSync(folders.root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 		}
 	};
 }
