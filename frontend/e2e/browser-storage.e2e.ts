@@ -337,6 +337,19 @@ describe('asset object URLs in the browser', () => {
 		expect(answer).toEqual([true, '2', '2']);
 		await context.close();
 	});
+
+	it('lists no assets when the assets folder cannot be read', async () => {
+		const { page, context } = await openStoragePage();
+		await onPage(page, '(s) => s.chooseProjectsRoot()');
+		await onPage(page, '(s, b, f) => s.writeStoryData(f, {})', folder);
+		await page.evaluate(async (name) => {
+			const root = await (await navigator.storage.getDirectory()).getDirectoryHandle('projects');
+			const project = await root.getDirectoryHandle(name);
+			await (await project.getFileHandle('assets', { create: true })).createWritable().then((w) => w.close());
+		}, folder);
+		expect(await onPage(page, '(s, b, f) => s.listAssets(f)', folder)).toEqual([]);
+		await context.close();
+	});
 });
 
 describe('damaged story files in the browser', () => {

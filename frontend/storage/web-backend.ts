@@ -407,9 +407,9 @@ export class WebStorageBackend implements StorageBackend {
 			const names: string[] = [];
 			for await (const [name, handle] of directoryEntries(dir)) if (handle.kind === 'file') names.push(name);
 			return names;
-		} catch (error) {
-			if (isMissing(error)) return [];
-			throw error;
+		} catch {
+			// Like the desktop: a folder that cannot be listed holds no assets.
+			return [];
 		}
 	}
 
