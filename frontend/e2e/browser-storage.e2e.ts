@@ -292,6 +292,66 @@ describe('browser storage on a chosen folder', () => {
 	});
 });
 
+describe('asset object URLs in the browser', () => {
+	it('makes one URL for concurrent requests and never keeps one of a file rewritten meanwhile', async () => {
+		const { page, context } = await openStoragePage();
+		await onPage(page, '(s) => s.chooseProjectsRoot()');
+		await onPage(page, '(s, b, f) => s.writeAsset(f, "a.png", new Uint8Array([65, 66]))', folder);
+		const urls = await onPage<string[]>(
+			page,
+			'(s, b, f) => Promise.all([s.getAssetUrl(f, "a.png"), s.getAssetUrl(f, "a.png")])',
+			folder
+		);
+		expect(urls[0]).toMatch(/^blob:/);
+		expect(urls[1]).toBe(urls[0]);
+		expect(await page.evaluate(() => (window as Win).qmBackend.projectAssetUrls.size)).toBe(1);
+
+		// A lookup holds its file while the asset is rewritten; neither it nor the cache keep the old one.
+		const answer = await onPage<[boolean, string | null, string | null]>(
+			page,
+			`async (s, b, f) => {
+				await s.writeAsset(f, "b.png", new Uint8Array([49]));
+				const proto = FileSystemFileHandle.prototype;
+				const getFile = proto.getFile;
+				let reached, release;
+				const hit = new Promise((r) => (reached = r));
+				const gate = new Promise((r) => (release = r));
+				proto.getFile = async function () {
+					const file = await getFile.call(this);
+					proto.getFile = getFile;
+					reached();
+					await gate;
+					return file;
+				};
+				const lookup = s.getAssetUrl(f, "b.png?v=1");
+				const shared = s.getAssetUrl(f, "b.png?v=1");
+				await hit;
+				await s.writeAsset(f, "b.png", new Uint8Array([50]));
+				release();
+				const read = (u) => (u ? fetch(u).then((r) => r.text(), () => null) : null);
+				const [first, second] = [await lookup, await shared];
+				return [first === second, await read(first), await read(await s.getAssetUrl(f, "b.png?v=1"))];
+			}`,
+			folder
+		);
+		expect(answer).toEqual([true, '2', '2']);
+		await context.close();
+	});
+
+	it('lists no assets when the assets folder cannot be read', async () => {
+		const { page, context } = await openStoragePage();
+		await onPage(page, '(s) => s.chooseProjectsRoot()');
+		await onPage(page, '(s, b, f) => s.writeStoryData(f, {})', folder);
+		await page.evaluate(async (name) => {
+			const root = await (await navigator.storage.getDirectory()).getDirectoryHandle('projects');
+			const project = await root.getDirectoryHandle(name);
+			await (await project.getFileHandle('assets', { create: true })).createWritable().then((w) => w.close());
+		}, folder);
+		expect(await onPage(page, '(s, b, f) => s.listAssets(f)', folder)).toEqual([]);
+		await context.close();
+	});
+});
+
 describe('damaged story files in the browser', () => {
 	it('read as missing or as written, are never rewritten by a read, and a missing one is not backed up', async () => {
 		const { page, context } = await openStoragePage();

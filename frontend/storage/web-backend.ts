@@ -133,6 +133,10 @@ export class WebStorageBackend implements StorageBackend {
 	private readonly capabilities: StorageCapabilities;
 	/** Object URLs of asset files by folder "::" reference, for the page's life. */
 	readonly projectAssetUrls = new Map<string, CachedUrl>();
+	/** Lookups in flight by the same key: concurrent requests share one object URL. */
+	private readonly pendingAssetUrls = new Map<string, Promise<string | null>>();
+	/** Counts cache invalidations; a lookup that saw one while it ran reads the file again. */
+	private assetUrlGeneration = 0;
 
 	constructor() {
 		this.available = isFileSystemAccessAvailable();
@@ -158,6 +162,7 @@ export class WebStorageBackend implements StorageBackend {
 	}
 
 	private revokeAssetUrls(matches: (key: string, entry: CachedUrl) => boolean): void {
+		this.assetUrlGeneration++;
 		for (const [key, entry] of this.projectAssetUrls) {
 			if (!matches(key, entry)) continue;
 			URL.revokeObjectURL(entry.url);
@@ -402,9 +407,9 @@ export class WebStorageBackend implements StorageBackend {
 			const names: string[] = [];
 			for await (const [name, handle] of directoryEntries(dir)) if (handle.kind === 'file') names.push(name);
 			return names;
-		} catch (error) {
-			if (isMissing(error)) return [];
-			throw error;
+		} catch {
+			// Like the desktop: a folder that cannot be listed holds no assets.
+			return [];
 		}
 	}
 
@@ -416,25 +421,43 @@ export class WebStorageBackend implements StorageBackend {
 		const key = `${folder}::${reference}`;
 		const cached = this.projectAssetUrls.get(key);
 		if (cached) return cached.url;
+		const pending = this.pendingAssetUrls.get(key);
+		if (pending) return pending;
+		const lookup = this.lookUpAssetUrl(folder, segments, key);
+		this.pendingAssetUrls.set(key, lookup);
+		const forget = () => void this.pendingAssetUrls.delete(key);
+		lookup.then(forget, forget);
+		return lookup;
+	}
+
+	private async lookUpAssetUrl(folder: string, segments: string[], key: string): Promise<string | null> {
 		try {
-			const dir = await this.getProjectAssetsHandle(folder, {
-				create: false,
-				mode: 'read',
-				requestPermission: false
-			});
-			if (!dir) return null;
-			let found = segments;
-			let handle: FileSystemFileHandle;
-			try {
-				handle = await getFileHandleByPath(dir, segments);
-			} catch (error) {
-				if (!isDomError(error, 'NotFoundError') || segments.length < 2) throw error;
-				found = segments.slice(-1);
-				handle = await dir.getFileHandle(found[0]);
+			for (;;) {
+				const generation = this.assetUrlGeneration;
+				const dir = await this.getProjectAssetsHandle(folder, {
+					create: false,
+					mode: 'read',
+					requestPermission: false
+				});
+				if (!dir) return null;
+				let found = segments;
+				let handle: FileSystemFileHandle;
+				try {
+					handle = await getFileHandleByPath(dir, segments);
+				} catch (error) {
+					if (!isDomError(error, 'NotFoundError') || segments.length < 2) throw error;
+					found = segments.slice(-1);
+					handle = await dir.getFileHandle(found[0]);
+				}
+				const url = URL.createObjectURL(await handle.getFile());
+				// An asset written or deleted meanwhile: this file may be the old one.
+				if (generation !== this.assetUrlGeneration) {
+					URL.revokeObjectURL(url);
+					continue;
+				}
+				this.projectAssetUrls.set(key, { url, path: found.join('/') });
+				return url;
 			}
-			const url = URL.createObjectURL(await handle.getFile());
-			this.projectAssetUrls.set(key, { url, path: found.join('/') });
-			return url;
 		} catch (error) {
 			if (!isMissing(error)) console.warn('Error getting asset URL:', error);
 			return null;

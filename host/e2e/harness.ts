@@ -6,9 +6,9 @@ import {
 	readFileSync,
 	readdirSync,
 	existsSync,
-	rmSync,
 	writeFileSync
 } from 'node:fs';
+import { rm } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -233,8 +233,8 @@ export async function startHarness(): Promise<Harness> {
 		async close() {
 			for (const driver of drivers) driver.kill('SIGTERM');
 			xvfb.process.kill('SIGTERM');
-			// Web processes of an ended host may still be writing their caches for a moment.
-			rmSync(folders.root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+			// A web process left behind may still be writing its shader cache for a moment.
+			await rm(folders.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 		}
 	};
 }
