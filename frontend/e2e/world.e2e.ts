@@ -258,6 +258,24 @@ describe('player, NPCs and map objects', () => {
 		await close();
 	});
 
+	it('lets go of the joystick store when its game is destroyed', async () => {
+		const { page, close } = await openGame();
+		const reads = await page.evaluate(async () => {
+			const player = qmHarness.scene().player as unknown as { joystick: { top: boolean } };
+			qmHarness.joystick.set({ top: true, bottom: false, left: false, right: false });
+			const whileRunning = player.joystick.top;
+			qmHarness.joystick.reset();
+			qmHarness.scene().game.destroy(true);
+			await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+			qmHarness.joystick.set({ top: true, bottom: false, left: false, right: false });
+			const afterDestroy = player.joystick.top;
+			qmHarness.joystick.reset();
+			return [whileRunning, afterDestroy];
+		});
+		expect(reads).toEqual([true, false]);
+		await close();
+	});
+
 	it('does not interact on the release of the key that closed a dialogue; the next press does', async () => {
 		const { page, close } = await openGame();
 		await page.mouse.click(160, 120);
