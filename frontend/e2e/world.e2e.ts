@@ -102,11 +102,13 @@ const fixture = {
 	]
 };
 
-async function openGame(): Promise<{ page: Page; errors: () => string[]; close: () => Promise<void> }> {
+async function openGame(
+	story: object = fixture
+): Promise<{ page: Page; errors: () => string[]; close: () => Promise<void> }> {
 	const { page, errors, context } = await session.newPage();
 	await page.goto(session.baseUrl + '/__e2e/world/play');
 	await page.waitForFunction(() => 'qmHarness' in window);
-	await page.evaluate((story) => qmHarness.start(story as never), fixture);
+	await page.evaluate((story) => qmHarness.start(story as never), story);
 	// The "broken" tileset's file is missing on purpose; its load error is expected.
 	const unexpected = () => errors.filter((error) => !/image broken/.test(error));
 	return { page, errors: unexpected, close: () => context.close() };
@@ -253,6 +255,24 @@ describe('player, NPCs and map objects', () => {
 		await frames(page);
 		expect(await velocity()).toEqual({ x: 0, y: 0 });
 		expect(errors()).toEqual([]);
+		await close();
+	});
+
+	it('lets go of the joystick store when its game is destroyed', async () => {
+		const { page, close } = await openGame();
+		const reads = await page.evaluate(async () => {
+			const player = qmHarness.scene().player as unknown as { joystick: { top: boolean } };
+			qmHarness.joystick.set({ top: true, bottom: false, left: false, right: false });
+			const whileRunning = player.joystick.top;
+			qmHarness.joystick.reset();
+			qmHarness.scene().game.destroy(true);
+			await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+			qmHarness.joystick.set({ top: true, bottom: false, left: false, right: false });
+			const afterDestroy = player.joystick.top;
+			qmHarness.joystick.reset();
+			return [whileRunning, afterDestroy];
+		});
+		expect(reads).toEqual([true, false]);
 		await close();
 	});
 
@@ -403,6 +423,44 @@ describe('player, NPCs and map objects', () => {
 		]);
 		const frameRate = await page.evaluate(() => qmHarness.scene().anims.get('barrel').frameRate);
 		expect(frameRate).toBe(8); // a configuration without a rate plays at 8 frames a second
+		await close();
+	});
+
+	it('starts a map holding an animated object whose frame size is 0, cut at the default size', async () => {
+		const lamp = {
+			id: 'lamp',
+			name: 'Lamp',
+			src: '@crate',
+			type: 'animated',
+			collisionBox: null,
+			animationConfig: { frameWidth: 0, frameHeight: 0, frameRate: 2, margin: 0, spacing: 0 }
+		};
+		const [m1, flat] = fixture.maps;
+		const story = {
+			...fixture,
+			mapObjects: [...fixture.mapObjects, lamp],
+			maps: [
+				{
+					...m1,
+					mapObjects: [...m1.mapObjects, { id: 'p3', mapObjectId: 'lamp', position: { x: 40, y: 40 } }]
+				},
+				flat
+			]
+		};
+		const { page, errors, close } = await openGame(story);
+		const drawn = await page.evaluate(() => {
+			const sprite = qmHarness.mapObjects().find((object) => object.mapObjectId === 'lamp');
+			return sprite
+				? {
+						texture: sprite.texture.key,
+						frames: sprite.texture.getFrameNames().length,
+						animation: sprite.anims.currentAnim?.key ?? null
+					}
+				: null;
+		});
+		// The 32 x 32 crate art holds four 16 x 16 frames.
+		expect(drawn).toEqual({ texture: 'lamp_frames', frames: 4, animation: 'lamp' });
+		expect(errors()).toEqual([]);
 		await close();
 	});
 

@@ -2,7 +2,6 @@ import Phaser from 'phaser';
 import { get } from 'svelte/store';
 import {
 	activeMap,
-	defaultFrameConfig,
 	fallbackActorAnimations,
 	fallbackTerrainSheetUrl,
 	floatingIndicatorUrl,
@@ -14,6 +13,7 @@ import {
 } from '$model';
 import { currentPath, getAppMode } from './app-mode';
 import { assetUrlMap, toURL, type AssetUrlMap } from './asset-urls';
+import { mapObjectFrameConfig } from './actors/map-object-frames';
 import { MapScene } from './map-scene';
 import { loadingStartMapId, storyMapIdList } from './start-map';
 import { UIScene } from './ui-scene';
@@ -108,7 +108,7 @@ export class LoadingScene extends Phaser.Scene {
 
 		for (const definition of listOf<NonNullable<Story['mapObjects']>[number]>(story?.mapObjects)) {
 			if (definition.type === 'animated') {
-				const frames = { ...defaultFrameConfig, ...definition.animationConfig };
+				const frames = mapObjectFrameConfig(definition);
 				this.loadSpritesheet(mapObjectSheetKey(definition.id), this.toURL(definition.src), {
 					frameWidth: frames.frameWidth,
 					frameHeight: frames.frameHeight,

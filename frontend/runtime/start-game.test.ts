@@ -1,6 +1,6 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { activeMap, sceneSnapshots, setGameHandle } from '$model';
+import { activeMap, gameHandle, sceneSnapshots, setGameHandle } from '$model';
 import { resetModel, storyWithMaps, type FakeGame } from '$model/testing/fake-game';
 
 vi.mock('$env/dynamic/public', () => ({ env: {} }));
@@ -8,11 +8,12 @@ vi.mock('$env/dynamic/public', () => ({ env: {} }));
 /** A stand-in for the framework game: counts live games and canvases in the page. */
 const live = vi.hoisted(() => ({
 	games: new Set<object>(),
-	created: [] as { initialActive: string | null }[]
+	created: [] as { initialActive: string | null }[],
+	/** The handle each started game registers (the fake game of the test). */
+	handle: null as unknown
 }));
 
 vi.mock('./story-game', async () => {
-	const { gameHandle } = await import('$model');
 	class StoryGame {
 		scene = { add: vi.fn() };
 		scale = { on: vi.fn() };
@@ -32,7 +33,7 @@ vi.mock('./story-game', async () => {
 			if (window.game === (this as never)) window.game = undefined;
 		}
 	}
-	return { StoryGame, gameConfigFor: () => ({}), gameHandleFor: () => gameHandle() };
+	return { StoryGame, gameConfigFor: () => ({}), gameHandleFor: () => live.handle };
 });
 vi.mock('./loading-scene', () => ({ LoadingScene: class {}, loadingSceneKey: 'loading-scene' }));
 
@@ -51,6 +52,7 @@ beforeEach(() => {
 	live.games.clear();
 	started.length = 0;
 	fakeGame = resetModel(story);
+	live.handle = fakeGame;
 	restore = installGameSeams({
 		projectAssets: {
 			activeProjectFolder: () => 'proj',
@@ -80,11 +82,15 @@ describe('startGame', () => {
 	});
 
 	it('without a project folder logs the error and makes no game', async () => {
+		await startGame(story);
+		expect(gameHandle().getScene('m1')).not.toBeNull();
 		installGameSeams({ projectAssets: { ...defaultAssets(), activeProjectFolder: () => null } });
 		const error = vi.spyOn(console, 'error').mockImplementation(() => {});
 		await startGame(story);
 		expect(error).toHaveBeenCalledWith('No active project folder set');
 		expect(live.games.size).toBe(0);
+		// The game it replaced is gone: its scenes are no longer reachable through the stores.
+		expect(gameHandle().getScene('m1')).toBeNull();
 		error.mockRestore();
 	});
 

@@ -85,6 +85,8 @@ async function runStartGame(story: Story, { initialMapId }: StartGameOptions): P
 	const old = runningGame();
 	if (old) {
 		window.game = undefined;
+		// The stores must not reach the destroyed game's scenes when no new game follows.
+		setGameHandle();
 		old.destroy(true);
 	}
 	await nextAnimationFrame();

@@ -1,7 +1,6 @@
 import Phaser from 'phaser';
 import {
 	currentStory,
-	defaultFrameConfig,
 	type MapObjectDefinition,
 	type MapObjectPlacement,
 	type Story,
@@ -11,6 +10,7 @@ import { lookupAssetUrl } from '../asset-urls';
 import { mapObjectSheetKey } from '../loading-scene';
 import { actorEditorSeam } from './actor-seams';
 import { makeCollisionVisual, placeCollisionVisual, syncCollisionVisibility } from './collision-visual';
+import { mapObjectFrameConfig } from './map-object-frames';
 
 /** The part of a map scene that map objects use. */
 export type MapObjectScene = Phaser.Scene & {
@@ -124,22 +124,6 @@ export class MapObjectSprite extends Phaser.Physics.Arcade.Sprite {
 	}
 }
 
-function frameConfigOf(definition: MapObjectDefinition) {
-	const config = definition.animationConfig;
-	const value = (key: keyof typeof defaultFrameConfig) => {
-		const v = config?.[key];
-		return typeof v === 'number' && v > 0 ? v : defaultFrameConfig[key];
-	};
-	return {
-		frameWidth: value('frameWidth'),
-		frameHeight: value('frameHeight'),
-		margin: config?.margin ?? defaultFrameConfig.margin,
-		spacing: config?.spacing ?? defaultFrameConfig.spacing,
-		// 8 frames a second when the configuration lacks a rate; the default configuration's 4 without one.
-		frameRate: config ? (config.frameRate > 0 ? config.frameRate : 8) : defaultFrameConfig.frameRate
-	};
-}
-
 /** Makes the looping animation of an animated definition when its sheet is loaded. */
 function createAnimationOf(scene: Phaser.Scene, definition: MapObjectDefinition): void {
 	const sheet = mapObjectTextureKey(definition);
@@ -148,7 +132,7 @@ function createAnimationOf(scene: Phaser.Scene, definition: MapObjectDefinition)
 	scene.anims.create({
 		key: definition.id,
 		frames: scene.anims.generateFrameNumbers(sheet, { start: 0 }),
-		frameRate: frameConfigOf(definition).frameRate,
+		frameRate: mapObjectFrameConfig(definition).frameRate,
 		repeat: -1
 	});
 }
@@ -189,7 +173,7 @@ function loadMapObjectTexture(scene: Phaser.Scene, definition: MapObjectDefiniti
 			queueMicrotask(() => loader.destroy());
 		});
 		if (definition.type === 'animated') {
-			const { frameWidth, frameHeight, margin, spacing } = frameConfigOf(definition);
+			const { frameWidth, frameHeight, margin, spacing } = mapObjectFrameConfig(definition);
 			loader.spritesheet(key, url, { frameWidth, frameHeight, margin, spacing });
 		} else {
 			loader.image(key, url);

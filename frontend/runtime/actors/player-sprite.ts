@@ -66,6 +66,9 @@ export class PlayerSprite extends ActorSprite {
 		this.keyEnter.on('down', this.onEnterDown, this);
 		this.keyEnter.on('up', this.onEnterUp, this);
 		this.unsub = joystick.subscribe((value) => (this.joystick = value));
+		// The store outlives every game: a subscription left behind would keep the whole destroyed
+		// game alive after each restart.
+		this.once(Phaser.GameObjects.Events.DESTROY, () => this.unsub());
 	}
 
 	private dialogueShown(): boolean {
