@@ -310,15 +310,25 @@ describe('desktop services', () => {
 				title,
 				join(packs, 'game.zip')
 			);
-		// The dialog is a window of the host's own; keys go to it as a user would type them.
+		// The dialog is a window of the host's own; keys go to it as a user would type them. A dialog
+		// that is mapped but not yet taking keys (a loaded machine) gets the key again.
+		const find = async (title: string) => {
+			const { stdout } = await run('xdotool', ['search', '--name', `^${title}$`], { env: harness.env }).catch(
+				() => ({ stdout: '' })
+			);
+			return stdout.trim().split('\n')[0] || undefined;
+		};
 		const answer = async (title: string, key: string) => {
-			const id = await waitFor(`the dialog "${title}"`, async () => {
-				const { stdout } = await run('xdotool', ['search', '--name', `^${title}$`], { env: harness.env });
-				return stdout.trim().split('\n')[0] || undefined;
-			});
-			await sleep(300);
-			await run('xdotool', ['windowfocus', '--sync', id], { env: harness.env });
-			await run('xdotool', ['key', '--window', id, key], { env: harness.env });
+			await waitFor(`the dialog "${title}"`, () => find(title));
+			for (let attempt = 0; attempt < 10; attempt++) {
+				const id = await find(title);
+				if (!id) return;
+				await sleep(300);
+				await run('xdotool', ['windowfocus', '--sync', id], { env: harness.env }).catch(() => undefined);
+				await run('xdotool', ['key', '--window', id, key], { env: harness.env }).catch(() => undefined);
+				const end = Date.now() + 1500;
+				while (Date.now() < end && (await find(title))) await sleep(100);
+			}
 		};
 		const [chosen] = await Promise.all([saveAs('Export game'), answer('Export game', 'Return')]);
 		expect(chosen).toBe(join(packs, 'game.zip'));
