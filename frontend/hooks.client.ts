@@ -1,4 +1,6 @@
 import type { ClientInit, HandleClientError } from '@sveltejs/kit';
+import { gameSeams, installGameSeams } from '$runtime/game-seams';
+import { installGameCrashHandler } from '$shell/boot/crash-handler';
 import { createHandleError, startErrorReporting } from '$shell/boot/error-reporting';
 import { initClient } from '$shell/boot/init-client';
 import { buildSettings, publicEnv } from '$shell/boot/settings';
@@ -13,6 +15,9 @@ startErrorReporting({ dsn: settings.sentryDsn, production: settings.production }
 
 // The update modal and its start-up hook, before the root layout mounts.
 setStartupHooks({ initUpdates, rootOverlays: [UpdateAvailableModal] });
+
+// Every game the editor starts shows the crash notice for its uncaught errors.
+installGameSeams({ session: { ...gameSeams.session, installGameCrashHandler } });
 
 export const init: ClientInit = () => {
 	const env = publicEnv();

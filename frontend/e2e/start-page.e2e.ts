@@ -54,6 +54,9 @@ describe('routes of the built editor', () => {
 		await page.goto(session.baseUrl + '/no/such/page');
 		await page.getByRole('heading', { name: 'Sorry! There was an error' }).waitFor();
 		await page.screenshot({ path: '/tmp/qm-error-page.png' });
+		// The desktop shell refuses navigations away from the app and opens only new-tab links.
+		for (const name of ['support', 'Discord'])
+			expect(await page.getByRole('link', { name }).getAttribute('target')).toBe('_blank');
 
 		await page.evaluate(() => ((window as unknown as { marker: boolean }).marker = true));
 		await page.getByRole('button', { name: 'Refresh page' }).click();

@@ -1,0 +1,26 @@
+import { afterEach, expect, it, vi } from 'vitest';
+
+vi.mock('$env/dynamic/public', () => ({ env: {} }));
+vi.mock('@sentry/sveltekit', () => ({ init: vi.fn(), handleErrorWithSentry: vi.fn(() => vi.fn()) }));
+
+afterEach(() => {
+	vi.unstubAllGlobals();
+	vi.restoreAllMocks();
+	document.body.innerHTML = '';
+});
+
+it('hands every game the editor starts to the crash handler', async () => {
+	await import('./hooks.client');
+	const { gameSeams } = await import('$runtime/game-seams');
+	vi.spyOn(console, 'error').mockImplementation(() => {});
+	document.body.innerHTML = '<dialog id="crashed-modal"></dialog>';
+	const dialog = document.getElementById('crashed-modal') as HTMLDialogElement;
+	let destroy = () => {};
+	gameSeams.session.installGameCrashHandler({ events: { once: (_event, handler) => (destroy = handler) } });
+
+	const rejection = new Event('unhandledrejection') as Event & { reason: unknown };
+	Object.defineProperty(rejection, 'reason', { value: 'texture missing' });
+	window.dispatchEvent(rejection);
+	expect(dialog.open).toBe(true);
+	destroy();
+});
