@@ -284,8 +284,15 @@ TEST(ShellOpen, AcceptsOnlyWebMailAndPhoneAddresses) {
       {"https://ex\nample.com", false},
       {" https://example.com", false},
       {"https:///etc", false},
+      {"tel:1", false},
+      {"https://a\rb", false},
+      {"http://_x", true},
   };
   for (const auto& [url, openable] : cases) EXPECT_EQ(is_openable_url(url), openable) << url;
+  // A page may send any length; the check must neither recurse per character nor give up.
+  const std::string long_path(1 << 20, 'a');
+  EXPECT_TRUE(is_openable_url("https://example.com/" + long_path));
+  EXPECT_FALSE(is_openable_url("https://example.com/" + long_path + "\r"));
 }
 
 TEST_F(ServicesTest, OpenersLaunchOnlyWhatTheyMay) {
