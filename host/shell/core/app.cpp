@@ -63,7 +63,16 @@ void App::dispatch(Invoke& call, const CallerContext& caller) {
   const std::string_view plugin_name =
       std::string_view(name).substr(kPluginPrefix.size(), bar - kPluginPrefix.size());
   for (const auto& plugin : plugins_) {
-    if (plugin->name() == plugin_name && plugin->handle(*this, call)) return;
+    if (plugin->name() != plugin_name) continue;
+    // Arguments come from the page: a value of an unexpected type must fail the call, not the host.
+    try {
+      if (plugin->handle(*this, call)) return;
+    } catch (const FatalError&) {
+      throw;
+    } catch (const std::exception& error) {
+      call.reject("invalid arguments: " + std::string(error.what()));
+      return;
+    }
   }
   call.reject("command " + name + " is granted but not provided by this shell");
 }

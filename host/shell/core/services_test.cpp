@@ -156,6 +156,10 @@ TEST_F(ServicesTest, ArgumentsOfTheWrongShapeAreRejected) {
   EXPECT_TRUE(
       call("plugin:fs|read_file", {{"path", home().string()}}).find("qm://localhost/__bridge/read_file") !=
       std::string::npos);
+  // Values of the wrong type deep inside the arguments fail the call, never the host.
+  EXPECT_TRUE(call("plugin:dialog|save", {{"filters", {{{"name", 7}, {"extensions", {"zip"}}}}}})
+                  .starts_with("error invalid arguments"));
+  EXPECT_EQ(platform_->titles.size(), 0u);
   EXPECT_EQ(call("plugin:fs|stat", {{"path", home().string()}}),
             "error command plugin:fs|stat is granted but not provided by this shell");
 }
