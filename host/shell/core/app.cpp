@@ -112,7 +112,9 @@ void App::run_blocking(Invoke& call, std::function<Json()> work) {
     } catch (const std::exception& failure) {
       error = failure.what();
     }
-    auto reply = [later, value = std::move(value), error = std::move(error)]() mutable {
+    // The call holds the page's reply, which only the main thread may release: the worker keeps
+    // no reference once the answer is on its way.
+    auto reply = [later = std::move(later), value = std::move(value), error = std::move(error)]() mutable {
       if (value)
         later->resolve(std::move(*value));
       else

@@ -494,7 +494,8 @@ void serve_byte_request_async(App& app, ByteRequest request, const CallerContext
                      body = std::move(request.body), shared_done]() mutable {
     auto response = std::make_shared<context::SchemeResponse>(
         do_byte_work(parsed.command, parsed.scope, parsed.path, body));
-    auto reply = [shared_done, response] { (*shared_done)(std::move(*response)); };
+    // `done` holds the scheme request, which only the main thread may release.
+    auto reply = [shared_done = std::move(shared_done), response] { (*shared_done)(std::move(*response)); };
     if (post)
       post(std::move(reply));
     else
