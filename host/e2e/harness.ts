@@ -233,7 +233,9 @@ export async function startHarness(): Promise<Harness> {
 		async close() {
 			for (const driver of drivers) driver.kill('SIGTERM');
 			xvfb.process.kill('SIGTERM');
-			rmSync(folders.root, { recursive: true, force: true });
+			// The web processes of a program that just ended may still be writing their shader
+			// cache: removing the folders then fails with ENOTEMPTY, so try again for a while.
+			rmSync(folders.root, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 });
 		}
 	};
 }
