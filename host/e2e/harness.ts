@@ -137,7 +137,10 @@ export async function startHarness(): Promise<Harness> {
 		// only silences warnings about the missing bus.
 		GSETTINGS_BACKEND: 'memory',
 		NO_AT_BRIDGE: '1',
-		GTK_USE_PORTAL: '0'
+		GTK_USE_PORTAL: '0',
+		// A web process outlives its program by a while and may still be filling Mesa's shader
+		// cache when the test folders are removed; the tests gain nothing from that cache.
+		MESA_SHADER_CACHE_DISABLE: 'true'
 	};
 	if (process.env.QM_TEST_FRONTEND_DIR) env.QM_TEST_FRONTEND_DIR = process.env.QM_TEST_FRONTEND_DIR;
 	const drivers = new Set<ChildProcess>();

@@ -63,7 +63,16 @@ void App::dispatch(Invoke& call, const CallerContext& caller) {
   const std::string_view plugin_name =
       std::string_view(name).substr(kPluginPrefix.size(), bar - kPluginPrefix.size());
   for (const auto& plugin : plugins_) {
-    if (plugin->name() == plugin_name && plugin->handle(*this, call)) return;
+    if (plugin->name() != plugin_name) continue;
+    // Arguments come from the page: a value of an unexpected type must fail the call, not the host.
+    try {
+      if (plugin->handle(*this, call)) return;
+    } catch (const FatalError&) {
+      throw;
+    } catch (const std::exception& error) {
+      call.reject("invalid arguments: " + std::string(error.what()));
+      return;
+    }
   }
   call.reject("command " + name + " is granted but not provided by this shell");
 }
@@ -103,7 +112,9 @@ void App::run_blocking(Invoke& call, std::function<Json()> work) {
     } catch (const std::exception& failure) {
       error = failure.what();
     }
-    auto reply = [later, value = std::move(value), error = std::move(error)]() mutable {
+    // The call holds the page's reply, which only the main thread may release: the worker keeps
+    // no reference once the answer is on its way.
+    auto reply = [later = std::move(later), value = std::move(value), error = std::move(error)]() mutable {
       if (value)
         later->resolve(std::move(*value));
       else

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "core/builder.h"
 #include "core/plugins.h"
+#include "core/services.h"
 
 namespace qm::shell {
 namespace {
@@ -160,6 +162,65 @@ TEST(ShellThreads, BlockingWorkRunsOnAWorkerAndAnswersOnTheMainThread) {
   std::sort(answers.begin(), answers.end());
   EXPECT_EQ(answers, (std::vector<std::string>{"error disk full", "ok 0"}));
   EXPECT_EQ(answered_on, main_thread);
+}
+
+// Records the thread that drops the last reference to it (as a WebKit reply or request would).
+struct ReleaseWitness {
+  std::thread::id* released_on = nullptr;
+  ~ReleaseWitness() { *released_on = std::this_thread::get_id(); }
+};
+
+TEST(ShellThreads, WhatTheAnswerHoldsIsReleasedOnTheMainThread) {
+  using Start = std::function<void(App&, std::shared_ptr<ReleaseWitness>)>;
+  const std::pair<const char*, Start> starts[] = {
+      {"run_blocking",
+       [](App& app, std::shared_ptr<ReleaseWitness> witness) {
+         Invoke call(
+             "work", nullptr, [witness](Json) {}, [witness](std::string) {});
+         app.run_blocking(call, []() -> Json { return 1; });
+       }},
+      {"serve_byte_request_async",
+       [](App& app, std::shared_ptr<ReleaseWitness> witness) {
+         serve_byte_request_async(app, {"GET", "qm://localhost/__bridge/read_file?path=%2Fx", {}}, kMainPage,
+                                  [witness](context::SchemeResponse) {});
+       }},
+  };
+  for (const auto& [name, start] : starts) {
+    auto app = Builder().build(context_granting({"plugin:fs|read_file"}));
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::function<void()> posted;
+    bool ran_on_main = false;
+    // The worker waits until the main thread has run the answer and dropped it, so whatever the
+    // worker still holds afterwards is released on the worker.
+    app->set_threads(std::make_shared<WorkerPool>(1), [&](std::function<void()> task) {
+      std::unique_lock lock(mutex);
+      posted = std::move(task);
+      changed.notify_all();
+      changed.wait(lock, [&] { return ran_on_main; });
+    });
+    std::thread::id released_on;
+    {
+      auto witness = std::make_shared<ReleaseWitness>();
+      witness->released_on = &released_on;
+      start(*app, std::move(witness));
+    }
+    std::function<void()> task;
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return static_cast<bool>(posted); });
+      task = std::exchange(posted, nullptr);
+    }
+    task();
+    task = nullptr;
+    {
+      std::lock_guard lock(mutex);
+      ran_on_main = true;
+    }
+    changed.notify_all();
+    app->set_threads(nullptr, nullptr);  // joins the worker
+    EXPECT_EQ(released_on, std::this_thread::get_id()) << name;
+  }
 }
 
 TEST(ShellEvents, AreDroppedWithoutASinkAndDeliveredWithOne) {

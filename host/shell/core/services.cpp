@@ -1,7 +1,6 @@
 #include "core/services.h"
 
 #include <filesystem>
-#include <regex>
 
 #include "core/asset_protocol.h"
 #include "core/fs_ops.h"
@@ -438,8 +437,23 @@ context::SchemeResponse do_byte_work(const std::string& command, const PathScope
 }  // namespace
 
 bool is_openable_url(std::string_view url) {
-  static const std::regex pattern(kShellOpenPattern);
-  return std::regex_match(url.begin(), url.end(), pattern);
+  // kShellOpenPattern matched by hand: std::regex recurses once per character and overflows the
+  // stack on a long address, which any page could send.
+  std::string_view rest;
+  bool known = false;
+  for (const std::string_view scheme : {"mailto:", "tel:", "http://", "https://"}) {
+    if (url.starts_with(scheme)) {
+      rest = url.substr(scheme.size());
+      known = true;
+      break;
+    }
+  }
+  if (!known || rest.size() < 2) return false;
+  // "\w+" then ".+": a word character, at least one more character, and no line break anywhere.
+  const char first = rest.front();
+  const bool word = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') ||
+                    (first >= '0' && first <= '9') || first == '_';
+  return word && rest.find_first_of("\r\n") == std::string_view::npos;
 }
 
 bool is_bridge_bytes_uri(std::string_view uri) { return uri.starts_with(kBridgeBytesPrefix); }
@@ -480,7 +494,8 @@ void serve_byte_request_async(App& app, ByteRequest request, const CallerContext
                      body = std::move(request.body), shared_done]() mutable {
     auto response = std::make_shared<context::SchemeResponse>(
         do_byte_work(parsed.command, parsed.scope, parsed.path, body));
-    auto reply = [shared_done, response] { (*shared_done)(std::move(*response)); };
+    // `done` holds the scheme request, which only the main thread may release.
+    auto reply = [shared_done = std::move(shared_done), response] { (*shared_done)(std::move(*response)); };
     if (post)
       post(std::move(reply));
     else

@@ -156,6 +156,10 @@ TEST_F(ServicesTest, ArgumentsOfTheWrongShapeAreRejected) {
   EXPECT_TRUE(
       call("plugin:fs|read_file", {{"path", home().string()}}).find("qm://localhost/__bridge/read_file") !=
       std::string::npos);
+  // Values of the wrong type deep inside the arguments fail the call, never the host.
+  EXPECT_TRUE(call("plugin:dialog|save", {{"filters", {{{"name", 7}, {"extensions", {"zip"}}}}}})
+                  .starts_with("error invalid arguments"));
+  EXPECT_EQ(platform_->titles.size(), 0u);
   EXPECT_EQ(call("plugin:fs|stat", {{"path", home().string()}}),
             "error command plugin:fs|stat is granted but not provided by this shell");
 }
@@ -284,8 +288,15 @@ TEST(ShellOpen, AcceptsOnlyWebMailAndPhoneAddresses) {
       {"https://ex\nample.com", false},
       {" https://example.com", false},
       {"https:///etc", false},
+      {"tel:1", false},
+      {"https://a\rb", false},
+      {"http://_x", true},
   };
   for (const auto& [url, openable] : cases) EXPECT_EQ(is_openable_url(url), openable) << url;
+  // A page may send any length; the check must neither recurse per character nor give up.
+  const std::string long_path(1 << 20, 'a');
+  EXPECT_TRUE(is_openable_url("https://example.com/" + long_path));
+  EXPECT_FALSE(is_openable_url("https://example.com/" + long_path + "\r"));
 }
 
 TEST_F(ServicesTest, OpenersLaunchOnlyWhatTheyMay) {

@@ -691,6 +691,9 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
         [](GObject*, GAsyncResult* result, gpointer) {
           auto* done = static_cast<SchemeJob*>(g_task_get_task_data(G_TASK(result)));
           if (auto shell = done->shell.lock()) shell->finish_job(*done);
+          // The task's last reference may be dropped on its worker thread, with the job: the
+          // request is released here, on the main thread.
+          g_clear_object(&done->request);
         },
         nullptr);
     g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<SchemeJob*>(data); });
