@@ -38,6 +38,12 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# The front end's tools need Node.js 20.19 or newer (Debian 12's own package is older).
+if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)'; then
+  echo "setup: Node.js $(node --version) is too old; QM Maker needs Node.js 20.19 or newer" >&2
+  exit 1
+fi
+
 # npm ci only when node_modules is missing or older than the lockfile.
 stamp=node_modules/.qm-installed
 if [[ ! -f $stamp || package-lock.json -nt $stamp || package.json -nt $stamp ]]; then
