@@ -105,33 +105,22 @@ function addTileLayer(
 	return layer;
 }
 
-function terrainTileLayer(
+/** The tile layer of the `index`-th terrain or tileset of the catalog, made on first use. */
+function tileLayerOf(
 	scene: TerrainScene,
 	tilemap: Phaser.Tilemaps.Tilemap,
 	build: TerrainBuild,
-	t: number
+	kind: 'terrain' | 'tileset',
+	index: number
 ) {
-	const existing = build.terrainLayers[t];
+	const layers = kind === 'terrain' ? build.terrainLayers : build.tilesetLayers;
+	const existing = layers[index];
 	if (existing) return existing;
-	const id = build.catalog.terrainIds[t];
-	const texture = t > 0 && scene.textures.exists(id) ? id : fallbackTerrainKey;
+	const id = (kind === 'terrain' ? build.catalog.terrainIds : build.catalog.tilesetIds)[index];
+	const fallback = kind === 'terrain' ? fallbackTerrainKey : fallbackTilesetKey;
+	const texture = index > 0 && scene.textures.exists(id) ? id : fallback;
 	const layer = addTileLayer(scene, tilemap, build, id, texture) ?? undefined;
-	build.terrainLayers[t] = layer;
-	return layer;
-}
-
-function tilesetTileLayer(
-	scene: TerrainScene,
-	tilemap: Phaser.Tilemaps.Tilemap,
-	build: TerrainBuild,
-	s: number
-) {
-	const existing = build.tilesetLayers[s];
-	if (existing) return existing;
-	const id = build.catalog.tilesetIds[s];
-	const texture = s > 0 && scene.textures.exists(id) ? id : fallbackTilesetKey;
-	const layer = addTileLayer(scene, tilemap, build, id, texture) ?? undefined;
-	build.tilesetLayers[s] = layer;
+	layers[index] = layer;
 	return layer;
 }
 
@@ -197,12 +186,12 @@ export function buildTerrainTilemap(
 	builds.set(tilemap, build);
 	data.tiles.forEach((tiles, s) => {
 		if (!tiles.some((tile) => tile >= 0)) return;
-		const layer = tilesetTileLayer(scene, tilemap, build, s);
+		const layer = tileLayerOf(scene, tilemap, build, 'tileset', s);
 		if (layer) putGrid(layer, build, tiles);
 	});
 	data.variants.forEach((variants, t) => {
 		if (t > 0 && !variants.some((variant) => variant >= 0)) return;
-		const layer = terrainTileLayer(scene, tilemap, build, t);
+		const layer = tileLayerOf(scene, tilemap, build, 'terrain', t);
 		if (layer) putGrid(layer, build, variants);
 	});
 	warnSkipped(build);
@@ -274,7 +263,7 @@ export function updateTerrainAround(
 	}
 	patch.variants.forEach((nine, t) => {
 		const layer = nine.some((v) => v >= 0)
-			? terrainTileLayer(scene, tilemap, build, t)
+			? tileLayerOf(scene, tilemap, build, 'terrain', t)
 			: build.terrainLayers[t];
 		if (!layer) return;
 		for (let i = 0; i < 9; i++)
