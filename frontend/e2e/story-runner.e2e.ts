@@ -83,7 +83,7 @@ afterAll(async () => {
 const notes = (page: Page) => page.$$eval('#notes li', (items) => items.map((item) => item.textContent));
 
 describe('story runner in a running game', () => {
-	it('plays the start list with conditionals, pause, skipped types and a plug-in stop', async () => {
+	it('plays the start list with conditionals, pause, skipped types and a plug-in stop, and again after a reset', async () => {
 		const { page, context, errors } = await session.newPage();
 		try {
 			const warnings: string[] = [];
@@ -130,6 +130,11 @@ describe('story runner in a running game', () => {
 							}
 						},
 						{
+							name: 'Never end',
+							parameterDefs: {},
+							execute() {}
+						},
+						{
 							name: 'Stop',
 							parameterDefs: {},
 							execute(_params, context) {
@@ -159,6 +164,28 @@ describe('story runner in a running game', () => {
 			]);
 			expect(warnings).toContain('No handler found for action type: teleportAction');
 			expect(warnings.some((text) => text.includes('"moveCameraAction" cannot be played yet'))).toBe(true);
+
+			// A list waiting on an action that never ends is ended with its scene: after a reset the
+			// start list plays again instead of finding the scene stopped for ever.
+			await page.evaluate(() => {
+				const scene = window.__e2e!.activeScene()!;
+				void scene.storyRunner.playActions([
+					{ id: 'h1', type: 'plugin:page-notes:never-end' },
+					{ id: 'h2', type: 'plugin:page-notes:write', pluginParams: { text: 'played after the hang' } }
+				]);
+			});
+			await page.waitForFunction(() => window.__e2e!.actionsRunning() === true);
+			await page.evaluate(() => window.__e2e!.activeScene()!.reset());
+			await page.waitForFunction(() => document.querySelectorAll('#notes li').length === 5);
+			await page.evaluate(() => window.game!.resume());
+			await page.waitForFunction(() => document.querySelectorAll('#notes li').length === 6);
+			await page.waitForFunction(() => window.__e2e!.actionsRunning() === false);
+			expect((await notes(page)).slice(3)).toEqual([
+				'the condition held (map-a)',
+				'went on past the unknown type (map-a)',
+				'played after the resume (map-a)'
+			]);
+
 			expect(errors).toEqual([]);
 			if (process.env.QM_E2E_SCREENSHOTS) {
 				await page.screenshot({ path: `${process.env.QM_E2E_SCREENSHOTS}/story-runner.png` });
