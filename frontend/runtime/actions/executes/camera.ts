@@ -28,7 +28,9 @@ export function panRoute(start: Point, path: Point[]): Point[] {
  */
 export function panLegDurations(route: Point[], duration: number): number[] {
 	if (route.length < 2) return [];
-	const lengths = route.slice(1).map((point, index) => Math.hypot(point.x - route[index].x, point.y - route[index].y));
+	const lengths = route
+		.slice(1)
+		.map((point, index) => Math.hypot(point.x - route[index].x, point.y - route[index].y));
 	const total = lengths.reduce((sum, length) => sum + length, 0);
 	if (!(total > 0)) return [];
 	const legs = lengths.map((length) => Math.round((length / total) * duration));
@@ -38,7 +40,12 @@ export function panLegDurations(route: Point[], duration: number): number[] {
 }
 
 /** Pans the camera along the route, one leg after another; `done` is called after the last. */
-export function panCameraAlongPath(camera: PanningCamera, path: Point[], duration: number, done: () => void): void {
+export function panCameraAlongPath(
+	camera: PanningCamera,
+	path: Point[],
+	duration: number,
+	done: () => void
+): void {
 	const route = panRoute({ x: camera.midPoint.x, y: camera.midPoint.y }, path);
 	const legs = panLegDurations(route, duration);
 	if (legs.length === 0) {
@@ -71,7 +78,9 @@ export const moveCamera: ActionExecute = (action, { scene, endAction }) => {
 		endAction({});
 		return;
 	}
-	const path = (Array.isArray(action.path) ? action.path : []).map(pointOrNone).filter((p): p is Point => !!p);
+	const path = (Array.isArray(action.path) ? action.path : [])
+		.map(pointOrNone)
+		.filter((p): p is Point => !!p);
 	panCameraAlongPath(camera, path, numberOr(action.duration, 1000), () => endAction({}));
 };
 

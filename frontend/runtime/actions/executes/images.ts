@@ -65,7 +65,8 @@ export const setImageProperties: ActionExecute = (action, { endAction }) => {
 	const id = stringOrNone(props.inGameImageId);
 	const position = pointOrNone(props.position);
 	const scale = pointOrNone(props.scale);
-	const opacity = typeof props.opacity === 'number' && Number.isFinite(props.opacity) ? props.opacity : undefined;
+	const opacity =
+		typeof props.opacity === 'number' && Number.isFinite(props.opacity) ? props.opacity : undefined;
 	const rotation =
 		typeof props.rotation === 'number' && Number.isFinite(props.rotation) ? props.rotation : undefined;
 	const enableTransition = booleanOr(action.enableTransition, false);

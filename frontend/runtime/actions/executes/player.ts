@@ -53,7 +53,11 @@ export const changeActiveMap: ActionExecute = (action, { endAction }) => {
 		activeMap
 			.switchMap(mapId)
 			.then((next) => {
-				if (!next) {
+				// A map the game cannot show leaves the game on the old map (the switch answers
+				// the old scene then): bring its view back and go on there.
+				if (!next || next.scene?.key !== mapId) {
+					console.warn('[actions] Could not change the active map to', mapId);
+					camera.fadeIn(mapChangeFadeMs, 0, 0, 0);
 					endAction({});
 					return;
 				}

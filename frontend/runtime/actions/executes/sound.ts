@@ -32,7 +32,11 @@ function addSound(sounds: SoundHost, key: string): PlayableSound | null {
  * (the background music) would never complete and must not be restarted, so the effect gets a
  * fresh instance of its own, removed again when it is over.
  */
-function soundToPlay(sounds: SoundHost, key: string, music: unknown): { sound: PlayableSound; fresh: boolean } | null {
+function soundToPlay(
+	sounds: SoundHost,
+	key: string,
+	music: unknown
+): { sound: PlayableSound; fresh: boolean } | null {
 	const existing = sounds.get(key);
 	if (existing && !existing.loop && existing !== music) return { sound: existing, fresh: false };
 	const sound = addSound(sounds, key);
