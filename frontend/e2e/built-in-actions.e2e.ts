@@ -262,4 +262,72 @@ describe('built-in actions in a running game', () => {
 			await context.close();
 		}
 	});
+
+	it('a one-shot animation cut short by another animation, a stop or a despawn still ends its action', async () => {
+		const { page, context, errors } = await openGame();
+		try {
+			await page.waitForFunction(() => window.__e2e!.activeScene()?.scene.key === 'village', null, {
+				timeout: 30_000
+			});
+			await page.waitForFunction(() => window.__e2e!.actionsRunning() === false, null, { timeout: 10_000 });
+			const outcome = await page.evaluate(async () => {
+				type Sprite = { play(config: object): unknown; anims: { stop(): unknown } };
+				const scene = window.__e2e!.activeScene()!;
+				const runner = scene.storyRunner as unknown as {
+					playAction(action: object): Promise<unknown>;
+				};
+				const pause = () => new Promise((resolve) => setTimeout(resolve, 100));
+				/** Starts a waiting one-shot, cuts it short, and tells whether it had ended before and after. */
+				const cut = async (action: object, cutShort: () => unknown) => {
+					let ended = false;
+					void runner
+						.playAction({ id: 'anim', name: 'animation', waitForCompletion: true, ...action })
+						.then(() => (ended = true));
+					await pause();
+					const before = ended;
+					await cutShort();
+					await pause();
+					return [before, ended];
+				};
+				await runner.playAction({
+					id: 'spawn-2',
+					name: 'Spawn NPC',
+					type: 'spawnNPCAction',
+					characterId: 'guard',
+					inGameCharacterId: 'g2',
+					position: { x: 10, y: 10 }
+				});
+				const npc = () => scene.NPCs.find((entry) => entry.inGameCharacterId === 'g2') as unknown as Sprite;
+				const npcAnimation = {
+					type: 'playNpcAnimationAction',
+					animation: { inGameCharacterId: 'g2', animationId: 'actor-fallback-up' }
+				};
+				const player = scene.player as unknown as Sprite;
+				return {
+					replaced: await cut(npcAnimation, () => npc().play({ key: 'actor-fallback-left', repeat: -1 })),
+					stopped: await cut({ type: 'playPlayerAnimationAction', animationId: 'actor-fallback-down' }, () =>
+						player.anims.stop()
+					),
+					despawned: await cut(npcAnimation, () =>
+						runner.playAction({
+							id: 'gone',
+							name: 'Despawn NPC',
+							type: 'despawnNpcAction',
+							inGameCharacterId: 'g2'
+						})
+					),
+					npcs: scene.NPCs.length
+				};
+			});
+			expect(outcome).toEqual({
+				replaced: [false, true],
+				stopped: [false, true],
+				despawned: [false, true],
+				npcs: 0
+			});
+			expect(errors).toEqual([]);
+		} finally {
+			await context.close();
+		}
+	});
 });
