@@ -254,8 +254,29 @@ describe('built-in actions in a running game', () => {
 			// What the player sees: the village, lit again after the fade.
 			await page.waitForFunction(() => {
 				const camera = window.__e2e!.activeScene()!.cameras.main;
-				return !camera.fadeEffect.isRunning && camera.fadeEffect.alpha === 0;
+				return (
+					!camera.fadeEffect.isRunning && (camera.fadeEffect as unknown as { alpha: number }).alpha === 0
+				);
 			});
+			// The player shows on the rendered frame: lit pixels where a faded-out view has none.
+			const litPixels = await page.evaluate(
+				() =>
+					new Promise<number>((resolve) => {
+						window.game!.renderer.snapshot((image) => {
+							const frame = image as HTMLImageElement;
+							const canvas = document.createElement('canvas');
+							canvas.width = frame.width;
+							canvas.height = frame.height;
+							const context = canvas.getContext('2d')!;
+							context.drawImage(frame, 0, 0);
+							const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+							let lit = 0;
+							for (let i = 0; i < data.length; i += 4) if (data[i] + data[i + 1] + data[i + 2] > 60) lit++;
+							resolve(lit);
+						});
+					})
+			);
+			expect(litPixels).toBeGreaterThan(20);
 			const shots = process.env.QM_SCREENSHOTS;
 			if (shots) await page.screenshot({ path: `${shots}/built-in-actions-village.png` });
 		} finally {
