@@ -284,7 +284,7 @@ describe('built-in actions in a running game', () => {
 		}
 	});
 
-	it('a one-shot animation cut short by another animation, a stop or a despawn still ends its action', async () => {
+	it('a one-shot animation cut short still ends its action; the camera pans out and back and fades', async () => {
 		const { page, context, errors } = await openGame();
 		try {
 			await page.waitForFunction(() => window.__e2e!.activeScene()?.scene.key === 'village', null, {
@@ -337,15 +337,53 @@ describe('built-in actions in a running game', () => {
 							inGameCharacterId: 'g2'
 						})
 					),
-					npcs: scene.NPCs.length
+					npcs: scene.NPCs.length,
+					camera: await (async () => {
+						const camera = scene.cameras.main;
+						const start = { x: camera.midPoint.x, y: camera.midPoint.y };
+						let farthest = 0;
+						const watch = setInterval(() => (farthest = Math.max(farthest, camera.midPoint.x - start.x)), 10);
+						const began = performance.now();
+						await runner.playAction({
+							id: 'pan',
+							name: 'Move camera',
+							type: 'moveCameraAction',
+							path: [{ x: start.x + 60, y: start.y }],
+							duration: 600
+						});
+						const took = performance.now() - began;
+						clearInterval(watch);
+						return { farthest, slow: took >= 550, back: Math.abs(camera.midPoint.x - start.x) < 1 };
+					})(),
+					fade: await (async () => {
+						const fade = scene.cameras.main.fadeEffect as unknown as { alpha: number };
+						const play = (direction: string) =>
+							runner.playAction({
+								id: 'fade',
+								name: 'Fade',
+								type: 'fadeTransitionAction',
+								fade: direction,
+								fadeDuration: 150
+							});
+						await play('out');
+						await pause();
+						const out = fade.alpha;
+						await play('in');
+						await pause();
+						return [out, fade.alpha];
+					})()
 				};
 			});
 			expect(outcome).toEqual({
 				replaced: [false, true],
 				stopped: [false, true],
 				despawned: [false, true],
-				npcs: 0
+				npcs: 0,
+				camera: { farthest: expect.any(Number), slow: true, back: true },
+				fade: [1, 0]
 			});
+			// The pan went out along its path before it came back.
+			expect(outcome.camera.farthest).toBeGreaterThan(30);
 			expect(errors).toEqual([]);
 		} finally {
 			await context.close();
