@@ -101,6 +101,27 @@ context::SchemeResponse do_byte_work(const std::string& command, const PathScope
 
 }  // namespace
 
+CheckedByteRequest check_byte_request(const App& app, std::string method, std::string uri,
+                                      const CallerContext& caller) {
+  auto parsed = parse_byte_request(app, ByteRequest{std::move(method), std::move(uri), {}}, caller);
+  return {std::move(parsed.refusal), std::move(parsed.command), std::move(parsed.path), std::move(parsed.scope)};
+}
+
+context::SchemeResponse byte_success_response() {
+  context::SchemeResponse response;
+  response.headers = {{"Cache-Control", "no-store"}};
+  response.mime_type = "application/octet-stream";
+  return response;
+}
+
+context::SchemeResponse byte_error_response(const std::string& text) {
+  return text_response(text.starts_with("forbidden path") ? 403 : 500, text);
+}
+
+context::SchemeResponse body_too_large_response() {
+  return text_response(413, "file too large for write_file (at most 1 GiB)");
+}
+
 bool is_bridge_bytes_uri(std::string_view uri) { return uri.starts_with(kBridgeBytesPrefix); }
 
 context::SchemeResponse serve_byte_request(const App& app, const ByteRequest& request,

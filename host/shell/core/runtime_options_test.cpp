@@ -33,6 +33,7 @@ TEST(TopLevelNavigation, OnlyTheApplicationsOwnPagesReplaceThePage) {
       {"qm://localhostx/", false},     {"file:///home/u/a.qmpack", false},
       {"FILE:///etc/passwd", false},   {"asset://localhost/%2Fx.png", false},
       {"javascript:alert(1)", false},  {"data:text/html,<p>x</p>", false},
+      {"qm://localhost/__bridge/write_file?path=%2Ftmp%2Fx", false},
   };
   for (const auto& [uri, allowed] : cases) EXPECT_EQ(allows_top_level_navigation(uri), allowed) << uri;
 }

@@ -83,8 +83,9 @@ void GtkShell::on_asset_request(WebKitURISchemeRequest* request) {
   });
 }
 
-/// File bytes between page and host: the body is read without blocking the loop, then the
-/// request is checked and served like the call "plugin:fs|read_file" or "…|write_file".
+/// File bytes between page and host. The request is checked first (a refused one is answered
+/// without touching its body); a written body goes to the temporary file piece by piece as it
+/// arrives, so memory stays bounded whatever the page sends.
 void GtkShell::on_bridge_bytes(WebKitURISchemeRequest* request, const std::string& uri) {
   RequestRef keep(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), g_object_unref);
   const char* method = webkit_uri_scheme_request_get_http_method(request);
@@ -92,10 +93,24 @@ void GtkShell::on_bridge_bytes(WebKitURISchemeRequest* request, const std::strin
   job->request = ByteRequest{method ? method : "GET", uri, {}};
   job->caller = caller_of(webkit_uri_scheme_request_get_web_view(request));
   job->keep = keep;
-  GInputStream* body =
-      job->request.method == "POST" ? webkit_uri_scheme_request_get_http_body(request) : nullptr;
-  if (!body) {
+  auto checked = check_byte_request(app_, job->request.method, uri, job->caller);
+  if (checked.refusal) {
+    finish_request(request, *checked.refusal);
+    return;
+  }
+  if (checked.command != "write_file") {
     serve_bytes(std::move(job));
+    return;
+  }
+  try {
+    job->writer = std::make_shared<fsops::AtomicWriter>(checked.scope, checked.path);
+  } catch (const CommandError& error) {
+    finish_request(request, byte_error_response(error.what()));
+    return;
+  }
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  if (!body) {
+    commit_body(std::move(job));  // no body: an empty file
     return;
   }
   job->stream.reset(body, g_object_unref);
@@ -107,7 +122,7 @@ void GtkShell::read_body(std::shared_ptr<BodyRead> job) {
     std::weak_ptr<GtkShell> shell;
     std::shared_ptr<BodyRead> job;
   };
-  constexpr gsize kChunk = 4 * 1024 * 1024;
+  constexpr gsize kChunk = 1024 * 1024;
   // Taken before the job moves into the step: argument evaluation order is unspecified.
   GInputStream* stream = job->stream.get();
   g_input_stream_read_bytes_async(
@@ -131,17 +146,54 @@ void GtkShell::read_body(std::shared_ptr<BodyRead> job) {
           }
           gsize size = 0;
           const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
-          auto& body = step->job->request.body;
-          if (size > 0 && body.size() <= kMaxBridgeBodyBytes) body.append(bytes, size);
+          auto& writer = *step->job->writer;
+          if (size > 0 && writer.size() + size > kMaxBridgeBodyBytes) {
+            // More than a write may carry: answered without reading on; the temporary file goes.
+            g_bytes_unref(chunk);
+            step->job->writer.reset();
+            finish_request(step->job->keep.get(), body_too_large_response());
+            return;
+          }
+          try {
+            writer.append(std::string_view(bytes, size));
+          } catch (const CommandError& failure) {
+            g_bytes_unref(chunk);
+            step->job->writer.reset();
+            finish_request(step->job->keep.get(), byte_error_response(failure.what()));
+            return;
+          }
           g_bytes_unref(chunk);
-          // The end of the body, or more than a write may carry (answered 413 without reading on).
-          if (size == 0 || body.size() > kMaxBridgeBodyBytes)
-            shell->serve_bytes(std::move(step->job));
+          if (size == 0)
+            shell->commit_body(std::move(step->job));
           else
             shell->read_body(std::move(step->job));
         });
       },
       new Step{weak_from_this(), std::move(job)});
+}
+
+void GtkShell::commit_body(std::shared_ptr<BodyRead> job) {
+  std::weak_ptr<GtkShell> weak = weak_from_this();
+  // Only the writer goes to the worker; the request stays with the reply, on the main thread.
+  auto reply = std::make_shared<std::function<void(context::SchemeResponse)>>(
+      [weak, keep = std::move(job->keep)](context::SchemeResponse answer) {
+        if (auto shell = weak.lock()) shell->guarded([&] { finish_request(keep.get(), answer); });
+      });
+  app_.run_on_worker([writer = std::move(job->writer), post = app_.main_thread_poster(),
+                      reply = std::move(reply)]() mutable {
+    auto answer = std::make_shared<context::SchemeResponse>(byte_success_response());
+    try {
+      writer->commit();
+    } catch (const CommandError& error) {
+      *answer = byte_error_response(error.what());
+    }
+    writer.reset();
+    auto deliver = [reply = std::move(reply), answer] { (*reply)(std::move(*answer)); };
+    if (post)
+      post(std::move(deliver));
+    else
+      deliver();
+  });
 }
 
 void GtkShell::serve_bytes(std::shared_ptr<BodyRead> job) {

@@ -22,6 +22,7 @@
 #include "core/asset_protocol.h"
 #include "core/held_fatal.h"
 #include "core/runtime_options.h"
+#include "core/fs_ops.h"
 #include "core/services.h"
 
 namespace qm::shell {
@@ -141,6 +142,7 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
     ByteRequest request;
     CallerContext caller;
     RequestRef keep;
+    std::shared_ptr<fsops::AtomicWriter> writer;
     std::shared_ptr<GInputStream> stream;
   };
 
@@ -151,6 +153,8 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
   void read_body(std::shared_ptr<BodyRead> job);
 
   void serve_bytes(std::shared_ptr<BodyRead> job);
+  /// Flushes and renames a written body on a worker, then answers on the main thread.
+  void commit_body(std::shared_ptr<BodyRead> job);
 
   void answer_off_main(WebKitURISchemeRequest* request, std::function<SchemeResponse()> work);
 
