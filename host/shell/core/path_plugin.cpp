@@ -1,4 +1,5 @@
 // "plugin:path|…": the application-data folder and lexical path helpers.
+#include <cstdint>
 #include <filesystem>
 
 #include "core/plugin_args.h"
@@ -45,7 +46,11 @@ class PathPlugin final : public Plugin {
     answering(call, [&] {
       if (command == "resolve_directory") {
         const auto code = args.is_object() ? args.value("directory", Json()) : Json();
-        if (!code.is_number_integer() || code.get<int>() != kAppLocalDataDirectory)
+        // Compared whole: a number out of range is refused, never cut to an `int`.
+      const bool known = code.is_number_unsigned()  ? code.get<std::uint64_t>() == kAppLocalDataDirectory
+                         : code.is_number_integer() ? code.get<std::int64_t>() == kAppLocalDataDirectory
+                                                    : false;
+      if (!known)
           throw CommandError("unknown base directory: " + code.dump());
         if (app.scope_dirs().app_local_data.empty()) throw CommandError("no application data folder");
         call.resolve(app.scope_dirs().app_local_data.string());

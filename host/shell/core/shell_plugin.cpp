@@ -43,7 +43,10 @@ bool is_openable_url(std::string_view url) {
   const char first = rest.front();
   const bool word = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') ||
                     (first >= '0' && first <= '9') || first == '_';
-  return word && rest.find_first_of("\r\n") == std::string_view::npos;
+  // No control character anywhere: the system's handler would see the address cut at a NUL.
+  for (const char c : url)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  return word;
 }
 
 std::unique_ptr<Plugin> make_shell_plugin() { return std::make_unique<ShellPlugin>(); }

@@ -246,5 +246,31 @@ TEST_F(HandoverProcesses, BadFramesAndOtherUsersAreDroppedAndTheListenerCarriesO
   ASSERT_EQ(received_.size(), 1u);
 }
 
+TEST_F(HandoverProcesses, StalledPeersKeepNoLaunchOutAndARefusedFrameFailsTheLaunch) {
+  start_first();
+  struct stat info {};
+  ASSERT_EQ(::stat(first_->socket_path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  // Eight peers that send half a frame and stay open.
+  std::vector<int> stalled;
+  for (int i = 0; i < 8; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, first_->socket_path().c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string half = encode_handover_frame(kHandoverDataCode, "/w|/opt/qm|a.qmpack").substr(0, 10);
+    ASSERT_EQ(::send(fd, half.data(), half.size(), 0), static_cast<ssize_t>(half.size()));
+    stalled.push_back(fd);
+  }
+  EXPECT_EQ(serve_until_exit(launch({"/opt/qm-maker", "after.qmpack"})), 0);
+  ASSERT_EQ(received_.size(), 1u);
+  EXPECT_EQ(received_[0].args.back(), "after.qmpack");
+  // A frame over 1 MiB is refused; the launch says so and fails instead of exiting with 0.
+  EXPECT_EQ(serve_until_exit(launch({"/opt/qm-maker", std::string(kMaxHandoverText, 'x') + ".qmpack"})), 1);
+  EXPECT_EQ(received_.size(), 1u);
+  for (const int fd : stalled) ::close(fd);
+}
+
 }  // namespace
 }  // namespace qm::shell
