@@ -1,3 +1,4 @@
+import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -62,5 +63,28 @@ describe('request bodies of the byte path', () => {
 		expect(answers.forbidden).toEqual({ status: 403, text: 'forbidden path: /etc/qm-forbidden' });
 		expect(answers.after.text).toBe('0.25.0');
 		expect(host.exitCode()).toBeUndefined();
+	});
+});
+
+describe('file operations on things that are not regular files', () => {
+	it('refuses named pipes at once, and every later call is still answered', async () => {
+		const pipes = [1, 2, 3, 4, 5].map((n) => join(harness.folders.home, `pipe-${n}`));
+		for (const pipe of pipes) execFileSync('mkfifo', [pipe]);
+		const answers = await page<unknown[]>(
+			`
+			const [pipes, home] = args;
+			const shell = window.__QM_SHELL__;
+			const settle = (promise) => promise.then((value) => ({ value }), (error) => ({ error: String(error) }));
+			const reads = await Promise.all(pipes.map((path) => settle(shell.invoke('plugin:fs|read_text_file', { path }))));
+			const bytes = await fetch('/__bridge/read_file?path=' + encodeURIComponent(pipes[0])).then((r) => r.status);
+			const after = await settle(shell.invoke('plugin:fs|exists', { path: home }));
+			return [...reads, bytes, after];`,
+			pipes,
+			harness.folders.home
+		);
+		for (const answer of answers.slice(0, 5))
+			expect((answer as { error: string }).error).toMatch(/not a regular file/);
+		expect(answers[5]).toBe(500);
+		expect(answers[6]).toEqual({ value: true });
 	});
 });

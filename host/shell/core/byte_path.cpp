@@ -104,7 +104,8 @@ context::SchemeResponse do_byte_work(const std::string& command, const PathScope
 CheckedByteRequest check_byte_request(const App& app, std::string method, std::string uri,
                                       const CallerContext& caller) {
   auto parsed = parse_byte_request(app, ByteRequest{std::move(method), std::move(uri), {}}, caller);
-  return {std::move(parsed.refusal), std::move(parsed.command), std::move(parsed.path), std::move(parsed.scope)};
+  return {std::move(parsed.refusal), std::move(parsed.command), std::move(parsed.path),
+          std::move(parsed.scope)};
 }
 
 context::SchemeResponse byte_success_response() {

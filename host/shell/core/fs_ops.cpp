@@ -75,7 +75,8 @@ bool remove_unless_in_flight(const fs::path& path) {
 /// `prefix`, ".<name>.qm-tmp-").
 void remove_stale_temporaries_of(const fs::path& folder, const std::string& prefix) {
   std::error_code error;
-  for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+  for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator();
+       it.increment(error)) {
     const std::string name = it->path().filename().string();
     std::error_code ignored;
     if (name.size() == prefix.size() + 6 && name.starts_with(prefix) && is_temporary_file_name(name) &&

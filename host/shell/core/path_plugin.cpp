@@ -47,11 +47,10 @@ class PathPlugin final : public Plugin {
       if (command == "resolve_directory") {
         const auto code = args.is_object() ? args.value("directory", Json()) : Json();
         // Compared whole: a number out of range is refused, never cut to an `int`.
-      const bool known = code.is_number_unsigned()  ? code.get<std::uint64_t>() == kAppLocalDataDirectory
-                         : code.is_number_integer() ? code.get<std::int64_t>() == kAppLocalDataDirectory
-                                                    : false;
-      if (!known)
-          throw CommandError("unknown base directory: " + code.dump());
+        const bool known = code.is_number_unsigned()  ? code.get<std::uint64_t>() == kAppLocalDataDirectory
+                           : code.is_number_integer() ? code.get<std::int64_t>() == kAppLocalDataDirectory
+                                                      : false;
+        if (!known) throw CommandError("unknown base directory: " + code.dump());
         if (app.scope_dirs().app_local_data.empty()) throw CommandError("no application data folder");
         call.resolve(app.scope_dirs().app_local_data.string());
       } else if (command == "join" || command == "resolve") {

@@ -1,8 +1,8 @@
 // "plugin:process|…": exit and restart.
+#include <cstdint>
+
 #include "core/plugin_args.h"
 #include "core/service_plugins.h"
-
-#include <cstdint>
 
 namespace qm::shell {
 namespace {
@@ -17,7 +17,8 @@ class ProcessPlugin final : public Plugin {
       Platform& platform = platform_or_throw(app, "process control");
       if (command == "exit") {
         const Json code = call.args().is_object() ? call.args().value("code", Json(0)) : Json(0);
-        if (!code.is_number_integer() || code.get<std::int64_t>() < INT32_MIN || code.get<std::int64_t>() > INT32_MAX ||
+        if (!code.is_number_integer() || code.get<std::int64_t>() < INT32_MIN ||
+            code.get<std::int64_t>() > INT32_MAX ||
             (code.is_number_unsigned() && code.get<std::uint64_t>() > INT32_MAX))
           throw CommandError("invalid arguments: `code` must be an integer");
         call.resolve(nullptr);

@@ -242,7 +242,8 @@ TEST(AtomicWrite, TemporaryFilesLeftByAKillAreRemovedWhenTheFileIsWrittenAgainOr
   for (const auto& entry : fs::recursive_directory_iterator(dir))
     if (entry.is_regular_file()) left.push_back(entry.path().lexically_relative(dir).string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"p/.story.json.qm-tmp-notmine", "p/maps/live.json", "p/story.json"}));
+  EXPECT_EQ(left,
+            (std::vector<std::string>{"p/.story.json.qm-tmp-notmine", "p/maps/live.json", "p/story.json"}));
   fs::remove_all(dir);
 }
 
@@ -289,8 +290,12 @@ TEST_F(ServicesTest, PathAndAppCommands) {
       {"plugin:path|resolve_directory", {{"directory", 15}}, "ok \"" + data().string() + "\""},
       {"plugin:path|resolve_directory", {{"directory", 14}}, "error unknown base directory: 14"},
       // 2^32 + 15 and -2^32 + 15 would be 15 if cut to 32 bits.
-      {"plugin:path|resolve_directory", {{"directory", 4294967311ULL}}, "error unknown base directory: 4294967311"},
-      {"plugin:path|resolve_directory", {{"directory", -4294967281LL}}, "error unknown base directory: -4294967281"},
+      {"plugin:path|resolve_directory",
+       {{"directory", 4294967311ULL}},
+       "error unknown base directory: 4294967311"},
+      {"plugin:path|resolve_directory",
+       {{"directory", -4294967281LL}},
+       "error unknown base directory: -4294967281"},
       {"plugin:path|join", {{"paths", {"/a/b", "projects", "qm_1_x"}}}, "ok \"/a/b/projects/qm_1_x\""},
       {"plugin:path|join", {{"paths", {"/a/b/", "../c", "", "./d/"}}}, "ok \"/a/c/d\""},
       {"plugin:path|join", {{"paths", Json::array()}}, "ok \".\""},

@@ -38,8 +38,10 @@ int GtkShell::run() {
       },
       this, nullptr);
   if (!held_.holding()) g_main_loop_run(loop_);
-  // Replies still on their way from workers have no loop to run in any more: drop them.
-  app_.set_threads(nullptr, [](std::function<void()>) {});
+  // Dropping the pool waits for the work still running (a slow write) on this thread. Its replies
+  // are queued on the main context, which no loop runs any more: nothing reaches WebKit from a
+  // worker, and no WebKit object is released there.
+  app_.set_threads(nullptr, app_.main_thread_poster());
   app_.set_event_sink(nullptr);
   app_.set_platform(nullptr);
   for (const guint source : fd_sources_) g_source_remove(source);
@@ -69,7 +71,10 @@ void GtkShell::stop() {
 
 void GtkShell::create_web_context() {
   const auto& config = app_.context().config;
-  folders_ = app_folders(g_get_user_data_dir(), g_get_user_cache_dir(), config.identifier);
+  // The application-data folder is the one the scopes use (computed once, in the core); only
+  // the cache folder comes from GLib.
+  folders_ =
+      app_folders(app_.scope_dirs().app_local_data.parent_path(), g_get_user_cache_dir(), config.identifier);
   std::error_code error;
   std::filesystem::create_directories(folders_.app_local_data, error);
   if (error)
@@ -130,10 +135,16 @@ void GtkShell::create_web_context() {
 
 void GtkShell::connect_main_thread_poster() {
   std::weak_ptr<GtkShell> weak = weak_from_this();
-  app_.set_threads(std::make_shared<WorkerPool>(4), [weak](std::function<void()> task) {
+  GMainContext* main_context = g_main_context_default();
+  app_.set_threads(std::make_shared<WorkerPool>(4), [weak, main_context](std::function<void()> task) {
     auto* job = new std::pair<std::weak_ptr<GtkShell>, std::function<void()>>(weak, std::move(task));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
+    // Always queued, never called in place: once the loop has ended, the default context is owned
+    // by nobody, and g_main_context_invoke would run the task (a reply to the page) right here on
+    // the worker.
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(
+        source,
         [](gpointer data) -> gboolean {
           auto* pending = static_cast<std::pair<std::weak_ptr<GtkShell>, std::function<void()>>*>(data);
           if (auto shell = pending->first.lock()) shell->guarded(pending->second);
@@ -143,6 +154,8 @@ void GtkShell::connect_main_thread_poster() {
         [](gpointer data) {
           delete static_cast<std::pair<std::weak_ptr<GtkShell>, std::function<void()>>*>(data);
         });
+    g_source_attach(source, main_context);
+    g_source_unref(source);
   });
 }
 

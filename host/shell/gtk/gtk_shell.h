@@ -20,9 +20,9 @@
 #include "context/scheme_response.h"
 #include "core/app.h"
 #include "core/asset_protocol.h"
+#include "core/fs_ops.h"
 #include "core/held_fatal.h"
 #include "core/runtime_options.h"
-#include "core/fs_ops.h"
 #include "core/services.h"
 
 namespace qm::shell {

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "core/fs_ops.h"
-
 #include "core/plugins.h"
 #include "lib/pending_qmpack_paths.h"
 #include "lib/qmpack_paths.h"

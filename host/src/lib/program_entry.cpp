@@ -13,6 +13,7 @@ namespace qm::host {
 
 int program_entry(int argc, const char* const* argv) {
   pthread_setname_np(pthread_self(), "main");
+  install_fatal_terminate_handler();
   int code = 0;
   const int fatal_code = exit_code_of([&] {
     const std::vector<std::string> args(argv, argv + argc);
