@@ -1,8 +1,17 @@
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
+import { connect, type Socket } from 'node:net';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { inPage, startHarness, waitForBridge, type Harness, type HostSession } from './harness';
+import {
+	hostBinary,
+	inPage,
+	startHarness,
+	waitFor,
+	waitForBridge,
+	type Harness,
+	type HostSession
+} from './harness';
 
 // Page script is not trusted: what it sends over the byte path and the calls must neither end nor
 // stall the host.
@@ -86,5 +95,80 @@ describe('file operations on things that are not regular files', () => {
 			expect((answer as { error: string }).error).toMatch(/not a regular file/);
 		expect(answers[5]).toBe(500);
 		expect(answers[6]).toEqual({ value: true });
+	});
+});
+
+/** A second launch of the program outside the driver: its exit code and standard error. */
+function launchAgain(args: string[]): Promise<{ code: number | null; stderr: string }> {
+	const child = spawn(hostBinary, args, {
+		env: harness.env,
+		cwd: harness.folders.home,
+		stdio: ['ignore', 'ignore', 'pipe']
+	});
+	let stderr = '';
+	child.stderr!.on('data', (data: Buffer) => (stderr += data.toString()));
+	const stop = setTimeout(() => child.kill('SIGKILL'), 10_000);
+	return new Promise((done) =>
+		child.once('exit', (code) => {
+			clearTimeout(stop);
+			done({ code, stderr });
+		})
+	);
+}
+
+describe('the hand-over socket', () => {
+	it('serves a launch past stalled peers, and a launch whose frame is refused fails', async () => {
+		await page(`
+			window.__qmPacks = [];
+			await window.__QM_SHELL__.listen('qmpack-open-request', (paths) => window.__qmPacks.push(paths));`);
+		const socketPath = join(harness.folders.runtime, 'com.qm-maker.app-sic');
+		const stalled: Socket[] = [];
+		for (let i = 0; i < 8; i++) {
+			const peer = connect(socketPath);
+			await new Promise((done) => peer.once('connect', done));
+			// "QMHO" and half of the data code: never finished.
+			peer.write(Buffer.from([0x51, 0x4d, 0x48, 0x4f, 0x06]));
+			stalled.push(peer);
+		}
+		const served = await launchAgain(['late.qmpack']);
+		expect(served.code).toBe(0);
+		await waitFor(
+			'the pack',
+			async () => ((await page<unknown[]>('return window.__qmPacks;')).length ? true : undefined),
+			5_000
+		);
+		expect(await page('return window.__qmPacks;')).toEqual([['late.qmpack']]);
+
+		// Eleven arguments of 100 KiB: one argument may not be longer than 128 KiB.
+		const refused = await launchAgain(
+			Array.from({ length: 11 }, (_, i) => `${i}${'x'.repeat(100 * 1024)}.qmpack`)
+		);
+		expect(refused.code).toBe(1);
+		expect(refused.stderr).toContain('the running instance did not take');
+		expect(host.stderr()).toContain('[single-instance] refused a hand-over: its text is over 1 MiB');
+		for (const peer of stalled) peer.destroy();
+		expect(await page('return window.__qmPacks.length;')).toBe(1);
+	});
+});
+
+describe('closing the window', () => {
+	it('during slow file work ends the program cleanly', async () => {
+		const dir = harness.folders.home;
+		// Large writes still running on the workers when the window goes.
+		await page(
+			`
+			const [dir] = args;
+			const text = 'x'.repeat(16 * 1024 * 1024);
+			for (let i = 0; i < 4; i++)
+				window.__QM_SHELL__.invoke('plugin:fs|write_text_file', { path: dir + '/big-' + i + '.txt', contents: text }).catch(() => {});
+			await new Promise((done) => setTimeout(done, 50));`,
+			dir
+		);
+		await host.driver.close().catch(() => undefined);
+		const code = await waitFor('the program to end', () => host.exitCode(), 20_000).catch((error) => {
+			throw new Error(`${error}\n${host.stderr()}`);
+		});
+		expect(code).toBe(0);
+		expect(host.stderr()).not.toMatch(/CRITICAL|Segmentation|Aborted|fatal error/);
 	});
 });

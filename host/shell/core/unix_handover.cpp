@@ -167,11 +167,49 @@ HandoverFrameReader::State HandoverFrameReader::feed(std::string_view bytes) {
   return state_;
 }
 
-fs::path runtime_dir_from_environment() {
-  const char* value = std::getenv("XDG_RUNTIME_DIR");
+namespace {
+
+fs::path absolute_env(const char* name) {
+  const char* value = std::getenv(name);
   if (!value || !*value) return {};
   fs::path dir(value);
   return dir.is_absolute() ? dir : fs::path();
+}
+
+}  // namespace
+
+fs::path private_folder(const fs::path& dir) {
+  std::error_code error;
+  fs::create_directories(dir.parent_path(), error);
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "[single-instance] cannot create %s: %s\n", dir.c_str(), std::strerror(errno));
+    return {};
+  }
+  struct stat info {};
+  if (::lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    std::fprintf(stderr, "[single-instance] refusing %s: not a folder\n", dir.c_str());
+    return {};
+  }
+  if (info.st_uid != ::getuid()) {
+    std::fprintf(stderr, "[single-instance] refusing %s: another user owns it\n", dir.c_str());
+    return {};
+  }
+  if ((info.st_mode & 07777) != 0700 && ::chmod(dir.c_str(), 0700) != 0) {
+    std::fprintf(stderr, "[single-instance] cannot make %s private: %s\n", dir.c_str(), std::strerror(errno));
+    return {};
+  }
+  return dir;
+}
+
+fs::path runtime_dir_from_environment(std::string_view identifier) {
+  if (auto dir = absolute_env("XDG_RUNTIME_DIR"); !dir.empty()) return dir;
+  fs::path cache = absolute_env("XDG_CACHE_HOME");
+  if (cache.empty()) {
+    const fs::path home = absolute_env("HOME");
+    if (home.empty()) return {};
+    cache = home / ".cache";
+  }
+  return private_folder(cache / (std::string(identifier) + "-runtime"));
 }
 
 UnixInstanceHandover::UnixInstanceHandover(Options options) : options_(std::move(options)) {
@@ -193,7 +231,7 @@ fs::path UnixInstanceHandover::socket_path() const {
 void UnixInstanceHandover::claim_or_hand_over(App& app, SecondInstanceCallback on_second_instance) {
   if (options_.identifier.empty()) options_.identifier = app.context().config.identifier;
   if (options_.runtime_dir.empty() || options_.identifier.empty()) {
-    std::fputs("[single-instance] XDG_RUNTIME_DIR is not set; running as an independent instance\n", stderr);
+    std::fputs("[single-instance] no private runtime folder; running as an independent instance\n", stderr);
     return;
   }
   const int fd = ::open(lock_path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

@@ -57,8 +57,15 @@ class HandoverFrameReader {
   std::string text_;
 };
 
-/// Where the lock file and the socket live: `XDG_RUNTIME_DIR`; empty when unset or relative.
-std::filesystem::path runtime_dir_from_environment();
+/// Where the lock file and the socket live: `XDG_RUNTIME_DIR` when it is absolute; otherwise a
+/// private folder of this user in the cache folder (`$XDG_CACHE_HOME`, or `~/.cache`), named
+/// "<identifier>-runtime". Empty (every launch independent) when neither can be had.
+std::filesystem::path runtime_dir_from_environment(std::string_view identifier);
+
+/// `dir` made private to this user: created with mode 0700 when missing (its parents too), set
+/// to 0700 when it is ours, refused (empty, with one line on standard error) when it is not a
+/// folder or another user owns it.
+std::filesystem::path private_folder(const std::filesystem::path& dir);
 
 /// Single instance on Linux: an exclusive `flock` on "<runtime dir>/<identifier>-sim" decides
 /// the first instance, which listens on the Unix socket "<runtime dir>/<identifier>-sic". A
