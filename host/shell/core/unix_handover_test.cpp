@@ -10,11 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
-#include <cstdlib>
-#include <chrono>
-#include <filesystem>
 
 #include "core/builder.h"
 

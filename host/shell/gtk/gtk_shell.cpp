@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/fatal.h"
+#include "gtk/main_context_poster.h"
 
 namespace qm::shell {
 namespace {
@@ -137,25 +138,11 @@ void GtkShell::connect_main_thread_poster() {
   std::weak_ptr<GtkShell> weak = weak_from_this();
   GMainContext* main_context = g_main_context_default();
   app_.set_threads(std::make_shared<WorkerPool>(4), [weak, main_context](std::function<void()> task) {
-    auto* job = new std::pair<std::weak_ptr<GtkShell>, std::function<void()>>(weak, std::move(task));
-    // Always queued, never called in place: once the loop has ended, the default context is owned
-    // by nobody, and g_main_context_invoke would run the task (a reply to the page) right here on
-    // the worker.
-    GSource* source = g_idle_source_new();
-    g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(
-        source,
-        [](gpointer data) -> gboolean {
-          auto* pending = static_cast<std::pair<std::weak_ptr<GtkShell>, std::function<void()>>*>(data);
-          if (auto shell = pending->first.lock()) shell->guarded(pending->second);
-          return G_SOURCE_REMOVE;
-        },
-        job,
-        [](gpointer data) {
-          delete static_cast<std::pair<std::weak_ptr<GtkShell>, std::function<void()>>*>(data);
-        });
-    g_source_attach(source, main_context);
-    g_source_unref(source);
+    // Always queued, never called in place: once the loop has ended, a worker's reply must not
+    // run (and touch WebKit) on the worker.
+    post_to_context(main_context, [weak, task = std::move(task)] {
+      if (auto shell = weak.lock()) shell->guarded(task);
+    });
   });
 }
 
