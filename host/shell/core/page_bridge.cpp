@@ -190,7 +190,8 @@ std::string bridge_body_guard_script() {
     else if (!plain(body)) body = await new Response(body).arrayBuffer();
     return originalFetch.call(this, url, { method, body, signal: init?.signal });
   };
-  Object.defineProperty(window, 'fetch', { value: guardedFetch, writable: false, configurable: false });
+  // Writable: the page's own code may wrap fetch in turn (its wrapper then calls this one).
+  window.fetch = guardedFetch;
   const open = XMLHttpRequest.prototype.open;
   const send = XMLHttpRequest.prototype.send;
   const urls = new WeakMap();
@@ -199,8 +200,8 @@ std::string bridge_body_guard_script() {
       urls.set(this, String(url));
       return open.call(this, method, url, ...rest);
     },
-    writable: false,
-    configurable: false
+    writable: true,
+    configurable: true
   });
   Object.defineProperty(XMLHttpRequest.prototype, 'send', {
     value: function (body) {
@@ -208,15 +209,15 @@ std::string bridge_body_guard_script() {
         throw new TypeError('the bridge takes string, ArrayBuffer or typed-array bodies; use fetch for others');
       return send.call(this, body);
     },
-    writable: false,
-    configurable: false
+    writable: true,
+    configurable: true
   });
   const beacon = navigator.sendBeacon?.bind(navigator);
   if (beacon)
     Object.defineProperty(navigator, 'sendBeacon', {
       value: (url, data) => (bridge(url) ? false : beacon(url, data)),
-      writable: false,
-      configurable: false
+      writable: true,
+      configurable: true
     });
 })();)js";
 }
