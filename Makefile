@@ -27,6 +27,7 @@ run: build
 test: build
 	npx svelte-kit sync
 	npx svelte-check --tsconfig ./tsconfig.json --fail-on-warnings
+	npx eslint --max-warnings 0 .
 	npx prettier --check --no-error-on-unmatched-pattern frontend host/e2e bench player scripts "*.{js,ts,json}" > /dev/null
 	scripts/test-all.sh
 

@@ -356,7 +356,7 @@ export class WebStorageBackend implements StorageBackend {
 		try {
 			text = await (await (await project.getFileHandle(storyFileName)).getFile()).text();
 		} catch (error) {
-			if (isDomError(error, 'NotFoundError')) throw new Error(`Cannot back up missing ${storyFileName}.`);
+			if (isDomError(error, 'NotFoundError')) throw new Error(`Cannot back up missing ${storyFileName}.`, { cause: error });
 			throw error;
 		}
 		await writeFileHandle(project, storyBackupFileName(schemaVersion), text);

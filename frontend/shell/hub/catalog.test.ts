@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { mockedFacade, useMemoryStorage } from './testing/mock-storage';
+import { useMemoryStorage } from './testing/mock-storage';
 import {
 	buildFolderName,
 	createProject,
