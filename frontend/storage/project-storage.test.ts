@@ -90,7 +90,8 @@ describe('desktop back-end through the facade', () => {
 	});
 
 	it('lists projects and reads their stories with one bridge call per project', async () => {
-		for (let i = 0; i < 5; i++) await putFile(`${projects}/qm_0000000${i}_p/story.json`, `{"storyName":"P${i}"}`);
+		for (let i = 0; i < 5; i++)
+			await putFile(`${projects}/qm_0000000${i}_p/story.json`, `{"storyName":"P${i}"}`);
 		await storage.listProjectDirectories();
 		fake.calls.length = 0;
 		const listed = await storage.listProjectDirectories();
