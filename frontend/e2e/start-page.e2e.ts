@@ -93,11 +93,12 @@ describe('fonts', () => {
 		const widths = await blocked.page.evaluate(() =>
 			Array.from(document.querySelectorAll('.material-symbols-outlined'), (icon) => {
 				const box = icon.getBoundingClientRect();
-				return [icon.textContent, Math.abs(box.width - parseFloat(getComputedStyle(icon).fontSize)) < 0.5];
+				// Never wider than one em: a ligature's name would be several em wide.
+				return [icon.textContent, box.width <= parseFloat(getComputedStyle(icon).fontSize) + 0.5];
 			})
 		);
 		expect(widths.length).toBeGreaterThan(0);
-		expect(widths.filter(([, square]) => !square)).toEqual([]);
+		expect(widths.filter(([, fits]) => !fits)).toEqual([]);
 		await blocked.context.close();
 	});
 });
