@@ -1,12 +1,36 @@
 // @vitest-environment node
-import { ESLint } from 'eslint';
-import { describe, expect, it } from 'vitest';
+import { ESLint, Linter } from 'eslint';
+import { resolve } from 'node:path';
+import { beforeAll, describe, expect, it } from 'vitest';
+import importBoundary from './import-boundary.js';
 
-const eslint = new ESLint({ cwd: new URL('../..', import.meta.url).pathname });
+const root = resolve(import.meta.dirname, '..', '..');
+let options: unknown[];
 
-async function boundaryErrors(file: string, code: string): Promise<string[]> {
-	const [result] = await eslint.lintText(code, { filePath: file });
-	return result.messages.filter((m) => m.ruleId === 'qm/import-boundary').map((m) => m.message);
+// The rule's settings as the project's own config gives them to a runtime file (loading the
+// config takes a while: it brings in the TypeScript and Svelte parsers).
+beforeAll(async () => {
+	const config = await new ESLint({ cwd: root }).calculateConfigForFile(
+		resolve(root, 'frontend/runtime/a.ts')
+	);
+	const setting = config.rules['qm/import-boundary'];
+	expect(setting[0]).toBe(2);
+	options = setting.slice(1);
+}, 120_000);
+
+function boundaryErrors(file: string, code: string): string[] {
+	const linter = new Linter({ cwd: root });
+	const messages = linter.verify(
+		code,
+		{
+			files: ['**/*.ts'],
+			plugins: { qm: { rules: { 'import-boundary': importBoundary } } },
+			languageOptions: { ecmaVersion: 'latest', sourceType: 'module' },
+			rules: { 'qm/import-boundary': ['error', ...options] as Linter.RuleEntry }
+		},
+		{ filename: resolve(root, file) }
+	);
+	return messages.map((m) => m.message);
 }
 
 describe('import boundary of the model and the runtime', () => {
@@ -17,8 +41,8 @@ describe('import boundary of the model and the runtime', () => {
 		['frontend/model/stores/a.ts', "export const load = () => import('../../event-editor/x');"],
 		['frontend/runtime/a.ts', "import Page from '../routes/editor/+page.svelte';"],
 		['frontend/runtime/a.ts', "import '$asset-packs/pack';"]
-	])('refuses %s: %s', async (file, code) => {
-		expect(await boundaryErrors(file, code)).toEqual([expect.stringContaining('is editor code')]);
+	])('refuses %s: %s', (file, code) => {
+		expect(boundaryErrors(file, code)).toEqual([expect.stringContaining('is editor code')]);
 	});
 
 	it.each([
@@ -29,7 +53,7 @@ describe('import boundary of the model and the runtime', () => {
 		['frontend/shell/a.ts', "import { x } from '$runtime/world';\nimport { y } from '$storage/layout';"],
 		// A folder of the runtime that happens to share an editor folder's name is its own.
 		['frontend/runtime/assets/a.ts', "import { x } from './shell';"]
-	])('allows %s: %s', async (file, code) => {
-		expect(await boundaryErrors(file, code)).toEqual([]);
+	])('allows %s: %s', (file, code) => {
+		expect(boundaryErrors(file, code)).toEqual([]);
 	});
 });
