@@ -1,8 +1,10 @@
 // The game runtime: app modes, start-up and restart, asset URLs, music, the loading and map scenes,
-// and the seams through which the terrain, actors, map editor and action runner plug in.
+// dialogue and choices, and the seams through which the terrain, actors, map editor and action runner
+// plug in.
 export * from './app-mode';
 export { appState } from './app-state.svelte';
 export * from './asset-urls';
+export * from './dialogue';
 export * from './game-seams';
 export * from './game-size';
 export * from './game-stores';

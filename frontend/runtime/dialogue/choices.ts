@@ -88,7 +88,10 @@ export function startChoices({
 		if (choicesScene) freezePlayer(choicesScene, 'choices');
 		playingChoices.set(true);
 		const preview = layout?.preview?.selectedIndex;
-		const selectedIndex = clampIndex(typeof preview === 'number' && Number.isFinite(preview) ? preview : 0, choices.length);
+		const selectedIndex = clampIndex(
+			typeof preview === 'number' && Number.isFinite(preview) ? preview : 0,
+			choices.length
+		);
 		activeChoicesOverlay.set({ prompt: prompt ?? '', choices, selectedIndex, layout });
 	} finally {
 		if (replaced) {
@@ -114,7 +117,9 @@ export function moveChoiceSelection(delta: number): void {
 /** Selects a choice without picking it (hover); the index is clamped to the list. */
 export function setChoiceSelection(index: number): void {
 	activeChoicesOverlay.update((state) =>
-		state && Number.isFinite(index) ? { ...state, selectedIndex: clampIndex(index, state.choices.length) } : state
+		state && Number.isFinite(index)
+			? { ...state, selectedIndex: clampIndex(index, state.choices.length) }
+			: state
 	);
 }
 

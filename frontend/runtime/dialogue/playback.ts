@@ -190,7 +190,8 @@ function runTimelinePoints(index: number, then: () => void): void {
 function applyPendingCommandsBefore(count: number): void {
 	const indexes = [...pendingPoints.keys()].filter((index) => index < count).sort((a, b) => a - b);
 	for (const index of indexes) {
-		for (const event of pendingPoints.get(index)!) if (event.type === 'commands') applyDialogueCommands(event.commands);
+		for (const event of pendingPoints.get(index)!)
+			if (event.type === 'commands') applyDialogueCommands(event.commands);
 		pendingPoints.delete(index);
 	}
 }

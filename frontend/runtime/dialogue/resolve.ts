@@ -44,7 +44,10 @@ function characterByKey(story: Story, key: string): Character | undefined {
 	return byKey<Character>(story?.characters, key);
 }
 
-export function resolvePortrait(story: Story, portrait: Portrait | null | undefined): ResolvedPortrait | null {
+export function resolvePortrait(
+	story: Story,
+	portrait: Portrait | null | undefined
+): ResolvedPortrait | null {
 	if (!portrait) return null;
 	const stored = portrait as StoredPortrait;
 	const assetId = typeof portrait.assetId === 'string' ? portrait.assetId : null;
@@ -90,7 +93,10 @@ export function resolvePortraitSrc(story: Story, portrait: Portrait | null | und
 	return resolvePortrait(story, portrait)?.src ?? null;
 }
 
-export function resolvePortraitRef(story: Story, ref: PortraitRef | null | undefined): ResolvedPortrait | null {
+export function resolvePortraitRef(
+	story: Story,
+	ref: PortraitRef | null | undefined
+): ResolvedPortrait | null {
 	if (!ref) return null;
 	const owner = ref.npcKey === playerDialogueKey ? story?.player : characterByKey(story, ref.npcKey);
 	const portrait = byKey<Portrait>(owner?.portraits, ref.portraitKey);

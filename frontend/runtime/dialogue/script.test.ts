@@ -42,8 +42,16 @@ describe('parsing and flattening a dialogue script', () => {
 		['empty source', '', [{ text: '' }]],
 		['only white space', '  \n\t\n', [{ text: '' }]],
 		['one blank line breaks the page', 'Hello\n\nWorld', [{ text: 'Hello' }, { text: 'World' }]],
-		['no_page_break before the blank keeps one page', 'Hello\n@no_page_break\n\nWorld', [{ text: 'Hello World' }]],
-		['no_page_break after the blank keeps one page', 'Hello\n\n@NO_PAGE_BREAK\nWorld', [{ text: 'Hello World' }]],
+		[
+			'no_page_break before the blank keeps one page',
+			'Hello\n@no_page_break\n\nWorld',
+			[{ text: 'Hello World' }]
+		],
+		[
+			'no_page_break after the blank keeps one page',
+			'Hello\n\n@NO_PAGE_BREAK\nWorld',
+			[{ text: 'Hello World' }]
+		],
 		[
 			'no_page_break cancelled by a speech line before the blank',
 			'A\n@no_page_break\nB\n\nC',
@@ -51,7 +59,11 @@ describe('parsing and flattening a dialogue script', () => {
 		],
 		['absorbed blank lines stay absorbed', 'A\n@no_page_break\n\n\n\nB', [{ text: 'A B' }]],
 		['several blank lines make one break', 'A\n\n\n\nB', [{ text: 'A' }, { text: 'B' }]],
-		['leading blank lines are ignored; CRLF trimmed', '\r\n\r\n  Ann: Hi  \r\n', [{ name: 'Ann', text: 'Hi' }]],
+		[
+			'leading blank lines are ignored; CRLF trimmed',
+			'\r\n\r\n  Ann: Hi  \r\n',
+			[{ name: 'Ann', text: 'Hi' }]
+		],
 		['the first speaker names the page', 'Ann: Hi\nBob: Yo', [{ name: 'Ann', text: 'Hi Yo' }]],
 		['a name needs text before ": "', ': Hi\nAnn:Hi\nA: b: c', [{ name: 'A', text: ': Hi Ann:Hi b: c' }]],
 		['line_break joins without a space', 'One\n@line_break\nTwo', [{ text: 'One\nTwo' }]],
@@ -64,7 +76,11 @@ describe('parsing and flattening a dialogue script', () => {
 			'portrait none and the state carried to the next page',
 			'@dialogue_sound ann beep\nA\n@PORTRAIT None\n\nB',
 			[
-				{ start: { dialogueSound: { ownerKey: 'ann', profileKey: 'beep' } }, text: 'A', points: ['1 portrait none'] },
+				{
+					start: { dialogueSound: { ownerKey: 'ann', profileKey: 'beep' } },
+					text: 'A',
+					points: ['1 portrait none']
+				},
 				{ start: { dialogueSound: { ownerKey: 'ann', profileKey: 'beep' }, portrait: null }, text: 'B' }
 			]
 		],
@@ -76,7 +92,11 @@ describe('parsing and flattening a dialogue script', () => {
 			'A\n\n@wait 1000\n\nB',
 			[{ text: 'A' }, { text: '', points: ['0 wait 1000'] }, { text: 'B' }]
 		],
-		['commands after the last blank make an empty page', 'A\n\n@portrait ann happy', [{ text: 'A' }, { start: { portrait: ann }, text: '' }]],
+		[
+			'commands after the last blank make an empty page',
+			'A\n\n@portrait ann happy',
+			[{ text: 'A' }, { start: { portrait: ann }, text: '' }]
+		],
 		['only commands: one page without text', '@portrait ann happy', [{ start: { portrait: ann }, text: '' }]],
 		['page_break alone does nothing by itself', 'A\n@page_break\nB', [{ text: 'A B' }]],
 		[
@@ -85,8 +105,16 @@ describe('parsing and flattening a dialogue script', () => {
 			[{ text: 'A' }, { text: 'B' }]
 		],
 		['page_break with more words is text', 'A\n@page_break now', [{ text: 'A @page_break now' }]],
-		['unknown and bare "@" commands are text', '@shout hey\n@ portrait a b', [{ text: '@shout hey @ portrait a b' }]],
-		['keys keep their case', '@portrait Ann Happy\nx', [{ start: { portrait: { npcKey: 'Ann', portraitKey: 'Happy' } }, text: 'x' }]],
+		[
+			'unknown and bare "@" commands are text',
+			'@shout hey\n@ portrait a b',
+			[{ text: '@shout hey @ portrait a b' }]
+		],
+		[
+			'keys keep their case',
+			'@portrait Ann Happy\nx',
+			[{ start: { portrait: { npcKey: 'Ann', portraitKey: 'Happy' } }, text: 'x' }]
+		],
 		[
 			'an astral character is one position',
 			'😀 a\n@portrait ann happy\nb',
@@ -107,7 +135,11 @@ describe('parsing and flattening a dialogue script', () => {
 
 describe('command lines', () => {
 	it.each([
-		['@portrait player sad extra', { command: 'portrait', portrait: { npcKey: 'player', portraitKey: 'sad' } }, null],
+		[
+			'@portrait player sad extra',
+			{ command: 'portrait', portrait: { npcKey: 'player', portraitKey: 'sad' } },
+			null
+		],
 		['@dialogue_sound NONE', { command: 'dialogue_sound', dialogueSound: null }, null],
 		['@wait 0', { command: 'wait', waitMs: 0 }, null],
 		['@line_break', { command: 'line_break' }, null],

@@ -108,7 +108,11 @@ export function codePointLength(text: string): number {
 
 /** Whether a trimmed line is the prefix and this command word alone, in any case. */
 function isBareCommand(line: string, word: DialogueCommandWord): boolean {
-	return line.length === word.length + 1 && line[0] === dialogueCommandPrefix && line.slice(1).toLowerCase() === word;
+	return (
+		line.length === word.length + 1 &&
+		line[0] === dialogueCommandPrefix &&
+		line.slice(1).toLowerCase() === word
+	);
 }
 
 /**
@@ -125,7 +129,8 @@ export function parseDialogueCommand(line: string): DialogueCommand | null {
 	}
 	switch (word as DialogueCommandWord) {
 		case 'portrait':
-			if (words.length >= 2 && words[1].toLowerCase() === 'none') return { command: 'portrait', portrait: null };
+			if (words.length >= 2 && words[1].toLowerCase() === 'none')
+				return { command: 'portrait', portrait: null };
 			if (words.length >= 3)
 				return { command: 'portrait', portrait: { npcKey: words[1], portraitKey: words[2] } };
 			console.error(`@portrait requires <npc-key> <portrait-key> or "none": ${line}`);

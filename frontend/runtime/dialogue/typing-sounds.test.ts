@@ -49,7 +49,12 @@ describe('typing sound pattern', () => {
 		['interval 2 counts only sounding characters', { characterInterval: 2 }, 'a b.c d', 'a···c··'],
 		['spaces, new lines and punctuation are silent', {}, 'a b\nc, d!', 'a·b·c··d·'],
 		['spaces sound when not skipped', { skipSilentSpaces: false }, 'a b', 'a b'],
-		['a space in the silent list does not silence spaces', { silentCharacters: 'x y', skipSilentSpaces: false }, 'x y z', '· · z'],
+		[
+			'a space in the silent list does not silence spaces',
+			{ silentCharacters: 'x y', skipSilentSpaces: false },
+			'x y z',
+			'· · z'
+		],
 		['no audio: nothing sounds', { audioIds: ['', ''] }, 'abc', '···'],
 		['a fractional interval counts as its floor', { characterInterval: 2.9 }, 'abc', 'a·c']
 	])('%s', (_label, changes, text, expected) => {
@@ -60,7 +65,12 @@ describe('typing sound pattern', () => {
 		const p = profile({ characterInterval: 3 });
 		const player = createTypingSoundPlayer(p);
 		player.reset(countSoundingCharacters(p, 'ab c'));
-		expect(['d', 'e', 'f', 'g'].map((ch) => !!player.processCharacter(ch))).toEqual([true, false, false, true]);
+		expect(['d', 'e', 'f', 'g'].map((ch) => !!player.processCharacter(ch))).toEqual([
+			true,
+			false,
+			false,
+			true
+		]);
 	});
 
 	it('the same character of the same profile always gives the same sound and pitch', () => {
@@ -68,7 +78,11 @@ describe('typing sound pattern', () => {
 		const first = createTypingSoundPlayer(p).processCharacter('k');
 		const again = createTypingSoundPlayer(p).processCharacter('k');
 		expect(first).toEqual(again);
-		expect(first).toEqual({ audioId: pickTypingSoundAudio(p, 'k'), pitch: pickTypingSoundPitch(p, 'k'), character: 'k' });
+		expect(first).toEqual({
+			audioId: pickTypingSoundAudio(p, 'k'),
+			pitch: pickTypingSoundPitch(p, 'k'),
+			character: 'k'
+		});
 		// Another profile id hashes differently for at least some letters.
 		const other = { ...p, id: 'another' };
 		const letters = Array.from('abcdefghij');
@@ -112,7 +126,10 @@ describe('normalizeDialogueSoundProfile', () => {
 			skipSilentNewLines: true,
 			silentCharacters: '. , ! ? ; :'
 		});
-		expect(normalizeDialogueSoundProfile({ volume: -1, audioIds: 'x' } as never)).toMatchObject({ volume: 0, audioIds: [] });
+		expect(normalizeDialogueSoundProfile({ volume: -1, audioIds: 'x' } as never)).toMatchObject({
+			volume: 0,
+			audioIds: []
+		});
 	});
 });
 
@@ -120,7 +137,12 @@ describe('newDialogueSoundProfile', () => {
 	it('numbers the name and key after the list and takes an unused id', () => {
 		const existing = [createDialogueSoundProfile('dialogue-sound-aaaaaaaa')];
 		const made = newDialogueSoundProfile(existing);
-		expect(made).toMatchObject({ name: 'Sound Profile 2', key: 'sound_2', audioIds: [], characterInterval: 1 });
+		expect(made).toMatchObject({
+			name: 'Sound Profile 2',
+			key: 'sound_2',
+			audioIds: [],
+			characterInterval: 1
+		});
 		expect(made.id).toMatch(/^dialogue-sound-[0-9a-z]{8}$/);
 		expect(made.id).not.toBe(existing[0].id);
 	});

@@ -80,7 +80,8 @@ export function isSoundingCharacter(character: string, profile: Partial<Dialogue
 	if (character === '') return false;
 	if (character === ' ' && profile.skipSilentSpaces !== false) return false;
 	if ((character === '\n' || character === '\r') && profile.skipSilentNewLines !== false) return false;
-	const silent = typeof profile.silentCharacters === 'string' ? profile.silentCharacters : defaultSilentCharacters;
+	const silent =
+		typeof profile.silentCharacters === 'string' ? profile.silentCharacters : defaultSilentCharacters;
 	for (const s of silent) if (s !== ' ' && s === character) return false;
 	return true;
 }
