@@ -5,7 +5,7 @@
  */
 import { get, writable } from 'svelte/store';
 import { createChoiceLayout, currentStory, type Choice, type ChoiceLayout, type Story } from '$model';
-import { freezePlayer, releasePlayer, type FreezableScene } from './player-freeze';
+import { freezePlayer, releasePlayer, watchSceneEnd, type FreezableScene } from './player-freeze';
 
 export interface ChoicesOverlayState {
 	prompt: string;
@@ -35,6 +35,7 @@ export interface StartChoicesOptions {
 let onSelectCallback: StartChoicesOptions['onSelect'] | null = null;
 let onReplacedCallback: (() => void) | null = null;
 let choicesScene: FreezableScene | null = null;
+let unwatchScene: (() => void) | null = null;
 
 function clampIndex(index: number, count: number): number {
 	return Math.min(Math.max(0, Math.floor(index)), count - 1);
@@ -56,6 +57,8 @@ export function resolveChoiceLayout(story: Story, layoutId?: string | null): Cho
 
 function resetChoices(): void {
 	activeChoicesOverlay.set(null);
+	unwatchScene?.();
+	unwatchScene = null;
 	if (choicesScene) {
 		releasePlayer(choicesScene, 'choices');
 		choicesScene = null;
@@ -85,7 +88,11 @@ export function startChoices({
 		onSelectCallback = onSelect;
 		onReplacedCallback = onReplaced ?? null;
 		choicesScene = gameScene ?? null;
-		if (choicesScene) freezePlayer(choicesScene, 'choices');
+		if (choicesScene) {
+			freezePlayer(choicesScene, 'choices');
+			// A scene that is reset or destroyed takes its choices with it.
+			unwatchScene = watchSceneEnd(choicesScene, cancelChoices);
+		}
 		playingChoices.set(true);
 		const preview = layout?.preview?.selectedIndex;
 		const selectedIndex = clampIndex(

@@ -1,5 +1,6 @@
 // Dialogue and choices: the script language, playback with typing sounds, and the choice state.
 export * from './choices';
+export * from './dialogue-actions';
 export * from './playback';
 export * from './player-freeze';
 export * from './resolve';

@@ -8,7 +8,7 @@
  */
 import { writable, get } from 'svelte/store';
 import { currentStory, type DialogueLayout } from '$model';
-import { freezePlayer, releasePlayer, type FreezableScene } from './player-freeze';
+import { freezePlayer, releasePlayer, watchSceneEnd, type FreezableScene } from './player-freeze';
 import {
 	resolveDialogueLayout,
 	resolveDialogueSoundRef,
@@ -81,6 +81,7 @@ let typingTimer: ReturnType<typeof setInterval> | null = null;
 let waitTimer: ReturnType<typeof setTimeout> | null = null;
 let onCompleteCallback: (() => void) | null = null;
 let dialogueScene: DialogueScene | null = null;
+let unwatchScene: (() => void) | null = null;
 /** Character index to the events still to run there, in order. */
 let pendingPoints = new Map<number, DialogueTimelineEvent[]>();
 let activeSounds = new Set<TypingSoundObject>();
@@ -271,6 +272,8 @@ function resetDialogue(): void {
 	pendingPoints = new Map();
 	soundHolder.player = null;
 	activeDialogueOverlay.set(null);
+	unwatchScene?.();
+	unwatchScene = null;
 	if (dialogueScene) {
 		releasePlayer(dialogueScene, 'dialogue');
 		dialogueScene = null;
@@ -304,7 +307,11 @@ export function startDialogue({ source, gameScene, layoutId, onComplete }: Start
 		const layout = resolveDialogueLayout(currentStory(), layoutId);
 		onCompleteCallback = onComplete;
 		dialogueScene = gameScene ?? null;
-		if (dialogueScene) freezePlayer(dialogueScene, 'dialogue');
+		if (dialogueScene) {
+			freezePlayer(dialogueScene, 'dialogue');
+			// A scene that is reset or destroyed takes its dialogue with it.
+			unwatchScene = watchSceneEnd(dialogueScene, cancelDialogue);
+		}
 		playingDialogue.set(true);
 		showDialoguePage(pages, 0, layout);
 	} finally {

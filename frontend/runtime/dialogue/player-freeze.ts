@@ -8,6 +8,11 @@ export interface FreezableScene {
 	player?: { disablePlayerMovement(): void; enablePlayerMovement?(): void } | null;
 	/** Set while a dialogue or choices are shown: the player's interact key starts no trigger. */
 	playingDialogue: boolean;
+	/** The scene's own events ("shutdown" when it is reset or stopped, "destroy"). */
+	events?: {
+		once(event: string, callback: () => void): unknown;
+		off(event: string, callback: () => void): unknown;
+	};
 }
 
 export type FreezeHolder = 'dialogue' | 'choices';
@@ -30,4 +35,24 @@ export function releasePlayer(scene: FreezableScene, holder: FreezeHolder): void
 	claims.delete(scene);
 	scene.player?.enablePlayerMovement?.();
 	scene.playingDialogue = false;
+}
+
+const sceneEndEvents = ['shutdown', 'destroy'];
+
+/**
+ * Calls `onEnd` once when the scene shuts down or is destroyed (its runner has then ended the
+ * actions waiting on it, and its player is gone); the result stops watching.
+ */
+export function watchSceneEnd(scene: FreezableScene, onEnd: () => void): () => void {
+	const events = scene.events;
+	if (!events) return () => {};
+	const unwatch = () => {
+		for (const event of sceneEndEvents) events.off(event, handler);
+	};
+	const handler = () => {
+		unwatch();
+		onEnd();
+	};
+	for (const event of sceneEndEvents) events.once(event, handler);
+	return unwatch;
 }
