@@ -91,7 +91,10 @@ describe('dialogue in a running game', () => {
 		await page.keyboard.press('Enter');
 		await expect.poll(() => dialogueText(page)).toBeNull();
 		expect(await page.evaluate(() => qmHarness.scene().playingDialogue)).toBe(false);
-		expect(await triesToWalk(page)).toBe(true);
+		const before = await playerX(page);
+		await page.keyboard.down('ArrowRight');
+		await expect.poll(() => playerX(page)).toBeGreaterThan(before);
+		await page.keyboard.up('ArrowRight');
 		expect(errors).toEqual([]);
 		await context.close();
 	});
@@ -118,30 +121,41 @@ describe('dialogue in a running game', () => {
 			skipSilentNewLines: true,
 			silentCharacters: '. , ! ? ; :'
 		};
-		await page.evaluate((profile) => {
-			qmHarness.story().player.dialogueSoundProfiles = [profile];
-			qmHarness.dialogue.addTone('tone', 5);
-			qmHarness.dialogue.start('@dialogue_sound player voice\nabc defghijklmnopqrstuvwxyz');
-		}, profile);
+		// Long enough to be still typing on a loaded machine; each tone outlasts the test.
+		const text = 'abc ' + 'defghijklmnopqrstuvwxyzabc'.repeat(20);
+		await page.evaluate(
+			({ profile, text }) => {
+				qmHarness.story().player.dialogueSoundProfiles = [profile];
+				qmHarness.dialogue.addTone('tone', 60);
+				qmHarness.dialogue.start('@dialogue_sound player voice\n' + text);
+			},
+			{ profile, text }
+		);
 		await expect
 			.poll(() => page.evaluate(() => qmHarness.dialogue.sounds('tone').length))
 			.toBeGreaterThanOrEqual(4);
 
-		const { sounds, expected } = await page.evaluate((profile) => {
-			const sounds = qmHarness.dialogue.sounds('tone');
-			const letters = Array.from('abcdefghijklmnopqrstuvwxyz').slice(0, sounds.length);
-			return { sounds, expected: letters.map((ch) => qmHarness.dialogue.pickTypingSoundPitch(profile, ch)) };
-		}, profile);
-		expect(sounds.map((sound) => sound.rate)).toEqual(expected.slice(0, sounds.length));
-		for (const sound of sounds) {
+		// What sounds while typing, then a reveal, in one step.
+		const seen = await page.evaluate(
+			({ profile, text }) => {
+				const typing = document.getElementById('dialogue-text')?.textContent !== text;
+				const sounds = qmHarness.dialogue.sounds('tone');
+				const letters = Array.from(text.replaceAll(' ', '')).slice(0, sounds.length);
+				const expected = letters.map((ch) => qmHarness.dialogue.pickTypingSoundPitch(profile, ch));
+				qmHarness.dialogue.advance();
+				return { typing, sounds, expected, afterReveal: qmHarness.dialogue.sounds('tone') };
+			},
+			{ profile, text }
+		);
+		expect(seen.typing).toBe(true);
+		expect(seen.sounds.map((sound) => sound.rate)).toEqual(seen.expected);
+		for (const sound of seen.sounds) {
 			expect(sound.playing).toBe(true);
 			expect(sound.volume).toBeCloseTo(0.3, 5); // the engine keeps gains in single precision
 		}
-		expect(new Set(expected).size).toBeGreaterThan(1);
-
-		await page.evaluate(() => qmHarness.dialogue.advance());
-		expect(await page.evaluate(() => qmHarness.dialogue.sounds('tone'))).toEqual([]);
-		expect(await dialogueText(page)).toBe('abc defghijklmnopqrstuvwxyz');
+		expect(new Set(seen.expected).size).toBeGreaterThan(1);
+		expect(seen.afterReveal).toEqual([]);
+		await expect.poll(() => dialogueText(page)).toBe(text);
 		expect(errors).toEqual([]);
 		await context.close();
 	});
