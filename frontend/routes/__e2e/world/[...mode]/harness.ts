@@ -415,7 +415,8 @@ const harness = {
 			);
 			return live.map((sound) => ({
 				rate: sound.rate,
-				volume: sound.volume,
+				// The gain node reports a new volume only once the audio thread has taken it.
+				volume: (sound as unknown as { config: Phaser.Types.Sound.SoundConfig }).config.volume ?? NaN,
 				playing: sound.isPlaying
 			}));
 		},
