@@ -83,7 +83,7 @@ afterAll(async () => {
 const notes = (page: Page) => page.$$eval('#notes li', (items) => items.map((item) => item.textContent));
 
 describe('story runner in a running game', () => {
-	it('plays the start list with conditionals, pause, skipped types and a plug-in stop', async () => {
+	it('plays the start list with conditionals, pause, skipped types and a plug-in stop, again after a reset; cut-short animations end', async () => {
 		const { page, context, errors } = await session.newPage();
 		try {
 			const warnings: string[] = [];
@@ -130,6 +130,11 @@ describe('story runner in a running game', () => {
 							}
 						},
 						{
+							name: 'Never end',
+							parameterDefs: {},
+							execute() {}
+						},
+						{
 							name: 'Stop',
 							parameterDefs: {},
 							execute(_params, context) {
@@ -159,6 +164,75 @@ describe('story runner in a running game', () => {
 			]);
 			expect(warnings).toContain('No handler found for action type: teleportAction');
 			expect(warnings.some((text) => text.includes('"moveCameraAction" cannot be played yet'))).toBe(true);
+
+			// A list waiting on an action that never ends is ended with its scene: after a reset the
+			// start list plays again instead of finding the scene stopped for ever.
+			await page.evaluate(() => {
+				const scene = window.__e2e!.activeScene()!;
+				void scene.storyRunner.playActions([
+					{ id: 'h1', type: 'plugin:page-notes:never-end' },
+					{ id: 'h2', type: 'plugin:page-notes:write', pluginParams: { text: 'played after the hang' } }
+				]);
+			});
+			await page.waitForFunction(() => window.__e2e!.actionsRunning() === true);
+			await page.evaluate(() => window.__e2e!.activeScene()!.reset());
+			await page.waitForFunction(() => document.querySelectorAll('#notes li').length === 5);
+			await page.evaluate(() => window.game!.resume());
+			await page.waitForFunction(() => document.querySelectorAll('#notes li').length === 6);
+			await page.waitForFunction(() => window.__e2e!.actionsRunning() === false);
+			expect((await notes(page)).slice(3)).toEqual([
+				'the condition held (map-a)',
+				'went on past the unknown type (map-a)',
+				'played after the resume (map-a)'
+			]);
+
+			// A one-shot animation cut short still ends, so an action waiting on it ends too.
+			const cutShort = await page.evaluate(async () => {
+				const scene = window.__e2e!.activeScene()!;
+				scene.anims.create({
+					key: 'e2e-slow-wave',
+					frames: [{ key: '__WHITE' }, { key: '__WHITE' }],
+					frameRate: 0.5,
+					repeat: 0
+				});
+				type OneShot = Phaser.GameObjects.Sprite & { playAnimation(key: string): Promise<void> };
+				const ActorSprite = Object.getPrototypeOf(scene.player.constructor) as new (
+					...args: unknown[]
+				) => OneShot;
+				scene.anims.create({
+					key: 'e2e-quick-wave',
+					frames: [{ key: '__WHITE' }, { key: '__WHITE' }],
+					frameRate: 20,
+					repeat: 0
+				});
+				const outcome = (sprite: OneShot, cut: () => void, key = 'e2e-slow-wave') => {
+					const ended = sprite.playAnimation(key).then(() => 'ended');
+					cut();
+					const late = new Promise((resolve) => setTimeout(() => resolve('still playing'), 300));
+					return Promise.race([ended, late]);
+				};
+				const destroyed = new ActorSprite(scene, 0, 0, null);
+				const stopped = new ActorSprite(scene, 0, 0, null);
+				const left = new ActorSprite(scene, 0, 0, null);
+				const quick = new ActorSprite(scene, 0, 0, null);
+				const result = {
+					destroyed: await outcome(destroyed, () => destroyed.destroy()),
+					stopped: await outcome(stopped, () => stopped.anims.stop()),
+					untouched: await outcome(left, () => {}),
+					completed: await outcome(quick, () => {}, 'e2e-quick-wave')
+				};
+				quick.destroy();
+				stopped.destroy();
+				left.destroy();
+				return result;
+			});
+			expect(cutShort).toEqual({
+				destroyed: 'ended',
+				stopped: 'ended',
+				untouched: 'still playing',
+				completed: 'ended'
+			});
+
 			expect(errors).toEqual([]);
 			if (process.env.QM_E2E_SCREENSHOTS) {
 				await page.screenshot({ path: `${process.env.QM_E2E_SCREENSHOTS}/story-runner.png` });
