@@ -1,8 +1,10 @@
 // The game runtime: app modes, start-up and restart, asset URLs, music, the loading and map scenes,
-// the seams through which the terrain, actors and map editor plug in, and the action system.
+// dialogue and choices, the seams through which the terrain, actors and map editor plug in, and the
+// action system.
 export * from './app-mode';
 export { appState } from './app-state.svelte';
 export * from './asset-urls';
+export * from './dialogue';
 export * from './game-seams';
 export * from './game-size';
 export * from './game-stores';

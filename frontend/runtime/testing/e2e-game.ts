@@ -22,7 +22,7 @@ import {
 import { actionsRunning } from '../actions/runner-stores';
 import { StoryRunner } from '../actions/story-runner';
 import { pluginRegistry } from '../plugins/plugin-registry';
-import { installGameSeams } from '../game-seams';
+import { defaultGameSeams, installGameSeams } from '../game-seams';
 import type { MapScene } from '../map-scene';
 import { NpcSprite } from '../actors/npc-sprite';
 import { PlayerSprite } from '../actors/player-sprite';
@@ -90,7 +90,7 @@ export async function startFixtureGame(
 			getAssetUrl: async (_folder, ref) =>
 				listed.includes(ref) ? `${assetsBase}/${encodeURIComponent(ref)}` : null
 		},
-		session: { ...defaultSceneSession(), installGameCrashHandler: crashHandler as never }
+		session: { ...defaultGameSeams.session, installGameCrashHandler: crashHandler as never }
 	});
 	const restoreScene = installSceneSeams({
 		actors: {
@@ -123,15 +123,5 @@ export async function startFixtureGame(
 		unwatchImages();
 		restoreScene();
 		restoreGame();
-	};
-}
-
-function defaultSceneSession() {
-	return {
-		installGameCrashHandler: () => {},
-		cancelDialogue: () => {},
-		cancelChoices: () => {},
-		clearInGameImageList: () => {},
-		hasPendingSaveRecord: () => false
 	};
 }
