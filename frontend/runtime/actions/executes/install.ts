@@ -3,8 +3,6 @@
  * choices are installed by the dialogue playback, Save game and Load game by the save system, Add
  * event and Remove event by the story event triggers.
  */
-import { inGameImages } from '$model';
-import { gameSeams, installGameSeams } from '../../game-seams';
 import { installActionExecute, type ActionExecute } from '../execute-seams';
 import { fadeTransition, moveCamera, shakeCamera } from './camera';
 import { setVariable, stopEvent, waitTimer } from './control-flow';
@@ -63,16 +61,10 @@ export const builtInExecutes: Readonly<Record<string, ActionExecute>> = Object.f
 
 let installed: (() => void) | null = null;
 
-/**
- * Installs the routines once (later calls do nothing) and lets a game empty the list of shown
- * images; the result takes them out again (tests).
- */
+/** Installs the routines once (later calls do nothing); the result takes them out again (tests). */
 export function installBuiltInActions(): () => void {
 	if (installed) return installed;
 	const undo = Object.entries(builtInExecutes).map(([type, execute]) => installActionExecute(type, execute));
-	undo.push(
-		installGameSeams({ session: { ...gameSeams.session, clearInGameImageList: () => inGameImages.clear() } })
-	);
 	installed = () => {
 		for (const step of undo.reverse()) step();
 		installed = null;
