@@ -1,5 +1,5 @@
 /**
- * The loadable URL of a nine-slice background image, resolved whenever the background changes.
+ * Loadable URLs of the asset references the boxes draw (nine-slice images, portraits).
  * In the editor the reference is an asset of the open project (page context "folder_name"); in
  * the player there is no project and references are URLs already.
  */
@@ -11,7 +11,7 @@ import { nineSliceSource } from './layout-css';
 /** The page context key naming the open project's folder. */
 export const folderNameContextKey = 'folder_name';
 
-export async function resolveBackgroundImageUrl(reference: string, folder: string | undefined): Promise<string | null> {
+export async function resolveOverlayAssetUrl(reference: string, folder: string | undefined): Promise<string | null> {
 	if (/^(blob|data):/i.test(reference) || !folder) return reference;
 	return loadAssetUrl(reference, folder);
 }
@@ -25,7 +25,7 @@ export function backgroundImageUrl(background: () => LayoutBackground | null | u
 		url = null;
 		if (!reference) return;
 		let current = true;
-		resolveBackgroundImageUrl(reference, folder)
+		resolveOverlayAssetUrl(reference, folder)
 			.then((resolved) => {
 				if (current) url = resolved;
 			})
