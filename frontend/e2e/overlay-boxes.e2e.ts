@@ -1,10 +1,19 @@
 import { rm } from 'node:fs/promises';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { DialogueLayout } from '$model';
+import { pngFrom } from '../../scripts/lib/pixels.mjs';
 import { startSession, type E2eSession } from './browser';
 import { buildOverlayPage } from './overlay-page/build';
 
 interface Harness {
+	view: 'dialogue' | 'choices';
+	layout: DialogueLayout;
+	name: string;
+	portrait: unknown;
+	prompt: string;
+	choices: { text: string; choiceId: string }[];
+	selectedIndex: number;
 	width: number;
 	height: number;
 	interactive: boolean;
@@ -237,6 +246,156 @@ describe('dialogue box paging', () => {
 			});
 			expect(joined).toBe(text);
 		}
+		await context.close();
+	});
+});
+
+/** A 30 × 30 PNG with a 10 px gold border around blue: a nine-slice frame, and a portrait. */
+const pixelPng =
+	'data:image/png;base64,' +
+	Buffer.from(
+		pngFrom(30, 30, (x: number, y: number) =>
+			x < 10 || y < 10 || x >= 20 || y >= 20 ? [230, 180, 40, 255] : [30, 40, 120, 255]
+		)
+	).toString('base64');
+
+describe('layouts drawn', () => {
+	it('a nine-slice frame is drawn from its image, with the fallback frame while the image cannot be found', async () => {
+		const resolved = await open();
+		await run(resolved.page, (qm, src) => {
+			Object.assign(qm.layout.textBox, {
+				background: { type: 'nine-slice', src, slice: { top: 10, right: 10, bottom: 10, left: 10 }, repeat: 'stretch' }
+			});
+			qm.page('Framed.', false);
+		}, pixelPng);
+		const button = resolved.page.locator('.dialogue-button');
+		await expect.poll(() => button.evaluate((el) => getComputedStyle(el).borderImageSource)).toContain('data:image/png');
+		expect(await button.evaluate((el) => getComputedStyle(el).borderTopWidth)).toBe('10px');
+
+		// With a project open the reference is one of its assets; none answers here.
+		const missing = await open('?folder=project-1');
+		await run(missing.page, (qm) => {
+			Object.assign(qm.layout.textBox, {
+				background: { type: 'nine-slice', src: 'frame-missing.png', slice: { top: 10, right: 10, bottom: 10, left: 10 }, repeat: 'stretch' }
+			});
+			qm.page('Framed.', false);
+		});
+		const fallback = missing.page.locator('.dialogue-button');
+		const style = await fallback.evaluate((el) => {
+			const computed = getComputedStyle(el);
+			return [computed.borderImageSource, computed.borderTopColor, computed.backgroundColor];
+		});
+		expect(style).toEqual(['none', 'rgb(255, 255, 255)', 'rgb(0, 0, 0)']);
+		await resolved.context.close();
+		await missing.context.close();
+	});
+
+	it('hostile colours, fonts and image references stay inside their own declarations', async () => {
+		const { page, context } = await open();
+		await run(page, (qm) => {
+			const styles = qm.layout.textBox.textStyles;
+			styles.fontFamily = 'Inter"; color: rgb(255, 0, 0); font-size: 1px; x: "';
+			styles.color = 'blue; background: rgb(255, 0, 0)';
+			Object.assign(qm.layout.nameBox.background, { backgroundColor: '#123456; border-left: 40px solid red' });
+			qm.name = 'Mallory';
+			qm.page('Quotes " and \' and ); } stay text.', false);
+		});
+		const paragraph = page.locator('.dialogue-text');
+		const computed = await paragraph.evaluate((el) => {
+			const style = getComputedStyle(el);
+			return { color: style.color, background: style.backgroundColor, family: style.fontFamily, size: parseFloat(style.fontSize) };
+		});
+		expect(computed.color).toBe('rgb(255, 255, 255)');
+		expect(computed.background).toBe('rgba(0, 0, 0, 0)');
+		expect(computed.size).toBeGreaterThan(20);
+		// The whole hostile text is a family name (split at its commas like any list).
+		expect(computed.family).toContain('"Inter\\"; color: rgb(255"');
+		expect(await paragraph.textContent()).toBe('Quotes " and \' and ); } stay text.');
+		expect(await page.locator('.name-box').evaluate((el) => getComputedStyle(el).borderLeftWidth)).toBe('2px');
+		await context.close();
+	});
+
+	it('portraits are drawn in the box, full above and full below, on either side', async () => {
+		const { page, context } = await open();
+		const boxes: Record<string, { portrait: DOMRect; text: DOMRect; box: DOMRect }> = {};
+		for (const [style, vertical, side] of [
+			['box', 'above', 'left'],
+			['box', 'above', 'right'],
+			['full', 'above', 'left'],
+			['full', 'below', 'right']
+		]) {
+			await run(page, (qm, arg) => {
+				const [style, vertical, side, src] = arg;
+				Object.assign(qm.layout.portrait, { enabled: true, style, vertical, side });
+				qm.portrait = { id: 'p', name: 'Hero', key: 'hero', sourceType: 'static', assetId: 'i', src, animationConfig: null };
+				qm.name = 'Hero';
+				qm.page('A line beside the portrait.', false);
+			}, [style, vertical, side, pixelPng]);
+			const image = page.locator('img[alt="Hero"]');
+			await image.waitFor();
+			await expect.poll(() => image.evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth)).toBe(30);
+			boxes[`${style}-${vertical}-${side}`] = await page.evaluate(() => {
+				const rect = (selector: string) => document.querySelector(selector)!.getBoundingClientRect().toJSON();
+				return { portrait: rect('img[alt="Hero"]'), text: rect('.dialogue-text'), box: rect('.dialogue-button') };
+			});
+			await page.screenshot({ path: `/tmp/qm-dialogue-portrait-${style}-${vertical}-${side}.png` });
+		}
+		const boxLeft = boxes['box-above-left'];
+		expect(boxLeft.portrait.right).toBeLessThanOrEqual(boxLeft.text.left);
+		const boxRight = boxes['box-above-right'];
+		expect(boxRight.portrait.left).toBeGreaterThanOrEqual(boxRight.text.right);
+		const fullLeft = boxes['full-above-left'];
+		expect(fullLeft.text.left).toBeGreaterThan(fullLeft.box.left + fullLeft.box.width / 3);
+		const fullBelow = boxes['full-below-right'];
+		expect(fullBelow.portrait.left).toBeGreaterThanOrEqual(fullBelow.box.right - fullBelow.box.width / 3 - 1);
+		expect(await page.locator('img[alt="Hero"]').evaluate((el) => el.style.length)).toBe(0);
+		await context.close();
+	});
+});
+
+describe('choices box', () => {
+	async function openChoices(interactive: boolean) {
+		const opened = await open();
+		await run(opened.page, (qm, value) => {
+			qm.view = 'choices';
+			qm.interactive = value;
+			qm.prompt = 'Where to?';
+			qm.choices = [
+				{ text: 'North', choiceId: 'a' },
+				{ text: 'South', choiceId: 'b' },
+				{ text: 'Stay  here', choiceId: 'c' }
+			];
+			qm.selectedIndex = 2;
+			qm.flush();
+		}, interactive);
+		return opened;
+	}
+
+	it('shows the prompt and choices, marks the selection, and reports hover and click', async () => {
+		const { page, context, errors } = await openChoices(true);
+		expect(await page.locator('.choice-prompt').textContent()).toBe('Where to?');
+		expect(await page.locator('.choice-row').allTextContents()).toEqual(['North', 'South', 'Stay  here']);
+		expect(await page.locator('.choice-row--selected').textContent()).toBe('Stay  here');
+		await page.screenshot({ path: '/tmp/qm-choices.png' });
+
+		await page.locator('.choice-row').nth(0).hover();
+		await expect.poll(() => page.locator('.choice-row--selected').textContent()).toBe('North');
+		await page.locator('.choice-row').nth(1).click();
+		expect(await run(page, (qm) => qm.calls)).toEqual(['hover:0', 'hover:1', 'select:1']);
+		const hovered = await page.locator('.choice-row').nth(1).evaluate((el) => getComputedStyle(el).backgroundColor);
+		expect(hovered).toBe('rgb(47, 47, 47)');
+		expect(errors).toEqual([]);
+		await context.close();
+	});
+
+	it('when not interactive the rows are disabled and neither hover nor click report', async () => {
+		const { page, context } = await openChoices(false);
+		const rows = page.locator('.choice-row');
+		expect(await rows.evaluateAll((all) => all.every((row) => (row as HTMLButtonElement).disabled))).toBe(true);
+		await rows.nth(0).hover({ force: true });
+		await rows.nth(0).click({ force: true });
+		expect(await run(page, (qm) => qm.calls)).toEqual([]);
+		expect(await page.locator('.choice-row--selected').textContent()).toBe('Stay  here');
 		await context.close();
 	});
 });
