@@ -15,6 +15,7 @@ import type Phaser from 'phaser';
 import type { Readable } from 'svelte/store';
 import { readable } from 'svelte/store';
 import type { ActionEntry, AnimationSet, MapSnapshot, PlayerDefinition, StoryEvent } from '$model';
+import { StoryRunner } from './actions/story-runner';
 import type { MapScene } from './map-scene';
 
 // --- actors and map objects -------------------------------------------------------------------
@@ -38,8 +39,10 @@ export type PlayerActor = ActorObject & {
 	enterEditor(): void;
 	/** Takes play control: movement input on (play modes). */
 	exitEditor(): void;
-	/** Movement input off (the game preview shows the player standing). */
+	/** Movement input off (the game preview shows the player standing; dialogue and choices). */
 	disablePlayerMovement(): void;
+	/** Movement input on again. */
+	enablePlayerMovement(): void;
 	/** Ends the player's input subscriptions and handlers. */
 	removeListeners(): void;
 };
@@ -110,6 +113,8 @@ export interface StoryRunnerLike {
 	playActions(actions: ActionEntry[]): Promise<void>;
 	/** Stops every list of this runner. */
 	stopActions(): void;
+	/** Stops every list and ends the actions still in progress (the scene is shutting down). */
+	shutdown?(): void;
 }
 
 export interface ActionRunnerSeam {
@@ -187,6 +192,7 @@ const defaults: SceneSeams = {
 				enterEditor: nothing,
 				exitEditor: nothing,
 				disablePlayerMovement: nothing,
+				enablePlayerMovement: nothing,
 				removeListeners: nothing
 			}),
 		createNpc: (scene, x, y, inGameCharacterId) =>
@@ -209,7 +215,7 @@ const defaults: SceneSeams = {
 		}
 	},
 	actionRunner: {
-		createStoryRunner: () => ({ playActions: async () => {}, stopActions: nothing })
+		createStoryRunner: (scene) => new StoryRunner(scene)
 	},
 	snapshots: { restoreMapFromSnapshot: nothing },
 	previews: {
