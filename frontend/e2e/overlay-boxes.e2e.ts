@@ -348,7 +348,17 @@ describe('layouts drawn', () => {
 		expect(fullLeft.text.left).toBeGreaterThan(fullLeft.box.left + fullLeft.box.width / 3);
 		const fullBelow = boxes['full-below-right'];
 		expect(fullBelow.portrait.left).toBeGreaterThanOrEqual(fullBelow.box.right - fullBelow.box.width / 3 - 1);
-		expect(await page.locator('img[alt="Hero"]').evaluate((el) => el.style.length)).toBe(0);
+
+		// An animated portrait shows its strip's first frame until a strip player is registered.
+		await run(page, (qm, src) => {
+			Object.assign(qm.layout.portrait, { enabled: true, style: 'full', vertical: 'above', side: 'left' });
+			qm.portrait = { id: 'p', name: 'Hero', key: 'hero', sourceType: 'animated', assetId: 'a', src, animationConfig: { frameWidth: 10, frameHeight: 30 } };
+			qm.flush();
+		}, pixelPng);
+		const strip = page.locator('.full-portrait .first-frame');
+		await strip.locator('img').waitFor();
+		const frame = await strip.boundingBox();
+		expect(frame!.height / frame!.width).toBeCloseTo(3, 1);
 		await context.close();
 	});
 });

@@ -1,7 +1,7 @@
 // What the overlay test page shows, and a small stand-in typewriter the tests step by hand.
 import { flushSync } from 'svelte';
 import { createChoiceLayout, createDialogueLayout, type ChoiceLayout, type DialogueLayout } from '$model';
-import type { ResolvedPortrait } from '$runtime/overlay/resolved-portrait';
+import type { ResolvedPortrait } from '$runtime/dialogue/resolve';
 
 function dialogueLayout(): DialogueLayout {
 	const layout = createDialogueLayout('dialogue-layout-1');
