@@ -61,17 +61,26 @@ const shown = (page: Page) => page.locator('.dialogue-text').textContent();
 const indicatorShown = (page: Page) => page.locator('.advance-indicator').isVisible();
 /** The parts of a text as the box would split it at its current size, measured in the page. */
 const partsOf = (page: Page, text: string) =>
-	page.evaluate((value) => (window as unknown as { qmPaginate(t: string): { parts: Part[] } }).qmPaginate(value).parts, text);
+	page.evaluate(
+		(value) => (window as unknown as { qmPaginate(t: string): { parts: Part[] } }).qmPaginate(value).parts,
+		text
+	);
 /** Whether the shown paragraph fits its text area. */
 const paragraphFits = (page: Page) =>
 	page.evaluate(() => {
 		const area = document.querySelector('.dialogue-text-area')!;
 		const paragraph = document.querySelector('.dialogue-text')!;
-		return paragraph.getBoundingClientRect().bottom <= area.getBoundingClientRect().bottom - parseFloat(getComputedStyle(area).paddingBottom) + 0.5;
+		return (
+			paragraph.getBoundingClientRect().bottom <=
+			area.getBoundingClientRect().bottom - parseFloat(getComputedStyle(area).paddingBottom) + 0.5
+		);
 	});
 
 const words = (count: number) =>
-	Array.from({ length: count }, (_, index) => ['river', 'lantern', 'quiet', 'harbour', 'amber', 'stone'][index % 6]).join(' ');
+	Array.from(
+		{ length: count },
+		(_, index) => ['river', 'lantern', 'quiet', 'harbour', 'amber', 'stone'][index % 6]
+	).join(' ');
 
 describe('dialogue box paging', () => {
 	it('a page that fits is one part and shows the indicator only when asked, once typed', async () => {
@@ -151,26 +160,31 @@ describe('dialogue box paging', () => {
 	it.each([
 		['the box', 46, 12, true],
 		['the box, in letters taller than the box', 1200, 1, false]
-	])('a single word wider than %s is cut between characters, at least one per part', async (_, fontSize, repeat, fitsLines) => {
-		const { page, context } = await open();
-		const word = 'Pneumonoultramicroscopicsilicovolcanoconiosis'.repeat(repeat);
-		await page.evaluate((size) => {
-			const qm = (window as unknown as { qm: { layout: { textBox: { textStyles: { fontSize: number } } } } }).qm;
-			qm.layout.textBox.textStyles.fontSize = size;
-		}, fontSize);
-		await run(page, (qm, value) => qm.page(value, false), word);
-		const seen: string[] = [];
-		for (let i = 0; i < 600; i++) {
-			seen.push((await shown(page)) ?? '');
-			if (fitsLines) expect(await paragraphFits(page)).toBe(true);
-			await page.keyboard.press('Enter');
-			if ((await run(page, (qm) => qm.calls)).includes('advance')) break;
+	])(
+		'a single word wider than %s is cut between characters, at least one per part',
+		async (_, fontSize, repeat, fitsLines) => {
+			const { page, context } = await open();
+			const word = 'Pneumonoultramicroscopicsilicovolcanoconiosis'.repeat(repeat);
+			await page.evaluate((size) => {
+				const qm = (
+					window as unknown as { qm: { layout: { textBox: { textStyles: { fontSize: number } } } } }
+				).qm;
+				qm.layout.textBox.textStyles.fontSize = size;
+			}, fontSize);
+			await run(page, (qm, value) => qm.page(value, false), word);
+			const seen: string[] = [];
+			for (let i = 0; i < 600; i++) {
+				seen.push((await shown(page)) ?? '');
+				if (fitsLines) expect(await paragraphFits(page)).toBe(true);
+				await page.keyboard.press('Enter');
+				if ((await run(page, (qm) => qm.calls)).includes('advance')) break;
+			}
+			expect(seen.length).toBeGreaterThan(1);
+			expect(seen.every((part) => part.length >= 1)).toBe(true);
+			expect(seen.join('')).toBe(word);
+			await context.close();
 		}
-		expect(seen.length).toBeGreaterThan(1);
-		expect(seen.every((part) => part.length >= 1)).toBe(true);
-		expect(seen.join('')).toBe(word);
-		await context.close();
-	});
+	);
 
 	it('a resize splits the page again and starts at its first part', async () => {
 		const { page, context } = await open();
@@ -196,10 +210,14 @@ describe('dialogue box paging', () => {
 	it('when not interactive the box is disabled and keys do nothing', async () => {
 		const { page, context } = await open();
 		const text = words(60);
-		await run(page, (qm, value) => {
-			qm.interactive = false;
-			qm.page(value, false);
-		}, text);
+		await run(
+			page,
+			(qm, value) => {
+				qm.interactive = false;
+				qm.page(value, false);
+			},
+			text
+		);
 		const first = await shown(page);
 		expect(await page.locator('.dialogue-button').isDisabled()).toBe(true);
 		await page.keyboard.press('Enter');
@@ -208,11 +226,13 @@ describe('dialogue box paging', () => {
 		expect(await shown(page)).toBe(first);
 		expect(await run(page, (qm) => qm.calls)).toEqual([]);
 		// Keys the box ignores keep their default.
-		expect(await page.evaluate(() => {
-			const event = new KeyboardEvent('keydown', { key: 'Enter', cancelable: true });
-			window.dispatchEvent(event);
-			return event.defaultPrevented;
-		})).toBe(false);
+		expect(
+			await page.evaluate(() => {
+				const event = new KeyboardEvent('keydown', { key: 'Enter', cancelable: true });
+				window.dispatchEvent(event);
+				return event.defaultPrevented;
+			})
+		).toBe(false);
 		await context.close();
 	});
 
@@ -262,21 +282,37 @@ const pixelPng =
 describe('layouts drawn', () => {
 	it('a nine-slice frame is drawn from its image, with the fallback frame while the image cannot be found', async () => {
 		const resolved = await open();
-		await run(resolved.page, (qm, src) => {
-			Object.assign(qm.layout.textBox, {
-				background: { type: 'nine-slice', src, slice: { top: 10, right: 10, bottom: 10, left: 10 }, repeat: 'stretch' }
-			});
-			qm.page('Framed.', false);
-		}, pixelPng);
+		await run(
+			resolved.page,
+			(qm, src) => {
+				Object.assign(qm.layout.textBox, {
+					background: {
+						type: 'nine-slice',
+						src,
+						slice: { top: 10, right: 10, bottom: 10, left: 10 },
+						repeat: 'stretch'
+					}
+				});
+				qm.page('Framed.', false);
+			},
+			pixelPng
+		);
 		const button = resolved.page.locator('.dialogue-button');
-		await expect.poll(() => button.evaluate((el) => getComputedStyle(el).borderImageSource)).toContain('data:image/png');
+		await expect
+			.poll(() => button.evaluate((el) => getComputedStyle(el).borderImageSource))
+			.toContain('data:image/png');
 		expect(await button.evaluate((el) => getComputedStyle(el).borderTopWidth)).toBe('10px');
 
 		// With a project open the reference is one of its assets; none answers here.
 		const missing = await open('?folder=project-1');
 		await run(missing.page, (qm) => {
 			Object.assign(qm.layout.textBox, {
-				background: { type: 'nine-slice', src: 'frame-missing.png', slice: { top: 10, right: 10, bottom: 10, left: 10 }, repeat: 'stretch' }
+				background: {
+					type: 'nine-slice',
+					src: 'frame-missing.png',
+					slice: { top: 10, right: 10, bottom: 10, left: 10 },
+					repeat: 'stretch'
+				}
 			});
 			qm.page('Framed.', false);
 		});
@@ -296,14 +332,21 @@ describe('layouts drawn', () => {
 			const styles = qm.layout.textBox.textStyles;
 			styles.fontFamily = 'Inter"; color: rgb(255, 0, 0); font-size: 1px; x: "';
 			styles.color = 'blue; background: rgb(255, 0, 0)';
-			Object.assign(qm.layout.nameBox.background, { backgroundColor: '#123456; border-left: 40px solid red' });
+			Object.assign(qm.layout.nameBox.background, {
+				backgroundColor: '#123456; border-left: 40px solid red'
+			});
 			qm.name = 'Mallory';
 			qm.page('Quotes " and \' and ); } stay text.', false);
 		});
 		const paragraph = page.locator('.dialogue-text');
 		const computed = await paragraph.evaluate((el) => {
 			const style = getComputedStyle(el);
-			return { color: style.color, background: style.backgroundColor, family: style.fontFamily, size: parseFloat(style.fontSize) };
+			return {
+				color: style.color,
+				background: style.backgroundColor,
+				family: style.fontFamily,
+				size: parseFloat(style.fontSize)
+			};
 		});
 		expect(computed.color).toBe('rgb(255, 255, 255)');
 		expect(computed.background).toBe('rgba(0, 0, 0, 0)');
@@ -311,7 +354,9 @@ describe('layouts drawn', () => {
 		// The whole hostile text is a family name (split at its commas like any list).
 		expect(computed.family).toContain('"Inter\\"; color: rgb(255"');
 		expect(await paragraph.textContent()).toBe('Quotes " and \' and ); } stay text.');
-		expect(await page.locator('.name-box').evaluate((el) => getComputedStyle(el).borderLeftWidth)).toBe('2px');
+		expect(await page.locator('.name-box').evaluate((el) => getComputedStyle(el).borderLeftWidth)).toBe(
+			'2px'
+		);
 		await context.close();
 	});
 
@@ -324,19 +369,37 @@ describe('layouts drawn', () => {
 			['full', 'above', 'left'],
 			['full', 'below', 'right']
 		]) {
-			await run(page, (qm, arg) => {
-				const [style, vertical, side, src] = arg;
-				Object.assign(qm.layout.portrait, { enabled: true, style, vertical, side });
-				qm.portrait = { id: 'p', name: 'Hero', key: 'hero', sourceType: 'static', assetId: 'i', src, animationConfig: null };
-				qm.name = 'Hero';
-				qm.page('A line beside the portrait.', false);
-			}, [style, vertical, side, pixelPng]);
+			await run(
+				page,
+				(qm, arg) => {
+					const [style, vertical, side, src] = arg;
+					Object.assign(qm.layout.portrait, { enabled: true, style, vertical, side });
+					qm.portrait = {
+						id: 'p',
+						name: 'Hero',
+						key: 'hero',
+						sourceType: 'static',
+						assetId: 'i',
+						src,
+						animationConfig: null
+					};
+					qm.name = 'Hero';
+					qm.page('A line beside the portrait.', false);
+				},
+				[style, vertical, side, pixelPng]
+			);
 			const image = page.locator('img[alt="Hero"]');
 			await image.waitFor();
-			await expect.poll(() => image.evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth)).toBe(30);
+			await expect
+				.poll(() => image.evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth))
+				.toBe(30);
 			boxes[`${style}-${vertical}-${side}`] = await page.evaluate(() => {
 				const rect = (selector: string) => document.querySelector(selector)!.getBoundingClientRect().toJSON();
-				return { portrait: rect('img[alt="Hero"]'), text: rect('.dialogue-text'), box: rect('.dialogue-button') };
+				return {
+					portrait: rect('img[alt="Hero"]'),
+					text: rect('.dialogue-text'),
+					box: rect('.dialogue-button')
+				};
 			});
 			await page.screenshot({ path: `/tmp/qm-dialogue-portrait-${style}-${vertical}-${side}.png` });
 		}
@@ -350,11 +413,23 @@ describe('layouts drawn', () => {
 		expect(fullBelow.portrait.left).toBeGreaterThanOrEqual(fullBelow.box.right - fullBelow.box.width / 3 - 1);
 
 		// An animated portrait shows its strip's first frame until a strip player is registered.
-		await run(page, (qm, src) => {
-			Object.assign(qm.layout.portrait, { enabled: true, style: 'full', vertical: 'above', side: 'left' });
-			qm.portrait = { id: 'p', name: 'Hero', key: 'hero', sourceType: 'animated', assetId: 'a', src, animationConfig: { frameWidth: 10, frameHeight: 30 } };
-			qm.flush();
-		}, pixelPng);
+		await run(
+			page,
+			(qm, src) => {
+				Object.assign(qm.layout.portrait, { enabled: true, style: 'full', vertical: 'above', side: 'left' });
+				qm.portrait = {
+					id: 'p',
+					name: 'Hero',
+					key: 'hero',
+					sourceType: 'animated',
+					assetId: 'a',
+					src,
+					animationConfig: { frameWidth: 10, frameHeight: 30 }
+				};
+				qm.flush();
+			},
+			pixelPng
+		);
 		const strip = page.locator('.full-portrait .first-frame');
 		await strip.locator('img').waitFor();
 		const frame = await strip.boundingBox();
@@ -366,18 +441,22 @@ describe('layouts drawn', () => {
 describe('choices box', () => {
 	async function openChoices(interactive: boolean) {
 		const opened = await open();
-		await run(opened.page, (qm, value) => {
-			qm.view = 'choices';
-			qm.interactive = value;
-			qm.prompt = 'Where to?';
-			qm.choices = [
-				{ text: 'North', choiceId: 'a' },
-				{ text: 'South', choiceId: 'b' },
-				{ text: 'Stay  here', choiceId: 'c' }
-			];
-			qm.selectedIndex = 2;
-			qm.flush();
-		}, interactive);
+		await run(
+			opened.page,
+			(qm, value) => {
+				qm.view = 'choices';
+				qm.interactive = value;
+				qm.prompt = 'Where to?';
+				qm.choices = [
+					{ text: 'North', choiceId: 'a' },
+					{ text: 'South', choiceId: 'b' },
+					{ text: 'Stay  here', choiceId: 'c' }
+				];
+				qm.selectedIndex = 2;
+				qm.flush();
+			},
+			interactive
+		);
 		return opened;
 	}
 
@@ -392,7 +471,10 @@ describe('choices box', () => {
 		await expect.poll(() => page.locator('.choice-row--selected').textContent()).toBe('North');
 		await page.locator('.choice-row').nth(1).click();
 		expect(await run(page, (qm) => qm.calls)).toEqual(['hover:0', 'hover:1', 'select:1']);
-		const hovered = await page.locator('.choice-row').nth(1).evaluate((el) => getComputedStyle(el).backgroundColor);
+		const hovered = await page
+			.locator('.choice-row')
+			.nth(1)
+			.evaluate((el) => getComputedStyle(el).backgroundColor);
 		expect(hovered).toBe('rgb(47, 47, 47)');
 		expect(errors).toEqual([]);
 		await context.close();
@@ -401,7 +483,9 @@ describe('choices box', () => {
 	it('when not interactive the rows are disabled and neither hover nor click report', async () => {
 		const { page, context } = await openChoices(false);
 		const rows = page.locator('.choice-row');
-		expect(await rows.evaluateAll((all) => all.every((row) => (row as HTMLButtonElement).disabled))).toBe(true);
+		expect(await rows.evaluateAll((all) => all.every((row) => (row as HTMLButtonElement).disabled))).toBe(
+			true
+		);
 		await rows.nth(0).hover({ force: true });
 		await rows.nth(0).click({ force: true });
 		expect(await run(page, (qm) => qm.calls)).toEqual([]);

@@ -11,13 +11,18 @@ import { nineSliceSource } from './layout-css';
 /** The page context key naming the open project's folder. */
 export const folderNameContextKey = 'folder_name';
 
-export async function resolveOverlayAssetUrl(reference: string, folder: string | undefined): Promise<string | null> {
+export async function resolveOverlayAssetUrl(
+	reference: string,
+	folder: string | undefined
+): Promise<string | null> {
 	if (/^(blob|data):/i.test(reference) || !folder) return reference;
 	return loadAssetUrl(reference, folder);
 }
 
 /** Tracks the resolved image URL of `background()`; null while resolving, or when there is none. */
-export function backgroundImageUrl(background: () => LayoutBackground | null | undefined): { readonly url: string | null } {
+export function backgroundImageUrl(background: () => LayoutBackground | null | undefined): {
+	readonly url: string | null;
+} {
 	const folder = getContext<string | undefined>(folderNameContextKey);
 	let url = $state<string | null>(null);
 	$effect(() => {

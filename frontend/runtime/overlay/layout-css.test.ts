@@ -45,11 +45,41 @@ const names = (css: string) => declarations(css).map(([name]) => name);
 
 describe('layout background css', () => {
 	it.each([
-		['plain, dialogue', createLayoutBackground(), null, 'dialogue', ['background-color: #000000;', 'border: 2px solid #FFFFFF;', 'border-radius: 6px;']],
-		['plain ignores a url', { ...createLayoutBackground(), backgroundColor: 'rgba(0, 0, 0, 0.5)', borderWidth: 0 }, 'x.png', 'choices', ['background-color: rgba(0, 0, 0, 0.5);', 'border: 0px solid #FFFFFF;', 'border-radius: 6px;']],
-		['nine-slice not resolved, dialogue', nineSlice, null, 'dialogue', ['background-color: #000000;', 'border: 0.4cqw solid #FFFFFF;', 'border-radius: 1.2cqw;']],
-		['nine-slice not resolved, choices', nineSlice, '', 'choices', ['background-color: #000000;', 'border: 2px solid #FFFFFF;', 'border-radius: 6px;']],
-		['no background at all', undefined, null, 'choices', ['background-color: #000000;', 'border: 2px solid #FFFFFF;', 'border-radius: 6px;']],
+		[
+			'plain, dialogue',
+			createLayoutBackground(),
+			null,
+			'dialogue',
+			['background-color: #000000;', 'border: 2px solid #FFFFFF;', 'border-radius: 6px;']
+		],
+		[
+			'plain ignores a url',
+			{ ...createLayoutBackground(), backgroundColor: 'rgba(0, 0, 0, 0.5)', borderWidth: 0 },
+			'x.png',
+			'choices',
+			['background-color: rgba(0, 0, 0, 0.5);', 'border: 0px solid #FFFFFF;', 'border-radius: 6px;']
+		],
+		[
+			'nine-slice not resolved, dialogue',
+			nineSlice,
+			null,
+			'dialogue',
+			['background-color: #000000;', 'border: 0.4cqw solid #FFFFFF;', 'border-radius: 1.2cqw;']
+		],
+		[
+			'nine-slice not resolved, choices',
+			nineSlice,
+			'',
+			'choices',
+			['background-color: #000000;', 'border: 2px solid #FFFFFF;', 'border-radius: 6px;']
+		],
+		[
+			'no background at all',
+			undefined,
+			null,
+			'choices',
+			['background-color: #000000;', 'border: 2px solid #FFFFFF;', 'border-radius: 6px;']
+		],
 		[
 			'nine-slice resolved',
 			nineSlice,
@@ -73,20 +103,30 @@ describe('layout background css', () => {
 	);
 
 	it('is the same for both boxes once the nine-slice image is resolved', () => {
-		expect(layoutBackgroundCss(nineSlice, 'a.png', 'choices')).toEqual(layoutBackgroundCss(nineSlice, 'a.png', 'dialogue'));
+		expect(layoutBackgroundCss(nineSlice, 'a.png', 'choices')).toEqual(
+			layoutBackgroundCss(nineSlice, 'a.png', 'dialogue')
+		);
 	});
 
 	it('keeps hostile colours and urls inside their own declarations', () => {
 		const hostile = "x'); background: url(evil.png); --a: ('";
 		const plain = layoutBackgroundCss(
-			{ ...createLayoutBackground(), backgroundColor: 'red; background-image: url(evil.png)', borderColor: '#fff} body {x:y' },
+			{
+				...createLayoutBackground(),
+				backgroundColor: 'red; background-image: url(evil.png)',
+				borderColor: '#fff} body {x:y'
+			},
 			null,
 			'dialogue'
 		).join(' ');
 		expect(names(plain)).toEqual(['background-color', 'border', 'border-radius']);
 		expect(plain).not.toContain('evil');
 
-		const image = layoutBackgroundCss({ ...nineSlice, repeat: 'round; color: red' as 'repeat' }, hostile, 'dialogue').join(' ');
+		const image = layoutBackgroundCss(
+			{ ...nineSlice, repeat: 'round; color: red' as 'repeat' },
+			hostile,
+			'dialogue'
+		).join(' ');
 		expect(names(image)).toEqual([
 			'background-color',
 			'border-style',
@@ -102,7 +142,13 @@ describe('layout background css', () => {
 });
 
 describe('layout text css', () => {
-	const base = { fontFamily: 'sans-serif', fontSize: 46, fontWeight: 500, color: '#FFFFFF', textAlign: 'center' };
+	const base = {
+		fontFamily: 'sans-serif',
+		fontSize: 46,
+		fontWeight: 500,
+		color: '#FFFFFF',
+		textAlign: 'center'
+	};
 
 	it('writes the font size as a tenth of its value in cqw', () => {
 		expect(layoutTextCss(base)).toBe(
@@ -114,7 +160,7 @@ describe('layout text css', () => {
 		['a family list', 'Inter, "Noto Sans", serif', '"Inter", "Noto Sans", serif'],
 		['a name breaking out', 'Evil"; color: red; x: "', '"Evil\\"; color: red; x: \\""'],
 		['a quoted name breaking out', '"Evil"; color: red', '"Evil; color: red"'],
-		['a quote inside a name', "O'Brien\"s } body {", '"O\'Brien\\"s } body {"'],
+		['a quote inside a name', 'O\'Brien"s } body {', '"O\'Brien\\"s } body {"'],
 		['a name with a backslash and a line break', 'a\\b\nc', '"a\\\\b c"'],
 		['an empty name', '  ', 'sans-serif']
 	])('quotes every family name: %s', (_, fontFamily, expected) => {

@@ -21,7 +21,8 @@ export function cssNumber(value: unknown, fallback: number): number {
 	return typeof number === 'number' && Number.isFinite(number) ? number : fallback;
 }
 
-const colorPattern = /^(#[0-9a-f]{3,8}|[a-z]+|(rgb|rgba|hsl|hsla|hwb|lab|lch|oklab|oklch)\([-+0-9a-z.,%/\s]*\))$/i;
+const colorPattern =
+	/^(#[0-9a-f]{3,8}|[a-z]+|(rgb|rgba|hsl|hsla|hwb|lab|lch|oklab|oklch)\([-+0-9a-z.,%/\s]*\))$/i;
 
 /** A colour value that can only be a colour: hex, a keyword or a colour function; else the fallback. */
 export function cssColor(value: unknown, fallback: string): string {
@@ -73,8 +74,7 @@ function splitFamilies(list: string): string[] {
 			// A quoted name; a quote inside a name is part of it.
 			quote = char;
 			current = '';
-		}
-		else if (char === ',') {
+		} else if (char === ',') {
 			names.push(current);
 			current = '';
 		} else current += char;
@@ -90,7 +90,9 @@ function splitFamilies(list: string): string[] {
 export function cssFontFamily(value: unknown, fallback = 'sans-serif'): string {
 	const names = typeof value === 'string' ? splitFamilies(value) : [];
 	if (names.length === 0) return fallback;
-	return names.map((name) => (genericFamilies.has(name.toLowerCase()) ? name.toLowerCase() : cssString(name))).join(', ');
+	return names
+		.map((name) => (genericFamilies.has(name.toLowerCase()) ? name.toLowerCase() : cssString(name)))
+		.join(', ');
 }
 
 /** `url('…')` of a URL, escaped so that it cannot leave the function. */
@@ -110,7 +112,9 @@ const repeats = new Set(['stretch', 'repeat', 'round', 'space']);
 
 function cssRepeat(value: unknown): string {
 	const words = typeof value === 'string' ? value.trim().toLowerCase().split(/\s+/) : [];
-	return words.length >= 1 && words.length <= 2 && words.every((word) => repeats.has(word)) ? words.join(' ') : 'stretch';
+	return words.length >= 1 && words.length <= 2 && words.every((word) => repeats.has(word))
+		? words.join(' ')
+		: 'stretch';
 }
 
 /**

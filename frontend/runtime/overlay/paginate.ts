@@ -48,7 +48,8 @@ export function readMeasureStyle(paragraph: Element): MeasureStyle {
 /** The maximal runs of non-white-space of a text, with their ranges. */
 export function findWords(text: string): TextPart[] {
 	const words: TextPart[] = [];
-	for (const match of text.matchAll(/\S+/g)) words.push({ start: match.index, end: match.index + match[0].length });
+	for (const match of text.matchAll(/\S+/g))
+		words.push({ start: match.index, end: match.index + match[0].length });
 	return words;
 }
 
@@ -127,7 +128,8 @@ export function paginateDialogueText(
 		'position: fixed; left: -200vw; top: -200vh; overflow: hidden; visibility: hidden; pointer-events: none; container-type: inline-size;';
 	holder.style.width = `${width}px`;
 	const paragraph = document.createElement('p');
-	for (const [name, value] of Object.entries(style.properties)) if (value) paragraph.style.setProperty(name, value);
+	for (const [name, value] of Object.entries(style.properties))
+		if (value) paragraph.style.setProperty(name, value);
 	paragraph.style.margin = '0';
 	paragraph.style.padding = '0';
 	holder.append(paragraph);
