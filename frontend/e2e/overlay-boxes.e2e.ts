@@ -128,6 +128,8 @@ describe('dialogue box paging', () => {
 		await page.keyboard.press('Enter');
 		expect(await run(page, (qm) => qm.calls)).toEqual(['pause', 'resume']);
 		expect(await shown(page)).toBe('');
+		// A web font arriving (a glyph subset) measures again but keeps the reader on this part.
+		await page.evaluate(() => document.fonts.dispatchEvent(new Event('loadingdone')));
 		await run(page, (qm) => qm.type(1000));
 		expect(await shown(page)).toBe(text.slice(second.start));
 		expect(await indicatorShown(page)).toBe(false);
@@ -204,6 +206,25 @@ describe('dialogue box paging', () => {
 		expect(after.length).toBeLessThan(before.length);
 		expect(await shown(page)).toBe(text.slice(0, after[0].end));
 		expect(await paragraphFits(page)).toBe(true);
+		await context.close();
+	});
+
+	it('a resize while paused at the end of a part types on to the end of the new first part', async () => {
+		const { page, context } = await open();
+		const text = words(40);
+		const [first] = await partsOf(page, text);
+		await run(page, (qm, value) => qm.page(value), text);
+		expect(await run(page, (qm) => qm.type(1000))).toBe(first.end);
+		await run(page, (qm) => {
+			qm.width = 1200;
+			qm.height = 700;
+			qm.flush();
+		});
+		await expect.poll(() => run(page, (qm) => qm.calls)).toEqual(['pause', 'resume']);
+		const [larger] = await partsOf(page, text);
+		expect(larger.end).toBeGreaterThan(first.end);
+		expect(await run(page, (qm) => qm.type(1000))).toBe(Math.min(larger.end, text.length));
+		expect(await shown(page)).toBe(text.slice(0, larger.end));
 		await context.close();
 	});
 
