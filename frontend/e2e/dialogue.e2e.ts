@@ -95,4 +95,54 @@ describe('dialogue in a running game', () => {
 		expect(errors).toEqual([]);
 		await context.close();
 	});
+
+	it('plays typing sounds through the game sound manager at their pitch, and a reveal stops them', async () => {
+		const { page, errors, context } = await session.newPage();
+		await page.goto(session.baseUrl + '/__e2e/world/play');
+		await page.waitForFunction(() => 'qmHarness' in window);
+		const quiet = { ...fixture, maps: [{ ...fixture.maps[0], initialActions: [] }] };
+		await page.evaluate((story) => qmHarness.start(story as never), quiet);
+		await page.mouse.click(160, 120); // lets the page play sound
+
+		const profile = {
+			id: 'voice',
+			name: 'Voice',
+			key: 'voice',
+			audioIds: ['tone'],
+			characterInterval: 1,
+			minPitch: 0.5,
+			maxPitch: 2,
+			volume: 0.3,
+			stopPreviousSource: false,
+			skipSilentSpaces: true,
+			skipSilentNewLines: true,
+			silentCharacters: '. , ! ? ; :'
+		};
+		await page.evaluate((profile) => {
+			qmHarness.story().player.dialogueSoundProfiles = [profile];
+			qmHarness.dialogue.addTone('tone', 5);
+			qmHarness.dialogue.start('@dialogue_sound player voice\nabc defghijklmnopqrstuvwxyz');
+		}, profile);
+		await expect
+			.poll(() => page.evaluate(() => qmHarness.dialogue.sounds('tone').length))
+			.toBeGreaterThanOrEqual(4);
+
+		const { sounds, expected } = await page.evaluate((profile) => {
+			const sounds = qmHarness.dialogue.sounds('tone');
+			const letters = Array.from('abcdefghijklmnopqrstuvwxyz').slice(0, sounds.length);
+			return { sounds, expected: letters.map((ch) => qmHarness.dialogue.pickTypingSoundPitch(profile, ch)) };
+		}, profile);
+		expect(sounds.map((sound) => sound.rate)).toEqual(expected.slice(0, sounds.length));
+		for (const sound of sounds) {
+			expect(sound.playing).toBe(true);
+			expect(sound.volume).toBeCloseTo(0.3, 5); // the engine keeps gains in single precision
+		}
+		expect(new Set(expected).size).toBeGreaterThan(1);
+
+		await page.evaluate(() => qmHarness.dialogue.advance());
+		expect(await page.evaluate(() => qmHarness.dialogue.sounds('tone'))).toEqual([]);
+		expect(await dialogueText(page)).toBe('abc defghijklmnopqrstuvwxyz');
+		expect(errors).toEqual([]);
+		await context.close();
+	});
 });
