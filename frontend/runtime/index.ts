@@ -18,3 +18,4 @@ export * from './story-game';
 export * from './ui-scene';
 export * from './actions';
 export * from './plugins';
+export * from './saves';

@@ -10,7 +10,6 @@
 import { derived, get, readable, writable, type Readable } from 'svelte/store';
 import { activeMap, currentStory, sceneSnapshots } from '$model';
 import type { MapScene } from '../map-scene';
-import { restartTimeoutMs, runningGame, startGame } from '../start-game';
 import { saveRecordVersion, type SaveRecord } from './save-record';
 import { getSaveStorage } from './save-storage';
 import { checkSlotId } from './slot-id';
@@ -19,6 +18,12 @@ import { checkSlotId } from './slot-id';
 export const pendingSaveRecord = writable<SaveRecord | null>(null);
 
 export const noActiveSceneText = 'Cannot save: no active scene';
+
+/** How long a load waits for the saved map's scene: as long as a restart waits. */
+export const loadGameTimeoutMs = 10_000;
+
+// The game framework loads with the first game, not with the pages that only name these functions.
+const gameStart = () => import('../start-game');
 
 // --- when saving is allowed ----------------------------------------------------------------------
 
@@ -63,7 +68,7 @@ export async function buildSaveRecord(slotId: string, label: string): Promise<Sa
 	if (!scene) throw new Error(noActiveSceneText);
 	const storyId = storyIdOfCurrentStory();
 	await sceneSnapshots.snapshotScene(scene);
-	const game = runningGame();
+	const game = (await gameStart()).runningGame();
 	return {
 		version: saveRecordVersion,
 		storyId,
@@ -101,7 +106,7 @@ function nextAnimationFrame(): Promise<void> {
  * Resolves true once the active map's scene exists and has finished creating (looked at once per
  * animation frame), false when that has not happened within `timeoutMs`.
  */
-export async function waitForActiveSceneCreated(timeoutMs = restartTimeoutMs): Promise<boolean> {
+export async function waitForActiveSceneCreated(timeoutMs = loadGameTimeoutMs): Promise<boolean> {
 	const began = Date.now();
 	for (;;) {
 		if (activeMap.scene) return true;
@@ -111,27 +116,13 @@ export async function waitForActiveSceneCreated(timeoutMs = restartTimeoutMs): P
 }
 
 /** Puts the record's variable values and music into the running game. */
-export function applySaveRecordState(record: SaveRecord): void {
-	const game = runningGame();
+export async function applySaveRecordState(record: SaveRecord): Promise<void> {
+	const game = (await gameStart()).runningGame();
 	if (!game) return;
 	for (const saved of Array.isArray(record.variables) ? record.variables : []) {
 		if (saved && saved.value !== undefined) game.variables?.set(saved.id, saved.value);
 	}
 	if (record.activeBgMusicId) game.musicManager?.setBgMusic({ audioId: record.activeBgMusicId });
-}
-
-/** Things a load resets that other parts of the runtime own. */
-export interface LoadGameHooks {
-	/** Called before the restart: no action list counts as running any more. */
-	clearActionsRunning(): void;
-}
-
-const loadHooks: LoadGameHooks = { clearActionsRunning: () => {} };
-
-export function installLoadGameHooks(hooks: Partial<LoadGameHooks>): () => void {
-	const before = { ...loadHooks };
-	Object.assign(loadHooks, hooks);
-	return () => void Object.assign(loadHooks, before);
 }
 
 /** Restarts the game from the slot's record; true when it was loaded. */
@@ -149,13 +140,13 @@ export async function loadGame(slotId: string): Promise<boolean> {
 	sceneSnapshots.loadAll(record.mapSnapshots ?? {});
 	pendingSaveRecord.set(record);
 	try {
-		loadHooks.clearActionsRunning();
+		const { startGame } = await gameStart();
 		await startGame(currentStory(), { initialMapId: record.activeMapId });
 		if (!(await waitForActiveSceneCreated())) {
 			console.error('Loading the save timed out waiting for the map scene:', record.activeMapId);
 			return false;
 		}
-		applySaveRecordState(record);
+		await applySaveRecordState(record);
 		return true;
 	} finally {
 		pendingSaveRecord.set(null);
