@@ -58,6 +58,16 @@ export function valuesWithDefaults(
 	return result;
 }
 
+/** Whether the editor shows a parameter of an action with these values. */
+export function isParameterVisible(
+	definition: Pick<ActionDefinition, 'parameterDefs' | 'parameterVisibility'>,
+	key: string,
+	values: Record<string, unknown>
+): boolean {
+	const predicate = definition.parameterVisibility?.[key];
+	return predicate ? predicate(valuesWithDefaults(definition.parameterDefs, values)) : true;
+}
+
 /** What `createAction` needs besides the new action itself. */
 export type NewActionContext = Omit<ActionAddContext, 'action'> & {
 	/** Ids of the list the action joins; the new id differs from all of them. */

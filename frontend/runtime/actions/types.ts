@@ -130,8 +130,14 @@ export interface ActionAddContext {
 	inGameImageIds: string[];
 }
 
-/** Parameter key to a predicate over the action's values (missing ones replaced by defaults). */
-export type ParameterVisibility = Record<string, (values: Record<string, unknown>) => boolean>;
+/**
+ * Whether the editor shows a parameter, given the action's values (missing ones replaced by their
+ * defaults). Built-ins carry the rule in words under `when`.
+ */
+export type VisibilityPredicate = ((values: Record<string, unknown>) => boolean) & { readonly when?: string };
+
+/** Parameter key to its visibility predicate; parameters without one are always shown. */
+export type ParameterVisibility = Record<string, VisibilityPredicate>;
 
 /** One action type: its texts, category, parameters and how it is played. */
 export interface ActionDefinition {

@@ -1,9 +1,17 @@
 import { executeOfType } from '../execute-seams';
-import type { ActionDefinition, ParameterOption } from '../types';
+import type { ActionDefinition, ParameterOption, VisibilityPredicate } from '../types';
 
 /** A built-in definition whose `execute` plays the routine installed for its type. */
 export function builtIn(definition: Omit<ActionDefinition, 'execute'>): ActionDefinition {
 	return { ...definition, execute: executeOfType(definition.type) };
+}
+
+/** A visibility predicate that also says its rule in words. */
+export function shownWhen(
+	when: string,
+	test: (values: Record<string, unknown>) => boolean
+): VisibilityPredicate {
+	return Object.assign((values: Record<string, unknown>) => test(values), { when });
 }
 
 /** Whether a parameter value counts as set (a non-empty value). */

@@ -1,5 +1,5 @@
 import { ParameterType, type ActionDefinition } from '../types';
-import { builtIn, isSet, saveSlotOptions } from './common';
+import { builtIn, isSet, saveSlotOptions, shownWhen } from './common';
 
 const triggerChosen = (values: Record<string, unknown>) =>
 	isSet(values.triggerType) && values.triggerType !== 'no-trigger';
@@ -81,12 +81,21 @@ export const addStoryEventAction: ActionDefinition = builtIn({
 		instanceId: { label: '', type: ParameterType.String, defaultValue: '', hidden: true }
 	},
 	parameterVisibility: {
-		positionType: triggerChosen,
-		removeConditionType: triggerChosen,
-		staticArea: (values) => triggerChosen(values) && values.positionType !== 'npc',
-		npcArea: (values) => triggerChosen(values) && values.positionType === 'npc',
-		removeConditionCount: (values) => triggerChosen(values) && values.removeConditionType === 'after-plays',
-		waitForCompletion: (values) => !triggerChosen(values)
+		positionType: shownWhen('a trigger is chosen', triggerChosen),
+		removeConditionType: shownWhen('a trigger is chosen', triggerChosen),
+		staticArea: shownWhen(
+			'a trigger is chosen and `positionType` is not "npc"',
+			(values) => triggerChosen(values) && values.positionType !== 'npc'
+		),
+		npcArea: shownWhen(
+			'a trigger is chosen and `positionType` is "npc"',
+			(values) => triggerChosen(values) && values.positionType === 'npc'
+		),
+		removeConditionCount: shownWhen(
+			'a trigger is chosen and `removeConditionType` is "after-plays"',
+			(values) => triggerChosen(values) && values.removeConditionType === 'after-plays'
+		),
+		waitForCompletion: shownWhen('no trigger is chosen', (values) => !triggerChosen(values))
 	},
 	onAdd({ action, makeId, mapStoryEvents }) {
 		const used = mapStoryEvents.addStoryEventActions().map((entry) => String(entry.instanceId ?? ''));

@@ -1,5 +1,5 @@
 import { ParameterType, type ActionDefinition, type ParameterDefinition } from '../types';
-import { builtIn, faceAfterMoveOptions, faceDirectionOptions, isSet } from './common';
+import { builtIn, faceAfterMoveOptions, faceDirectionOptions, isSet, shownWhen } from './common';
 
 /** The "in-map-npc" parameter naming the NPC an action works on. */
 function npcParameter(description: string): ParameterDefinition {
@@ -98,11 +98,11 @@ export const setNpcVisibilityAction: ActionDefinition = builtIn({
 		}
 	},
 	parameterVisibility: {
-		opacity: (values) => values.mode === 'set-opacity'
+		opacity: shownWhen('`mode` is "set-opacity"', (values) => values.mode === 'set-opacity')
 	}
 });
 
-const notInstant = (values: Record<string, unknown>) => !values.instant;
+const notInstant = shownWhen('not `instant`', (values) => !values.instant);
 
 export const moveNpcAction: ActionDefinition = builtIn({
 	type: 'moveNpcAction',
@@ -147,7 +147,7 @@ export const moveNpcAction: ActionDefinition = builtIn({
 	}
 });
 
-const routeStarts = (values: Record<string, unknown>) => values.mode === 'start';
+const routeStarts = shownWhen('`mode` is "start"', (values) => values.mode === 'start');
 
 export const setNpcMovementRouteAction: ActionDefinition = builtIn({
 	type: 'setNpcMovementRouteAction',
@@ -214,7 +214,7 @@ export const setNpcChasePlayerAction: ActionDefinition = builtIn({
 		speedMultiplier: speedMultiplier('Multiplier for NPC chase speed (1 = default).')
 	},
 	parameterVisibility: {
-		speedMultiplier: (values) => values.mode === 'start'
+		speedMultiplier: shownWhen('`mode` is "start"', (values) => values.mode === 'start')
 	}
 });
 
@@ -256,8 +256,9 @@ export const playNpcAnimationAction: ActionDefinition = builtIn({
 		}
 	},
 	parameterVisibility: {
-		waitForCompletion: (values) =>
+		waitForCompletion: shownWhen("the animation's `inGameCharacterId` is set", (values) =>
 			isSet((values.animation as { inGameCharacterId?: unknown } | undefined)?.inGameCharacterId)
+		)
 	}
 });
 

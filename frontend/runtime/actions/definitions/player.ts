@@ -1,5 +1,5 @@
 import { ParameterType, type ActionDefinition, type ParameterDefinition } from '../types';
-import { builtIn, faceAfterMoveOptions, faceDirectionOptions, isSet } from './common';
+import { builtIn, faceAfterMoveOptions, faceDirectionOptions, isSet, shownWhen } from './common';
 
 export const changeActiveMapAction: ActionDefinition = builtIn({
 	type: 'changeActiveMapAction',
@@ -39,7 +39,7 @@ export const togglePlayerMovementAction: ActionDefinition = builtIn({
 	}
 });
 
-const notInstant = (values: Record<string, unknown>) => !values.instant;
+const notInstant = shownWhen('not `instant`', (values) => !values.instant);
 
 export const movePlayerAction: ActionDefinition = builtIn({
 	type: 'movePlayerAction',
@@ -132,7 +132,7 @@ export const playPlayerAnimationAction: ActionDefinition = builtIn({
 		}
 	},
 	parameterVisibility: {
-		waitForCompletion: (values) => isSet(values.animationId)
+		waitForCompletion: shownWhen('`animationId` is set', (values) => isSet(values.animationId))
 	}
 });
 

@@ -1,5 +1,5 @@
 import { ParameterType, type ActionDefinition } from '../types';
-import { builtIn, defaultImageProperties, isSet } from './common';
+import { builtIn, defaultImageProperties, isSet, shownWhen } from './common';
 
 export const dialogueAction: ActionDefinition = builtIn({
 	type: 'dialogueAction',
@@ -62,7 +62,7 @@ export const showImageAction: ActionDefinition = builtIn({
 		}
 	},
 	parameterVisibility: {
-		imageProperties: (values) => isSet(values.imageId)
+		imageProperties: shownWhen('`imageId` is set', (values) => isSet(values.imageId))
 	},
 	onAdd({ action, makeId, inGameImageIds }) {
 		action.imageProperties = defaultImageProperties(makeId('in-game-image', inGameImageIds));
@@ -84,6 +84,11 @@ export const removeImageAction: ActionDefinition = builtIn({
 		}
 	}
 });
+
+const transitionEnabled = shownWhen(
+	'`enableTransition` is true',
+	(values) => values.enableTransition === true
+);
 
 export const setImagePropertiesAction: ActionDefinition = builtIn({
 	type: 'setImagePropertiesAction',
@@ -135,8 +140,8 @@ export const setImagePropertiesAction: ActionDefinition = builtIn({
 		}
 	},
 	parameterVisibility: {
-		transitionDuration: (values) => values.enableTransition === true,
-		transitionEasing: (values) => values.enableTransition === true,
-		waitForCompletion: (values) => values.enableTransition === true
+		transitionDuration: transitionEnabled,
+		transitionEasing: transitionEnabled,
+		waitForCompletion: transitionEnabled
 	}
 });
