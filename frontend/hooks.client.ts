@@ -1,4 +1,5 @@
 import type { ClientInit, HandleClientError } from '@sveltejs/kit';
+import { standaloneFlag } from '$runtime/app-mode';
 import { gameSeams, installGameSeams } from '$runtime/game-seams';
 import { installSaveSystem } from '$runtime/saves/install';
 import { installProjectSaveFiles } from '$runtime/saves/save-storage';
@@ -23,9 +24,10 @@ setStartupHooks({ initUpdates, rootOverlays: [UpdateAvailableModal] });
 // Every game the editor starts shows the crash notice for its uncaught errors.
 installGameSeams({ session: { ...gameSeams.session, installGameCrashHandler } });
 
-// Games save to slots: in the project's saves folder inside the desktop shell, else in local storage.
+// Games save to slots: in the project's saves folder inside the desktop editor, else (in a browser
+// and in the standalone player) in local storage.
 installSaveSystem();
-if (isDesktopShell()) installProjectSaveFiles(desktopProjectSaveFiles());
+if (isDesktopShell() && !standaloneFlag) installProjectSaveFiles(desktopProjectSaveFiles());
 
 export const init: ClientInit = () => {
 	const env = publicEnv();

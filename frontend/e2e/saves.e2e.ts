@@ -65,7 +65,7 @@ async function openGame(page: Page, storyFile: string): Promise<void> {
 }
 
 /** Plays one action on the active map's runner, as an event would. */
-function playAction(page: Page, action: object): Promise<void> {
+function playAction(page: Page, action: { type: string } & Record<string, unknown>): Promise<void> {
 	return page.evaluate((entry) => {
 		void window.__e2e!.activeScene()!.storyRunner.playActions([{ id: 'e2e-action', ...entry }]);
 	}, action);

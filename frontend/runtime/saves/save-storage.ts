@@ -4,10 +4,10 @@
  *
  * The runtime never imports the editor, so the desktop back-end reaches the shell's file
  * operations and the project folder through `installProjectSaveFiles`, which the editor calls
- * inside the desktop shell. Without it every game saves to local storage.
+ * inside the desktop shell (never in the standalone player). Without it every game saves to local
+ * storage.
  */
 import { currentStory } from '$model';
-import { standaloneFlag } from '../app-mode';
 import {
 	parseSaveRecord,
 	serialiseSaveRecord,
@@ -210,8 +210,7 @@ let chosen: SaveSlotStorage | null = null;
  * editor, local storage in a browser and in the standalone player.
  */
 export function getSaveStorage(): SaveSlotStorage {
-	chosen ??=
-		installedFiles && !standaloneFlag ? createProjectSaveStorage(installedFiles) : createLocalSaveStorage();
+	chosen ??= installedFiles ? createProjectSaveStorage(installedFiles) : createLocalSaveStorage();
 	return chosen;
 }
 
