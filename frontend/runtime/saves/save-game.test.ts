@@ -1,7 +1,7 @@
 import { get, writable } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { activeMap, inGameCharacters, sceneSnapshots, storyStore, type Story } from '$model';
-import { FakeGame, resetModel, storyWithMaps, type FakeScene } from '$model/testing/fake-game';
+import { resetModel, storyWithMaps, type FakeScene } from '$model/testing/fake-game';
 import { installActionExecute } from '../actions/execute-seams';
 import { RuntimeVariables } from '../runtime-variables';
 import type { MapScene } from '../map-scene';
