@@ -23,4 +23,16 @@ it('hands every game the editor starts to the crash handler', async () => {
 	window.dispatchEvent(rejection);
 	expect(dialog.open).toBe(true);
 	destroy();
-});
+	// The first import compiles the whole client entry, slow on a busy machine.
+}, 30_000);
+
+it('plugs saving and loading into every game', async () => {
+	await import('./hooks.client');
+	const { sceneSeams } = await import('$runtime/scene-seams');
+	const { gameSeams } = await import('$runtime/game-seams');
+	const { hasActionExecute } = await import('$runtime/actions/execute-seams');
+	const saves = await import('$runtime/saves');
+	expect(sceneSeams.snapshots.restoreMapFromSnapshot).toBe(saves.restoreMapFromSnapshot);
+	expect(gameSeams.session.hasPendingSaveRecord).toBe(saves.hasPendingSaveRecord);
+	expect(['saveGameAction', 'loadGameAction'].map(hasActionExecute)).toEqual([true, true]);
+}, 30_000);

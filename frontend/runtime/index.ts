@@ -21,3 +21,4 @@ export * from './story-game';
 export * from './ui-scene';
 export * from './actions';
 export * from './plugins';
+export * from './saves';
