@@ -1,5 +1,5 @@
 import type { ClientInit, HandleClientError } from '@sveltejs/kit';
-import { gameSeams, installGameSeams } from '$runtime/game-seams';
+import { addGameStartPreparation, gameSeams, installGameSeams } from '$runtime/game-seams';
 import { installGameCrashHandler } from '$shell/boot/crash-handler';
 import { createHandleError, startErrorReporting } from '$shell/boot/error-reporting';
 import { initClient } from '$shell/boot/init-client';
@@ -18,6 +18,12 @@ setStartupHooks({ initUpdates, rootOverlays: [UpdateAvailableModal] });
 
 // Every game the editor starts shows the crash notice for its uncaught errors.
 installGameSeams({ session: { ...gameSeams.session, installGameCrashHandler } });
+
+// Map scenes outside the play modes get the map editor (tools, undo, camera, grid), loaded with
+// the first game so that pages without a game never load it.
+addGameStartPreparation(() =>
+	import('$map-editor/install.svelte').then(({ installMapEditor }) => installMapEditor())
+);
 
 export const init: ClientInit = () => {
 	const env = publicEnv();

@@ -1,0 +1,91 @@
+/**
+ * Plugs the map editor into the runtime's map scenes: every scene outside the play modes gets a
+ * tools controller, the camera's editor zoom refreshes the grid, the grid overlay follows
+ * "Show grid", collision visibility follows the editor state, and every scene's active tool follows
+ * `mapTool`.
+ */
+import { get } from 'svelte/store';
+import { activeMap } from '$model';
+import { installActorEditorSeam } from '$runtime/actors/actor-seams';
+import { installSceneSeams } from '$runtime/scene-seams';
+import { runningGame } from '$runtime/start-game';
+import type { MapScene } from '$runtime/map-scene';
+import { refreshGridForZoom, setEditorZoom } from './camera';
+import { mapZoom, showSnapGrid } from './editor-stores';
+import {
+	attachGridOverlay,
+	redrawGridOverlay,
+	setGridOverlayVisible
+} from './grid-overlay';
+import { areCollisionsVisible, mapEditorState } from './map-editor-state.svelte';
+import { ToolsController } from './tools-controller';
+
+/** Every created map scene of the running game that has a tools controller, sleeping ones included. */
+export function editorScenes(): MapScene[] {
+	const game = runningGame();
+	if (!game) return [];
+	return (game.scene.getScenes(false) as unknown[]).filter(
+		(scene): scene is MapScene =>
+			!!scene && typeof scene === 'object' && 'toolsController' in scene && !!(scene as MapScene).toolsController
+	);
+}
+
+/** Makes the tool `mapTool` names the active tool of every scene; the result stops following. */
+export function followMapTool(): () => void {
+	return $effect.root(() => {
+		$effect(() => {
+			const toolId = mapEditorState.mapTool;
+			for (const scene of editorScenes()) {
+				try {
+					scene.toolsController?.setActiveTool?.(toolId);
+				} catch (error) {
+					console.error('[map-editor] Could not switch the tool', error);
+				}
+			}
+		});
+	});
+}
+
+let uninstall: (() => void) | null = null;
+
+/** Installs the map editor once; later calls do nothing. The result is the same for every call. */
+export function installMapEditor(): void {
+	if (uninstall) return;
+	const restoreScene = installSceneSeams({
+		mapEditor: {
+			createToolsController: (scene) => new ToolsController(scene),
+			attachGridOverlay,
+			setGridOverlayVisible,
+			redrawGridOverlay,
+			showSnapGrid: () => get(showSnapGrid),
+			mapZoom: () => get(mapZoom),
+			setEditorZoom
+		}
+	});
+	const restoreActors = installActorEditorSeam({ areCollisionsVisible: () => areCollisionsVisible() });
+	const stopFollowing = followMapTool();
+	let first = true;
+	// "Show grid" shows the overlay of the shown editor scene at once, drawn for its camera.
+	const stopGrid = showSnapGrid.subscribe((visible) => {
+		if (first) {
+			first = false;
+			return;
+		}
+		const scene = activeMap.scene as MapScene | null;
+		if (visible && scene?.inEditorMode) refreshGridForZoom(scene);
+		else setGridOverlayVisible(visible && !!scene?.inEditorMode);
+	});
+	uninstall = () => {
+		stopGrid();
+		stopFollowing();
+		restoreActors();
+		restoreScene();
+	};
+}
+
+/** Takes the map editor out again (tests). */
+export function uninstallMapEditor(): void {
+	uninstall?.();
+	uninstall = null;
+}
+
