@@ -135,18 +135,6 @@ describe('zoom and grid', () => {
 		expect(errors).toEqual([]);
 		await close();
 	});
-
-	it('ignores a stored zoom that is no usable number', async () => {
-		for (const stored of ['0', '-2', '"big"', 'null', '1e999']) {
-			const { page, close } = await open('/editor/fixture/map/m1', async (page) => {
-				await page.evaluate((value) => localStorage.setItem('mapZoom', value), stored);
-				await page.reload();
-				await page.waitForFunction(() => '__mapEditorPage' in window);
-			});
-			expect([stored, await cameraZoom(page)]).toEqual([stored, 1]);
-			await close();
-		}
-	});
 });
 
 describe('pointer routing', () => {

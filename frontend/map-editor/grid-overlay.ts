@@ -3,8 +3,11 @@
  * sized to the game canvas in device pixels so its lines stay one pixel wide at any zoom.
  */
 
-import { gameElementId, gridOverlayCanvasId } from '$runtime/start-game';
 import type { MapSceneLike } from './scene-types';
+
+/** The page element the game lives in, and the overlay's id (the runtime's names for them). */
+const gameElementId = 'game';
+const gridOverlayCanvasId = 'grid-overlay-canvas';
 
 /** Lines are at least this many CSS pixels apart; closer ones are thinned to every n-th tile. */
 export const minGridLineSpacing = 14;

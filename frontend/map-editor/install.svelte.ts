@@ -30,14 +30,20 @@ export function editorScenes(): MapScene[] {
 	);
 }
 
-/** Makes the tool `mapTool` names the active tool of every scene; the result stops following. */
+/**
+ * Makes the tool `mapTool` names the active tool of every scene; the result stops following. A
+ * scene whose active tool is already that one is left alone: it switched itself (the right button,
+ * Escape), and switching it again would deactivate and re-activate the tool a second time.
+ */
 export function followMapTool(): () => void {
 	return $effect.root(() => {
 		$effect(() => {
 			const toolId = mapEditorState.mapTool;
 			for (const scene of editorScenes()) {
+				const controller = scene.toolsController as ToolsController | null;
+				if (controller?.toolManager.activeToolId === toolId) continue;
 				try {
-					scene.toolsController?.setActiveTool?.(toolId);
+					controller?.setActiveTool(toolId);
 				} catch (error) {
 					console.error('[map-editor] Could not switch the tool', error);
 				}
