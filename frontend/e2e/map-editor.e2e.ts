@@ -54,17 +54,28 @@ async function overCanvas(page: Page) {
 
 describe('tools controller by app mode', () => {
 	it.each([
-		['/editor/fixture/map/m1', true],
-		['/editor/fixture/play', false]
-	])('%s has a tools controller: %s', async (path, expected) => {
+		['/editor/fixture/map/m1', 'editor', 1.5],
+		['/editor/fixture/settings', 'game preview', 1],
+		['/editor/fixture/play', 'play test', null]
+	])('%s (%s): Ctrl+wheel gives camera zoom %s', async (path, _mode, zoomed) => {
 		const { page, errors, close } = await open(path);
 		const found = await page.evaluate(() => {
 			const controller = __mapEditorPage.controller();
 			return controller
-				? { tool: controller.toolManager.activeToolId, tools: Object.keys(controller.toolManager.tools).length }
+				? {
+						tool: controller.toolManager.activeToolId,
+						tools: Object.keys(controller.toolManager.tools).length
+					}
 				: null;
 		});
-		expect(found).toEqual(expected ? { tool: 'panCamera', tools: 10 } : null);
+		expect(found).toEqual(zoomed === null ? null : { tool: 'panCamera', tools: 10 });
+		// The wheel zooms in the editor only; the game preview keeps its camera.
+		await overCanvas(page);
+		await page.keyboard.down('Control');
+		await page.mouse.wheel(0, -100);
+		await page.keyboard.up('Control');
+		await frames(page);
+		if (zoomed !== null) expect(await cameraZoom(page)).toBe(zoomed);
 		expect(errors).toEqual([]);
 		await close();
 	});
@@ -137,15 +148,25 @@ describe('zoom and grid', () => {
 	});
 });
 
-describe('pointer routing', () => {
-	it('erases with a right drag while drawing and draws again after it', async () => {
-		const { page, errors, close } = await open('/editor/fixture/map/m1', (page) =>
+describe('on one editor map', () => {
+	let page: Page;
+	let errors: string[];
+	let close = async () => {};
+	beforeAll(async () => {
+		({ page, errors, close } = await open('/editor/fixture/map/m1', (page) =>
 			page.evaluate(() => __mapEditorPage.recordTools(['tileDraw', 'tileErase']))
-		);
+		));
+	});
+	afterAll(async () => {
+		expect(errors).toEqual([]);
+		await close();
+	});
+
+	it('erases with a right drag while drawing and draws again after it', async () => {
 		await page.evaluate(() => __mapEditorPage.selectMapTool('tileDraw'));
-		await expect.poll(() => page.evaluate(() => __mapEditorPage.controller()!.toolManager.activeToolId)).toBe(
-			'tileDraw'
-		);
+		await expect
+			.poll(() => page.evaluate(() => __mapEditorPage.controller()!.toolManager.activeToolId))
+			.toBe('tileDraw');
 		expect(await page.evaluate(() => __mapEditorPage.state.editorMode)).toBe('tile');
 		await page.evaluate(() => (__mapEditorPage.calls.length = 0));
 
@@ -176,12 +197,9 @@ describe('pointer routing', () => {
 			['tileDraw', 'deactivate']
 		]);
 		expect(await page.evaluate(() => __mapEditorPage.state.mapTool)).toBe('panCamera');
-		expect(errors).toEqual([]);
-		await close();
 	});
 
 	it('pans with a middle drag whatever the tool', async () => {
-		const { page, close } = await open('/editor/fixture/map/m1');
 		await page.evaluate(() => __mapEditorPage.selectMapTool('drawCollision'));
 		const scroll = () =>
 			page.evaluate(() => {
@@ -197,13 +215,9 @@ describe('pointer routing', () => {
 		// The content follows the pointer: dragging left and up moves the view right and down.
 		expect(x1 - x0).toBeGreaterThan(30);
 		expect(y1 - y0).toBeGreaterThan(15);
-		await close();
 	});
-});
 
-describe('undo keys', () => {
-	it('leave text fields alone and undo and redo the map elsewhere', async () => {
-		const { page, errors, close } = await open('/editor/fixture/map/m1');
+	it('leaves undo keys to text fields and undoes and redoes the map elsewhere', async () => {
 		await page.evaluate(() => __mapEditorPage.paintCell(2, 3, 'grass'));
 		const cell = () => page.evaluate(() => __mapEditorPage.ground()[2]?.[3] ?? null);
 		expect(await cell()).toBe('grass');
@@ -230,7 +244,28 @@ describe('undo keys', () => {
 		expect(await cell()).toBe(null);
 		await page.keyboard.press('Control+Shift+Z');
 		expect(await cell()).toBe('grass');
-		expect(errors).toEqual([]);
-		await close();
+		await page.screenshot({ path: '/tmp/qm-map-editor-undo.png' });
+	});
+
+	it('starts a new history after a game restart, with the input hooked once', async () => {
+		const undo = page.locator('button[aria-label="Undo (Ctrl+Z)"]');
+		expect(await undo.isEnabled()).toBe(true);
+		const replaced = await page.evaluate(async () => {
+			const before = __mapEditorPage.controller();
+			await __mapEditorPage.restart();
+			const after = __mapEditorPage.controller();
+			return !!after && after !== before;
+		});
+		expect(replaced).toBe(true);
+		await expect.poll(() => undo.isEnabled()).toBe(false);
+		expect(await page.evaluate(() => __mapEditorPage.ground()[2]?.[3] ?? null)).toBe('grass');
+
+		await frames(page);
+		const zoom = await cameraZoom(page);
+		await overCanvas(page);
+		await page.keyboard.down('Control');
+		await page.mouse.wheel(0, -20);
+		await page.keyboard.up('Control');
+		await expect.poll(() => cameraZoom(page)).toBeCloseTo(zoom + 0.1, 9);
 	});
 });

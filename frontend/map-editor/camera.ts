@@ -90,12 +90,7 @@ export class CameraController {
 		return this.scene.appMode === 'editor';
 	}
 
-	handleWheel = (
-		pointer: Phaser.Input.Pointer,
-		_objects: unknown,
-		deltaX: number,
-		deltaY: number
-	): void => {
+	handleWheel = (pointer: Phaser.Input.Pointer, _objects: unknown, deltaX: number, deltaY: number): void => {
 		if (!this.editing) return;
 		const event = pointer?.event as WheelEvent | undefined;
 		if (this.ctrlKey?.isDown || event?.ctrlKey || event?.metaKey) {

@@ -1,5 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { CommandManager, StrokeCommand, undoHistoryLimit, type MapEditorCommand } from './command-manager.svelte';
+import {
+	CommandManager,
+	StrokeCommand,
+	undoHistoryLimit,
+	type MapEditorCommand
+} from './command-manager.svelte';
 
 /** A command that appends what it does to a shared log. */
 function recorder(log: string[], name: string): MapEditorCommand {

@@ -166,4 +166,3 @@ export function attachGridOverlay(scene: MapSceneLike): void {
 export function followShowSnapGrid(setting: { subscribe: (run: (value: boolean) => void) => () => void }) {
 	return setting.subscribe((visible) => setGridOverlayVisible(visible));
 }
-

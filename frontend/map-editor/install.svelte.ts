@@ -12,11 +12,7 @@ import { runningGame } from '$runtime/start-game';
 import type { MapScene } from '$runtime/map-scene';
 import { refreshGridForZoom, setEditorZoom } from './camera';
 import { mapZoom, showSnapGrid } from './editor-stores';
-import {
-	attachGridOverlay,
-	redrawGridOverlay,
-	setGridOverlayVisible
-} from './grid-overlay';
+import { attachGridOverlay, redrawGridOverlay, setGridOverlayVisible } from './grid-overlay';
 import { areCollisionsVisible, mapEditorState } from './map-editor-state.svelte';
 import { ToolsController } from './tools-controller';
 
@@ -26,7 +22,10 @@ export function editorScenes(): MapScene[] {
 	if (!game) return [];
 	return (game.scene.getScenes(false) as unknown[]).filter(
 		(scene): scene is MapScene =>
-			!!scene && typeof scene === 'object' && 'toolsController' in scene && !!(scene as MapScene).toolsController
+			!!scene &&
+			typeof scene === 'object' &&
+			'toolsController' in scene &&
+			!!(scene as MapScene).toolsController
 	);
 }
 
@@ -94,4 +93,3 @@ export function uninstallMapEditor(): void {
 	uninstall?.();
 	uninstall = null;
 }
-

@@ -6,8 +6,14 @@ vi.mock('$env/dynamic/public', () => ({ env: {} }));
 const { gridSize, snapToGrid } = await import('./editor-stores');
 const { mapEditorState, resetMapEditorState } = await import('./map-editor-state.svelte');
 const snapping = await import('./snapping');
-const { isNewPointerTile, pointerToTile, resetPointerTileMemory, snapGridPoint, snapPlacementPosition, usableGridSize } =
-	snapping;
+const {
+	isNewPointerTile,
+	pointerToTile,
+	resetPointerTileMemory,
+	snapGridPoint,
+	snapPlacementPosition,
+	usableGridSize
+} = snapping;
 
 afterEach(() => {
 	resetMapEditorState();
@@ -57,11 +63,13 @@ describe('snapping', () => {
 	});
 
 	it('answers a new tile only when the point changed', () => {
-		expect([{ x: 1, y: 2 }, { x: 1, y: 2 }, { x: 2, y: 2 }, { x: 1, y: 2 }].map(isNewPointerTile)).toEqual([
-			true,
-			false,
-			true,
-			true
-		]);
+		expect(
+			[
+				{ x: 1, y: 2 },
+				{ x: 1, y: 2 },
+				{ x: 2, y: 2 },
+				{ x: 1, y: 2 }
+			].map(isNewPointerTile)
+		).toEqual([true, false, true, true]);
 	});
 });

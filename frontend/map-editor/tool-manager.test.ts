@@ -2,9 +2,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('$env/dynamic/public', () => ({ env: {} }));
 
-const { mapEditorState, resetMapEditorState, selectMapTool, areCollisionsVisible } = await import(
-	'./map-editor-state.svelte'
-);
+const { mapEditorState, resetMapEditorState, selectMapTool, areCollisionsVisible } =
+	await import('./map-editor-state.svelte');
 const { ToolManager } = await import('./tool-manager');
 const { getToolEditorMode, mapToolIds } = await import('./tool-table');
 
@@ -12,7 +11,10 @@ afterEach(() => resetMapEditorState());
 
 function recordingTools(log: string[], ids: string[]) {
 	return Object.fromEntries(
-		ids.map((id) => [id, { activate: () => log.push(`activate ${id}`), deactivate: () => log.push(`deactivate ${id}`) }])
+		ids.map((id) => [
+			id,
+			{ activate: () => log.push(`activate ${id}`), deactivate: () => log.push(`deactivate ${id}`) }
+		])
 	);
 }
 
@@ -36,8 +38,20 @@ describe('ToolManager', () => {
 
 	it.each([
 		['an unknown id keeps the active tool', 'nonsense', [], 'panCamera', null],
-		['another tool switches and selects its palette', 'tileDraw', ['deactivate panCamera', 'activate tileDraw'], 'tileDraw', 'tile'],
-		['the active tool is deactivated and activated again', 'panCamera', ['deactivate panCamera', 'activate panCamera'], 'panCamera', null]
+		[
+			'another tool switches and selects its palette',
+			'tileDraw',
+			['deactivate panCamera', 'activate tileDraw'],
+			'tileDraw',
+			'tile'
+		],
+		[
+			'the active tool is deactivated and activated again',
+			'panCamera',
+			['deactivate panCamera', 'activate panCamera'],
+			'panCamera',
+			null
+		]
 	])('setActiveTool: %s', (_name, id, expectedLog, expectedTool, expectedMode) => {
 		const log: string[] = [];
 		const manager = new ToolManager(recordingTools(log, ['panCamera', 'tileDraw']));

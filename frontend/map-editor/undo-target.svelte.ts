@@ -13,18 +13,19 @@ export interface UndoTarget {
 	redo(): void;
 }
 
-const holder = $state<{ events: UndoTarget | null }>({ events: null });
+// Kept as given (not proxied): the target's own flags are what the controls follow.
+let events = $state.raw<UndoTarget | null>(null);
 
 /** The event editor registers its action history while it is shown; the result unregisters it. */
 export function setEventUndoTarget(target: UndoTarget | null): () => void {
-	holder.events = target;
+	events = target;
 	return () => {
-		if (holder.events === target) holder.events = null;
+		if (events === target) events = null;
 	};
 }
 
 export function eventUndoTarget(): UndoTarget | null {
-	return holder.events;
+	return events;
 }
 
 /** The history of the active map's scene, or null when no scene is shown. */
@@ -47,7 +48,9 @@ export function mapUndoTarget(): UndoTarget | null {
 export type HistoryKey = 'undo' | 'redo' | null;
 
 /** Which history step a key press asks for. */
-export function historyKeyOf(event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'shiftKey'>): HistoryKey {
+export function historyKeyOf(
+	event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'shiftKey'>
+): HistoryKey {
 	const command = event.ctrlKey || event.metaKey;
 	if (!command) return null;
 	const key = event.key.toLowerCase();
@@ -64,6 +67,8 @@ export function isTextEntry(element: Element | null): boolean {
 	return !!element.closest('[contenteditable]:not([contenteditable="false"])');
 }
 
-export function isApplePlatform(platform: string = typeof navigator === 'undefined' ? '' : navigator.platform): boolean {
+export function isApplePlatform(
+	platform: string = typeof navigator === 'undefined' ? '' : navigator.platform
+): boolean {
 	return /Mac|iPhone|iPad/.test(platform);
 }

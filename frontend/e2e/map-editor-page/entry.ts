@@ -11,7 +11,7 @@ import { mount } from 'svelte';
 import { get } from 'svelte/store';
 import { activeMap, deepCopy, defaultStory, storyStore, type Story } from '$model';
 import { installGameSeams } from '$runtime/game-seams';
-import { startGame } from '$runtime/start-game';
+import { restartGame, startGame } from '$runtime/start-game';
 import { installWorld } from '$runtime/world';
 import type { MapScene } from '$runtime/map-scene';
 import { installMapEditor } from '$map-editor/install.svelte';
@@ -94,6 +94,7 @@ const probe = {
 		};
 		(scene.toolsController as ToolsController).commandManager.commitAndExecute(command);
 	},
+	restart: () => restartGame(),
 	async start() {
 		storyStore.set(deepCopy(story));
 		await startGame(deepCopy(story));
