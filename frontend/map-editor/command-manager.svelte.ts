@@ -38,20 +38,27 @@ export class CommandManager {
 		command.execute();
 	}
 
+	/** A command whose undo throws leaves both stacks (its edit is in an unknown state); the error goes on. */
 	undo(): void {
 		const command = this.undoStack.pop();
 		if (!command) return;
-		command.undo();
-		this.redoStack.push(command);
-		this.refresh();
+		try {
+			command.undo();
+			this.redoStack.push(command);
+		} finally {
+			this.refresh();
+		}
 	}
 
 	redo(): void {
 		const command = this.redoStack.pop();
 		if (!command) return;
-		command.execute();
-		this.undoStack.push(command);
-		this.refresh();
+		try {
+			command.execute();
+			this.undoStack.push(command);
+		} finally {
+			this.refresh();
+		}
 	}
 
 	private refresh(): void {

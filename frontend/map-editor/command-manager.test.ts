@@ -62,6 +62,18 @@ describe('CommandManager', () => {
 		expect(flags(manager)).toEqual({ canUndo: false, canRedo: true });
 		expect(new CommandManager().limit).toBe(undoHistoryLimit);
 	});
+
+	it('keeps its flags true to the stacks when a command fails', () => {
+		const manager = new CommandManager();
+		manager.commit({
+			execute: () => {},
+			undo: () => {
+				throw new Error('gone');
+			}
+		});
+		expect(() => manager.undo()).toThrow('gone');
+		expect(flags(manager)).toEqual({ canUndo: false, canRedo: false });
+	});
 });
 
 describe('StrokeCommand', () => {
