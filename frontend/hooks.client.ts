@@ -1,5 +1,6 @@
 import type { ClientInit, HandleClientError } from '@sveltejs/kit';
-import { addGameStartPreparation, gameSeams, installGameSeams } from '$runtime/game-seams';
+import { gameSeams, installGameSeams } from '$runtime/game-seams';
+import { installMapEditorOnDemand } from '$map-editor/on-demand';
 import { installGameCrashHandler } from '$shell/boot/crash-handler';
 import { createHandleError, startErrorReporting } from '$shell/boot/error-reporting';
 import { initClient } from '$shell/boot/init-client';
@@ -19,11 +20,9 @@ setStartupHooks({ initUpdates, rootOverlays: [UpdateAvailableModal] });
 // Every game the editor starts shows the crash notice for its uncaught errors.
 installGameSeams({ session: { ...gameSeams.session, installGameCrashHandler } });
 
-// Map scenes outside the play modes get the map editor (tools, undo, camera, grid), loaded with
-// the first game so that pages without a game never load it.
-addGameStartPreparation(() =>
-	import('$map-editor/install.svelte').then(({ installMapEditor }) => installMapEditor())
-);
+// Map scenes outside the play modes get the map editor (tools, undo, camera, grid); its code
+// loads with the first game, so pages without a game never load it.
+installMapEditorOnDemand();
 
 export const init: ClientInit = () => {
 	const env = publicEnv();

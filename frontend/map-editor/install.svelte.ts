@@ -7,7 +7,7 @@
 import { get } from 'svelte/store';
 import { activeMap } from '$model';
 import { installActorEditorSeam } from '$runtime/actors/actor-seams';
-import { installSceneSeams } from '$runtime/scene-seams';
+import { installSceneSeams, type MapEditorSeam } from '$runtime/scene-seams';
 import { runningGame } from '$runtime/start-game';
 import type { MapScene } from '$runtime/map-scene';
 import { refreshGridForZoom, setEditorZoom } from './camera';
@@ -51,26 +51,30 @@ export function followMapTool(): () => void {
 	});
 }
 
-let uninstall: (() => void) | null = null;
+/** The map editor's side of the map scene's seams. */
+export const mapEditorSceneSeam: MapEditorSeam = {
+	createToolsController: (scene) => new ToolsController(scene),
+	attachGridOverlay,
+	setGridOverlayVisible,
+	redrawGridOverlay,
+	showSnapGrid: () => get(showSnapGrid),
+	mapZoom: () => get(mapZoom),
+	setEditorZoom
+};
 
-/** Installs the map editor once; later calls do nothing. The result is the same for every call. */
-export function installMapEditor(): void {
-	if (uninstall) return;
-	const restoreScene = installSceneSeams({
-		mapEditor: {
-			createToolsController: (scene) => new ToolsController(scene),
-			attachGridOverlay,
-			setGridOverlayVisible,
-			redrawGridOverlay,
-			showSnapGrid: () => get(showSnapGrid),
-			mapZoom: () => get(mapZoom),
-			setEditorZoom
-		}
-	});
-	const restoreActors = installActorEditorSeam({ areCollisionsVisible: () => areCollisionsVisible() });
+/** The map editor's side of the sprites' seam. */
+export const mapEditorActorSeam = { areCollisionsVisible: () => areCollisionsVisible() };
+
+let stopFollowers: (() => void) | null = null;
+
+/**
+ * Starts what follows the editor state for the whole page (once): the tool of every scene, and
+ * "Show grid", which shows the overlay of the shown editor scene at once, drawn for its camera.
+ */
+export function startMapEditorFollowers(): void {
+	if (stopFollowers) return;
 	const stopFollowing = followMapTool();
 	let first = true;
-	// "Show grid" shows the overlay of the shown editor scene at once, drawn for its camera.
 	const stopGrid = showSnapGrid.subscribe((visible) => {
 		if (first) {
 			first = false;
@@ -80,9 +84,23 @@ export function installMapEditor(): void {
 		if (visible && scene?.inEditorMode) refreshGridForZoom(scene);
 		else setGridOverlayVisible(visible && !!scene?.inEditorMode);
 	});
-	uninstall = () => {
+	stopFollowers = () => {
 		stopGrid();
 		stopFollowing();
+	};
+}
+
+let uninstall: (() => void) | null = null;
+
+/** Installs the map editor into the seams at once (pages that load it themselves); later calls do nothing. */
+export function installMapEditor(): void {
+	if (uninstall) return;
+	const restoreScene = installSceneSeams({ mapEditor: mapEditorSceneSeam });
+	const restoreActors = installActorEditorSeam(mapEditorActorSeam);
+	startMapEditorFollowers();
+	uninstall = () => {
+		stopFollowers?.();
+		stopFollowers = null;
 		restoreActors();
 		restoreScene();
 	};
