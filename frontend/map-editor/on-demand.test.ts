@@ -1,15 +1,17 @@
-import { afterEach, expect, it, vi } from 'vitest';
+import { afterAll, expect, it, vi } from 'vitest';
 
 vi.mock('$env/dynamic/public', () => ({ env: {} }));
 
-afterEach(() => localStorage.clear());
+// The stored zoom is read when the stores are first loaded.
+localStorage.setItem('mapZoom', '2');
+const { installMapEditorOnDemand } = await import('./on-demand');
+const { sceneSeams } = await import('$runtime/scene-seams');
+const { actorEditorSeam } = await import('$runtime/actors/actor-seams');
+const { mapZoom, showSnapGrid } = await import('./editor-stores');
 
-it('installs seams at boot that answer as the defaults until a game start loads the map editor', async () => {
-	localStorage.setItem('mapZoom', '2');
-	const { installMapEditorOnDemand } = await import('./on-demand');
-	const { sceneSeams } = await import('$runtime/scene-seams');
-	const { actorEditorSeam } = await import('$runtime/actors/actor-seams');
-	const { mapZoom, showSnapGrid } = await import('./editor-stores');
+afterAll(() => localStorage.clear());
+
+it('installs seams at boot that answer as the defaults until a game start loads the map editor', () => {
 	installMapEditorOnDemand();
 
 	const seam = sceneSeams.mapEditor;
