@@ -24,7 +24,7 @@ afterAll(async () => {
 
 async function open(path: string, before?: (page: Page) => Promise<void>) {
 	const { page, errors, context } = await session.newPage();
-	await page.goto(session.baseUrl + path);
+	await page.goto(session.baseUrl + path, { waitUntil: 'domcontentloaded' });
 	await page.waitForFunction(() => '__mapEditorPage' in window);
 	await before?.(page);
 	await page.evaluate(() => __mapEditorPage.start());
@@ -100,7 +100,7 @@ describe('zoom and grid', () => {
 			.toBeCloseTo(scrollY + 60, 5);
 		expect(await cameraZoom(page)).toBe(1.5);
 
-		await page.reload();
+		await page.reload({ waitUntil: 'domcontentloaded' });
 		await page.waitForFunction(() => '__mapEditorPage' in window);
 		await page.evaluate(() => __mapEditorPage.start());
 		await frames(page);
@@ -158,8 +158,8 @@ describe('on one editor map', () => {
 		));
 	});
 	afterAll(async () => {
-		expect(errors).toEqual([]);
 		await close();
+		if (page) expect(errors).toEqual([]);
 	});
 
 	it('erases with a right drag while drawing and draws again after it', async () => {

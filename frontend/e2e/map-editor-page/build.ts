@@ -30,7 +30,7 @@ export async function buildMapEditorPage(): Promise<string> {
 				'$map-editor': join(frontend, 'map-editor')
 			}
 		},
-		build: { outDir, emptyOutDir: true, minify: false, chunkSizeWarningLimit: 4000 }
+		build: { outDir, emptyOutDir: true, chunkSizeWarningLimit: 4000 }
 	});
 	return outDir;
 }
