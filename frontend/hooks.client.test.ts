@@ -9,6 +9,8 @@ afterEach(() => {
 	document.body.innerHTML = '';
 });
 
+// Loading the whole boot module (error reporting, analytics, the map editor's seams) takes
+// seconds on a busy machine: the test has 30 s.
 it('hands every game the editor starts to the crash handler', async () => {
 	await import('./hooks.client');
 	const { gameSeams } = await import('$runtime/game-seams');

@@ -3,6 +3,7 @@ import { standaloneFlag } from '$runtime/app-mode';
 import { gameSeams, installGameSeams } from '$runtime/game-seams';
 import { installSaveSystem } from '$runtime/saves/install';
 import { installProjectSaveFiles } from '$runtime/saves/save-storage';
+import { installMapEditorOnDemand } from '$map-editor/on-demand';
 import { installGameCrashHandler } from '$shell/boot/crash-handler';
 import { createHandleError, startErrorReporting } from '$shell/boot/error-reporting';
 import { initClient } from '$shell/boot/init-client';
@@ -28,6 +29,10 @@ installGameSeams({ session: { ...gameSeams.session, installGameCrashHandler } })
 // and in the standalone player) in local storage.
 installSaveSystem();
 if (isDesktopShell() && !standaloneFlag) installProjectSaveFiles(desktopProjectSaveFiles());
+
+// Map scenes outside the play modes get the map editor (tools, undo, camera, grid); its code
+// loads with the first game, so pages without a game never load it.
+installMapEditorOnDemand();
 
 export const init: ClientInit = () => {
 	const env = publicEnv();
