@@ -1,9 +1,11 @@
 /**
  * Plugs saving and loading into the running game: maps rebuild from their snapshots, a game start
  * keeps the snapshots of a save being loaded, the Save game and Load game actions play, and
- * saving waits while an action list runs.
+ * saving waits while a dialogue, a choice list or an action list is in progress.
  */
 import { actionsRunning } from '../actions/runner-stores';
+import { playingChoices } from '../dialogue/choices';
+import { playingDialogue } from '../dialogue/playback';
 import { installActionExecute } from '../actions/execute-seams';
 import { gameSeams, installGameSeams } from '../game-seams';
 import { installSceneSeams } from '../scene-seams';
@@ -31,7 +33,9 @@ export function installSaveSystem(): () => void {
 		installActionExecute('loadGameAction', (action, context) => {
 			void loadGameFromAction(String(action.slotId ?? '')).finally(() => context.endAction({}));
 		}),
-		registerSaveBlocker(actionsRunning)
+		registerSaveBlocker(actionsRunning),
+		registerSaveBlocker(playingDialogue),
+		registerSaveBlocker(playingChoices)
 	];
 	installed = () => {
 		for (const step of undo.reverse()) step();

@@ -220,6 +220,28 @@ describe('canSave', () => {
 	});
 });
 
+describe('installSaveSystem', () => {
+	it('holds saving back while a dialogue, a choice list or an action list is in progress', async () => {
+		const { installSaveSystem } = await import('./install');
+		const { playingDialogue } = await import('../dialogue/playback');
+		const { playingChoices } = await import('../dialogue/choices');
+		const uninstall = installSaveSystem();
+		activeMap.setStartScene('m1');
+		try {
+			expect(get(canSave)).toBe(true);
+			for (const busy of [playingDialogue, playingChoices]) {
+				busy.set(true);
+				expect(get(canSave)).toBe(false);
+				busy.set(false);
+				expect(get(canSave)).toBe(true);
+			}
+		} finally {
+			activeMap.clear();
+			uninstall();
+		}
+	});
+});
+
 describe('restoreMapFromSnapshot', () => {
 	it('spawns the saved NPCs, places the triggers with their play counts and the player of the loaded map', async () => {
 		const spawned: unknown[] = [];
