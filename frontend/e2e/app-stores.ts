@@ -7,10 +7,10 @@
 /** Page-side source: finds the story store among the loaded modules and keeps it on `window`. */
 export const findStoryStoreSource = `
 async (storyName) => {
-	const urls = performance
-		.getEntriesByType('resource')
-		.map((entry) => entry.name)
-		.filter((name) => /\\/_app\\/immutable\\/.*\\.js$/.test(name));
+	const urls = [
+		...performance.getEntriesByType('resource').map((entry) => entry.name),
+		...Array.from(document.querySelectorAll('link[rel="modulepreload"]'), (link) => link.href)
+	].filter((name) => /\\/_app\\/immutable\\/.*\\.js$/.test(name));
 	for (const url of new Set(urls)) {
 		let module;
 		try {

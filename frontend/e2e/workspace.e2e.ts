@@ -57,9 +57,13 @@ function readRootFile(page: Page, path: string): Promise<string | null> {
 function writeRootFile(page: Page, path: string, text: string): Promise<void> {
 	return page.evaluate(
 		async ([segments, contents]) => {
-			let dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('projects', { create: true });
+			let dir = await (
+				await navigator.storage.getDirectory()
+			).getDirectoryHandle('projects', { create: true });
 			for (const part of segments.slice(0, -1)) dir = await dir.getDirectoryHandle(part, { create: true });
-			const writable = await (await dir.getFileHandle(segments[segments.length - 1], { create: true })).createWritable();
+			const writable = await (
+				await dir.getFileHandle(segments[segments.length - 1], { create: true })
+			).createWritable();
 			await writable.write(contents);
 			await writable.close();
 		},
@@ -120,7 +124,9 @@ describe('opening a project', () => {
 		const nav = page.getByTestId('project-page-nav');
 		await nav.getByRole('button', { name: 'Map objects' }).click();
 		await page.waitForURL(`${session.baseUrl}/editor/${folder}/project-assets/map-objects`);
-		expect(await nav.getByRole('button', { name: 'Map objects' }).getAttribute('class')).toContain('font-semibold');
+		expect(await nav.getByRole('button', { name: 'Map objects' }).getAttribute('class')).toContain(
+			'font-semibold'
+		);
 		await page.getByRole('button', { name: 'Project menu' }).click();
 		expect(await page.getByTestId('editor-menu-story-name').textContent()).toContain('Old One');
 		if (shots) await page.screenshot({ path: `${shots}/workspace-assets.png` });
@@ -138,27 +144,37 @@ describe('opening a project', () => {
 			twoMaps(4, 'Future'),
 			'This project was saved with a newer version of QM Maker. Please update QM Maker to open it.'
 		],
-		['an unparsable story.json', 'qm_0000dead_broken', '{"storyName": "Broken", "maps": [', 'No story.json found in this project folder.']
-	])('shows the failure page for %s and leaves the file byte for byte', async (_case, folder, text, message) => {
-		const { page, context } = await openWithRoot();
-		await writeRootFile(page, `${folder}/story.json`, text);
-		await page.goto(`${session.baseUrl}/editor/${folder}/maps`);
-		const failed = page.getByTestId('project-load-failed');
-		await failed.getByRole('heading', { name: 'Failed to Load Project' }).waitFor();
-		expect(await failed.getByTestId('project-load-error').textContent()).toBe(message);
-		await page.waitForTimeout(1500);
-		expect(await readRootFile(page, `${folder}/story.json`)).toBe(text);
-		expect(await readRootFile(page, `${folder}/story.backup-schema-v4.json`)).toBeNull();
-		await failed.getByRole('button', { name: 'Back to Projects' }).click();
-		await page.waitForURL(`${session.baseUrl}/editor`);
-		await context.close();
-	});
+		[
+			'an unparsable story.json',
+			'qm_0000dead_broken',
+			'{"storyName": "Broken", "maps": [',
+			'No story.json found in this project folder.'
+		]
+	])(
+		'shows the failure page for %s and leaves the file byte for byte',
+		async (_case, folder, text, message) => {
+			const { page, context } = await openWithRoot();
+			await writeRootFile(page, `${folder}/story.json`, text);
+			await page.goto(`${session.baseUrl}/editor/${folder}/maps`);
+			const failed = page.getByTestId('project-load-failed');
+			await failed.getByRole('heading', { name: 'Failed to Load Project' }).waitFor();
+			expect(await failed.getByTestId('project-load-error').textContent()).toBe(message);
+			await page.waitForTimeout(1500);
+			expect(await readRootFile(page, `${folder}/story.json`)).toBe(text);
+			expect(await readRootFile(page, `${folder}/story.backup-schema-v4.json`)).toBeNull();
+			await failed.getByRole('button', { name: 'Back to Projects' }).click();
+			await page.waitForURL(`${session.baseUrl}/editor`);
+			await context.close();
+		}
+	);
 
 	it('shows the failure page for an address whose folder does not decode', async () => {
 		const { page, context } = await session.newPage();
 		await page.goto(`${session.baseUrl}/editor/qm_0000cafe_%E0%A4%A/maps`);
 		await page.getByText('Failed to Load Project').waitFor();
-		expect(await page.getByTestId('project-load-error').textContent()).toBe('This project address is not valid.');
+		expect(await page.getByTestId('project-load-error').textContent()).toBe(
+			'This project address is not valid.'
+		);
 		await context.close();
 	});
 });
@@ -204,7 +220,9 @@ describe('working in the workspace', () => {
 		await page.getByTestId('project-page-nav').waitFor();
 
 		await renameStory(page, 'Saving', 'Saved once');
-		await expect.poll(async () => JSON.parse((await readRootFile(page, `${folder}/story.json`))!).storyName).toBe('Saved once');
+		await expect
+			.poll(async () => JSON.parse((await readRootFile(page, `${folder}/story.json`))!).storyName)
+			.toBe('Saved once');
 
 		// Writes fail from now on.
 		await page.evaluate(() => {
@@ -228,7 +246,9 @@ describe('working in the workspace', () => {
 		});
 		await page.waitForTimeout(1100);
 		await page.evaluate(`(${renameStorySource})("Saved again")`);
-		await expect.poll(async () => JSON.parse((await readRootFile(page, `${folder}/story.json`))!).storyName).toBe('Saved again');
+		await expect
+			.poll(async () => JSON.parse((await readRootFile(page, `${folder}/story.json`))!).storyName)
+			.toBe('Saved again');
 		await badge.waitFor({ state: 'detached' });
 		await context.close();
 	});
@@ -244,7 +264,9 @@ describe('working in the workspace', () => {
 		await page.getByRole('button', { name: 'Project menu' }).click();
 		await page.getByRole('button', { name: 'Back to projects' }).click();
 		await page.waitForURL(`${session.baseUrl}/editor`);
-		await expect.poll(async () => JSON.parse((await readRootFile(page, `${folder}/story.json`))!).storyName).toBe('Last');
+		await expect
+			.poll(async () => JSON.parse((await readRootFile(page, `${folder}/story.json`))!).storyName)
+			.toBe('Last');
 		await context.close();
 	});
 });

@@ -5,7 +5,13 @@ import { migrateStory, setStoryBackupWriter } from '$model/migrations';
 import type { Story } from '$model/story';
 import { DesktopStorageBackend } from '$storage/desktop-backend';
 import { createProjectStorage, ProjectStorage } from '$storage/project-storage';
-import { loadProject, type ProjectLoadDeps, missingStoryText, newerVersionText, unreadableText } from './load-project';
+import {
+	loadProject,
+	type ProjectLoadDeps,
+	missingStoryText,
+	newerVersionText,
+	unreadableText
+} from './load-project';
 
 let fake: FakeShell;
 let folder = '';
@@ -47,7 +53,11 @@ afterEach(() => {
 
 describe('loading a project from its folder', () => {
 	it('backs up an old story, then writes it migrated and stamped', async () => {
-		const original = JSON.stringify({ storyName: 'Old', metadata: { schemaVersion: 1, storyId: '0a1b2c3d' }, maps: [] });
+		const original = JSON.stringify({
+			storyName: 'Old',
+			metadata: { schemaVersion: 1, storyId: '0a1b2c3d' },
+			maps: []
+		});
 		await putStory(original);
 		const result = await loadProject(folder, deps);
 		expect(result).toMatchObject({ ok: true, migrated: true, story: { storyName: 'Old' } });
@@ -66,7 +76,11 @@ describe('loading a project from its folder', () => {
 	});
 
 	it.each([
-		['a newer schema', JSON.stringify({ storyName: 'Future', metadata: { schemaVersion: 4 } }), newerVersionText],
+		[
+			'a newer schema',
+			JSON.stringify({ storyName: 'Future', metadata: { schemaVersion: 4 } }),
+			newerVersionText
+		],
 		['text that does not parse', '{"storyName": "Broken", "maps": [', missingStoryText],
 		['a story that is not an object', '[1, 2, 3]', unreadableText],
 		['an empty file', '', missingStoryText]

@@ -33,7 +33,8 @@ export async function loadProject(folder: string, deps: ProjectLoadDeps = facade
 	try {
 		story = await deps.read(folder);
 		if (story !== null && story !== undefined) {
-			if (typeof story !== 'object' || Array.isArray(story)) throw new Error('story.json does not hold an object.');
+			if (typeof story !== 'object' || Array.isArray(story))
+				throw new Error('story.json does not hold an object.');
 			const result = await deps.migrate(folder, story);
 			story = result.story;
 			if (result.migrated) {

@@ -14,7 +14,11 @@ import { setAssetAccess } from '../widgets/asset-access';
  * The stored file name of an uploaded file: prefix, a random part and the file's own name joined
  * by "-", spaces turned into "-", then URI-component encoded.
  */
-export function assetFileName(sourceName: string, prefix = 'asset', random: () => number = Math.random): string {
+export function assetFileName(
+	sourceName: string,
+	prefix = 'asset',
+	random: () => number = Math.random
+): string {
 	const randomPart = random().toString(36).slice(2) || '0';
 	return encodeURIComponent(`${prefix}-${randomPart}-${sourceName}`.replace(/ /g, '-'));
 }

@@ -1,6 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { highlightedCategory } from './project-nav';
-import { decodeFolderParam, mapRedirectTarget, mapToShow, rawFolderParam, workspaceRoute } from './workspace-route';
+import {
+	decodeFolderParam,
+	mapRedirectTarget,
+	mapToShow,
+	rawFolderParam,
+	workspaceRoute
+} from './workspace-route';
 
 const folder = 'qm_0a1b2c3d_my game';
 const base = '/editor/qm_0a1b2c3d_my%20game';
@@ -40,7 +46,10 @@ describe('workspace route', () => {
 });
 
 describe('map redirect', () => {
-	const story = { maps: [{ id: 'first' }, { id: 'second' }, { id: 'start' }], player: { startingMap: 'start' } };
+	const story = {
+		maps: [{ id: 'first' }, { id: 'second' }, { id: 'start' }],
+		player: { startingMap: 'start' }
+	};
 	const route = workspaceRoute(folder, `${base}/maps`);
 
 	it.each([

@@ -77,7 +77,12 @@ export function mapToShow(story: MapsStory, rememberedMapId: string | null | und
  * Where the project root and the bare maps route are sent: the maps route of the map to show,
  * with the current query kept. Null when the path is neither, or there is no map.
  */
-export function mapRedirectTarget(route: WorkspaceRoute, pathname: string, search: string, mapId: string | null) {
+export function mapRedirectTarget(
+	route: WorkspaceRoute,
+	pathname: string,
+	search: string,
+	mapId: string | null
+) {
 	if (!mapId) return null;
 	const bareMaps = pathname === route.mapsRoute || pathname === `${route.mapsRoute}/`;
 	if (!route.isProjectRoot && !bareMaps) return null;
