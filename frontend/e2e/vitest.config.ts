@@ -7,6 +7,8 @@ export default defineConfig({
 		include: ['frontend/e2e/**/*.e2e.ts'],
 		testTimeout: 60_000,
 		hookTimeout: 60_000,
+		// A loaded machine can take seconds to route or paint; polls give up only well after that.
+		expect: { poll: { timeout: 15_000 } },
 		fileParallelism: true,
 		maxWorkers: 4
 	}
