@@ -76,8 +76,8 @@ void close_after_page(WebKitWebView* view) {
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         auto* done = static_cast<ClosingWindow*>(data);
         GError* error = nullptr;
-        if (JSCValue* value =
-                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error))
+        if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                                    result, &error))
           g_object_unref(value);
         if (error) {
           if (!done->destroyed) std::fprintf(stderr, "[shell] closing work failed: %s\n", error->message);
@@ -518,7 +518,8 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
         }),
         nullptr);
     // The page (or a WebDriver session) asks to close: close its window like the user would.
-    g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* closing, gpointer) { close_after_page(closing); }),
+    g_signal_connect(view, "close",
+                     G_CALLBACK(+[](WebKitWebView* closing, gpointer) { close_after_page(closing); }),
                      nullptr);
     g_signal_connect(view, "web-process-terminated",
                      G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
@@ -560,8 +561,9 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
                      }),
                      this);
     // The user closes the window: the page finishes its closing work (a pending save) first.
-    g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer view) -> gboolean {
-                       close_after_page(WEBKIT_WEB_VIEW(view));
+    g_signal_connect(window, "delete-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer content) -> gboolean {
+                       close_after_page(WEBKIT_WEB_VIEW(content));
                        return TRUE;
                      }),
                      view);
