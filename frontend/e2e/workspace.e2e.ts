@@ -3,7 +3,7 @@
  * answered with the origin-private folder "projects", and projects are written there directly.
  */
 import type { IncomingMessage, ServerResponse } from 'node:http';
-import type { Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { findStoryStoreSource, renameStorySource } from './app-stores';
 import { startSession, type E2eSession } from './browser';
@@ -22,6 +22,7 @@ beforeAll(async () => {
 	session = await startSession(undefined, handle);
 });
 afterAll(async () => {
+	await shared?.context.close();
 	await session?.close();
 });
 
@@ -32,14 +33,28 @@ const pickerScript = () => {
 	};
 };
 
-/** A page whose projects folder is chosen (the example project gets seeded on the way). */
+/**
+ * One browser context whose projects folder is chosen once (seeding the example project), shared
+ * by the tests: each opens its own page and works in a project folder of its own.
+ */
+let shared: { context: BrowserContext; errors: string[] } | null = null;
+
 async function openWithRoot() {
-	const opened = await session.newPage();
-	await opened.page.addInitScript(pickerScript);
-	await opened.page.goto(session.baseUrl + '/editor');
-	await opened.page.getByRole('button', { name: 'Projects folder: /Not set' }).click();
-	await opened.page.getByTestId('project-card').first().waitFor();
-	return opened;
+	if (!shared) {
+		const opened = await session.newPage();
+		await opened.context.addInitScript(pickerScript);
+		await opened.page.goto(session.baseUrl + '/editor');
+		await opened.page.getByRole('button', { name: 'Projects folder: /Not set' }).click();
+		await opened.page.getByTestId('project-card').first().waitFor();
+		await opened.page.close();
+		shared = { context: opened.context, errors: opened.errors };
+	}
+	const page = await shared.context.newPage();
+	// A page of the origin, so that its private files can be written before the editor opens.
+	await page.goto(session.baseUrl + '/favicon-16x16.png');
+	const errors: string[] = [];
+	page.on('pageerror', (error) => errors.push(error.message));
+	return { page, errors, context: { close: () => page.close() } };
 }
 
 function readRootFile(page: Page, path: string): Promise<string | null> {
@@ -91,6 +106,7 @@ async function renameStory(page: Page, from: string, to: string) {
 describe('opening a project', () => {
 	it('creating a project on the hub lands on its first map with the workspace shown', async () => {
 		const { page, context, errors } = await openWithRoot();
+		await page.goto(session.baseUrl + '/editor');
 		await page.getByRole('button', { name: '+ New project' }).click();
 		const dialog = page.getByRole('dialog', { name: 'New project' });
 		await dialog.getByPlaceholder('Project name').fill('Workspace Story');
