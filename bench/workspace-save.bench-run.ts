@@ -9,39 +9,7 @@
 import { readFile } from 'node:fs/promises';
 import { get, writable } from 'svelte/store';
 import { it } from 'vitest';
-
-const maps = 50;
-const width = 128;
-const height = 125; // 50 x 128 x 125 = 800,000 cells
-const terrains = ['grass', 'sand', 'water', 'rock', 'tileset__ts1__100003'];
-
-function bigStory(): Record<string, unknown> {
-	let seed = 7;
-	const random = () => (seed = (Math.imul(seed, 1664525) + 1013904223) >>> 0) / 2 ** 32;
-	const storyMaps = [];
-	for (let m = 0; m < maps; m++) {
-		const grid: Record<number, Record<number, string>> = {};
-		for (let x = 0; x < width; x++) {
-			const column: Record<number, string> = (grid[x] = {});
-			for (let y = 0; y < height; y++) column[y] = terrains[Math.floor(random() * terrains.length)];
-		}
-		storyMaps.push({
-			id: `map-${m}`,
-			name: `Map ${m}`,
-			tileSize: 16,
-			terrainLayers: [{ id: `layer-${m}`, name: 'Ground', terrainGrid: grid }],
-			mapObjects: [],
-			initialActions: [],
-			storyEvents: []
-		});
-	}
-	return {
-		storyName: 'Big',
-		metadata: { storyId: '0a1b2c3d', schemaVersion: 3, qmMakerVersion: '0.25.0' },
-		maps: storyMaps,
-		player: { startingMap: 'map-0' }
-	};
-}
+import { bigStory, bigStoryCells } from './big-story';
 
 function median(samples: number[]): number {
 	const sorted = [...samples].sort((a, b) => a - b);
@@ -119,7 +87,7 @@ it('workspace: open and autosave of a 50-map story against JSON.parse + JSON.str
 		const b = median(bare);
 		console.log(
 			[
-				`story.json: ${(bytes.length / 1e6).toFixed(1)} MB, ${maps * width * height} terrain cells`,
+				`story.json: ${(bytes.length / 1e6).toFixed(1)} MB, ${bigStoryCells} terrain cells`,
 				`JSON.parse + JSON.stringify: ${b.toFixed(0)} ms (median of ${bare.length})`,
 				`open (read + parse + migration check + store): ${median(opens).toFixed(0)} ms = ${(median(opens) / b).toFixed(2)}x`,
 				`autosave (stamp + serialise + write): ${median(saves).toFixed(0)} ms = ${(median(saves) / b).toFixed(2)}x`,

@@ -134,15 +134,20 @@ export class DesktopStorageBackend implements StorageBackend {
 		}
 	}
 
+	// Stories go through the bridge's byte path: a large story as one text message costs seconds
+	// on the desktop host, its bytes a fraction of that.
 	private async readStoryFile(path: string): Promise<unknown> {
 		if (!(await shell.exists(path))) return null;
-		return JSON.parse(await shell.readTextFile(path));
+		return JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(await shell.readFile(path)));
 	}
 
 	async writeStoryData(folder: string, story: unknown): Promise<void> {
 		const project = await this.projectPath(folder);
 		await this.ensureDirectory(project);
-		await shell.writeTextFile(await shell.join(project, storyFileName), serializeStory(story));
+		await shell.writeFile(
+			await shell.join(project, storyFileName),
+			new TextEncoder().encode(serializeStory(story))
+		);
 	}
 
 	async backupStoryData(folder: string, schemaVersion: number): Promise<void> {
@@ -151,8 +156,8 @@ export class DesktopStorageBackend implements StorageBackend {
 		const project = await this.projectPath(folder);
 		const source = await shell.join(project, storyFileName);
 		if (!(await shell.exists(source))) throw new Error(`Cannot back up missing ${storyFileName}.`);
-		const text = await shell.readTextFile(source);
-		await shell.writeTextFile(await shell.join(project, storyBackupFileName(schemaVersion)), text);
+		const bytes = await shell.readFile(source);
+		await shell.writeFile(await shell.join(project, storyBackupFileName(schemaVersion)), bytes);
 	}
 
 	async renameProjectDirectory(oldFolder: string, newFolder: string): Promise<void> {

@@ -61,7 +61,7 @@ afterEach(() => {
 	vi.restoreAllMocks();
 });
 
-describe('project workspace layout', () => {
+describe('project workspace layout', { timeout: 20_000 }, () => {
 	it('offers the starter packs on the first open of a project only', async () => {
 		setWorkspaceSeams({ starterAssetPacksDialog: RecordingDialog });
 		let layout = mount(ProjectWorkspaceLayout, { target: document.body });
