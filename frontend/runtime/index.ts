@@ -1,5 +1,5 @@
 // The game runtime: app modes, start-up and restart, asset URLs, music, the loading and map scenes,
-// and the seams through which the terrain, actors, map editor and action runner plug in.
+// the seams through which the terrain, actors and map editor plug in, and the action system.
 export * from './app-mode';
 export { appState } from './app-state.svelte';
 export * from './asset-urls';
@@ -16,3 +16,5 @@ export * from './start-game';
 export * from './start-map';
 export * from './story-game';
 export * from './ui-scene';
+export * from './actions';
+export * from './plugins';

@@ -144,8 +144,14 @@ export class MapScene extends Phaser.Scene implements MapSceneHandle {
 		}
 	}
 
+	/** Stops the scene's lists and ends what they wait on: nothing on a shut scene would end it. */
+	private shutDownRunner(): void {
+		if (this.storyRunner.shutdown) this.storyRunner.shutdown();
+		else this.storyRunner.stopActions();
+	}
+
 	private onDestroy(): void {
-		this.storyRunner.stopActions();
+		this.shutDownRunner();
 		this.endNpcPreviews();
 	}
 
@@ -169,7 +175,7 @@ export class MapScene extends Phaser.Scene implements MapSceneHandle {
 	reset(): void {
 		this.NPCs = [];
 		this.inMapStoryEvents = [];
-		this.storyRunner.stopActions();
+		this.shutDownRunner();
 		clearInGameImages();
 		gameSeams.session.clearInGameImageList();
 		this.player?.removeListeners();

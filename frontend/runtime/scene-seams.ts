@@ -15,6 +15,7 @@ import type Phaser from 'phaser';
 import type { Readable } from 'svelte/store';
 import { readable } from 'svelte/store';
 import type { ActionEntry, AnimationSet, MapSnapshot, PlayerDefinition, StoryEvent } from '$model';
+import { StoryRunner } from './actions/story-runner';
 import type { MapScene } from './map-scene';
 
 // --- actors and map objects -------------------------------------------------------------------
@@ -110,6 +111,8 @@ export interface StoryRunnerLike {
 	playActions(actions: ActionEntry[]): Promise<void>;
 	/** Stops every list of this runner. */
 	stopActions(): void;
+	/** Stops every list and ends the actions still in progress (the scene is shutting down). */
+	shutdown?(): void;
 }
 
 export interface ActionRunnerSeam {
@@ -209,7 +212,7 @@ const defaults: SceneSeams = {
 		}
 	},
 	actionRunner: {
-		createStoryRunner: () => ({ playActions: async () => {}, stopActions: nothing })
+		createStoryRunner: (scene) => new StoryRunner(scene)
 	},
 	snapshots: { restoreMapFromSnapshot: nothing },
 	previews: {

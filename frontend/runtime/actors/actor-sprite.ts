@@ -42,7 +42,11 @@ export class ActorSprite extends Phaser.Physics.Arcade.Sprite {
 		this.updateBody({ velocity, depth });
 	}
 
-	/** Plays an animation once, then goes back to walking or standing; resolves when it ends. */
+	/**
+	 * Plays an animation once, then goes back to walking or standing. Resolves when it completes,
+	 * and also when it is cut short (stopped, or the sprite destroyed), so an action waiting on it
+	 * always ends.
+	 */
 	playAnimation(animationId: string): Promise<void> {
 		const animation = this.scene.anims.get(animationId);
 		if (!animation || animation.frames.length === 0) {
@@ -52,12 +56,23 @@ export class ActorSprite extends Phaser.Physics.Arcade.Sprite {
 		const previous = this.anims.currentAnim;
 		this.playingAnimation = true;
 		return new Promise((resolve) => {
-			this.once(Phaser.Animations.Events.ANIMATION_COMPLETE, () => {
+			const events = [
+				Phaser.Animations.Events.ANIMATION_COMPLETE,
+				Phaser.Animations.Events.ANIMATION_STOP,
+				Phaser.GameObjects.Events.DESTROY
+			];
+			const finish = () => {
+				for (const event of events) this.off(event, finish);
 				this.playingAnimation = false;
-				this.anims.currentAnim = previous;
+				// A destroyed sprite has no animation state any more.
+				if (this.anims) this.anims.currentAnim = previous;
 				resolve();
-			});
+			};
+			this.once(Phaser.Animations.Events.ANIMATION_COMPLETE, finish);
+			this.once(Phaser.GameObjects.Events.DESTROY, finish);
 			this.play({ key: animationId, repeat: 0 });
+			// Starting it stops the animation that was playing: only a later stop cuts this one short.
+			this.once(Phaser.Animations.Events.ANIMATION_STOP, finish);
 		});
 	}
 

@@ -7,7 +7,11 @@
  * in "index.json"; may be another origin), `mapZoom` (the editor zoom the map editor would hold).
  * The page's tools sit on `window.__e2e`.
  */
+import { get } from 'svelte/store';
 import { activeMap, storyStore, type Story } from '$model';
+import { actionsRunning } from '../actions/runner-stores';
+import { StoryRunner } from '../actions/story-runner';
+import { pluginRegistry } from '../plugins/plugin-registry';
 import { installGameSeams } from '../game-seams';
 import type { MapScene } from '../map-scene';
 import { PlayerSprite } from '../actors/player-sprite';
@@ -21,6 +25,10 @@ export interface E2eProbe {
 	switchMap: (mapId: string) => Promise<unknown>;
 	/** The created scene of the active map, or null. */
 	activeScene: () => MapScene | null;
+	/** The page's plug-in registry, for plug-in actions defined by a test. */
+	pluginRegistry: typeof pluginRegistry;
+	/** Whether any story runner plays a list now. */
+	actionsRunning: () => boolean;
 }
 
 declare global {
@@ -44,7 +52,9 @@ export async function startFixtureGame(
 		initialActionRuns: {},
 		restartGame,
 		switchMap: (mapId) => activeMap.switchMap(mapId),
-		activeScene: () => activeMap.scene as MapScene | null
+		activeScene: () => activeMap.scene as MapScene | null,
+		pluginRegistry,
+		actionsRunning: () => get(actionsRunning)
 	};
 	window.__e2e = probe;
 
@@ -61,14 +71,20 @@ export async function startFixtureGame(
 	const restoreScene = installSceneSeams({
 		actors: { ...defaultSceneSeams.actors, createPlayer: (scene, player) => new PlayerSprite(scene, player) },
 		mapEditor: { ...defaultSceneSeams.mapEditor, mapZoom: () => mapZoom },
+		// The real runner, counting how often each map's start list is played.
 		actionRunner: {
-			createStoryRunner: (scene) => ({
-				playActions: async () => {
-					const key = scene.scene.key;
-					probe.initialActionRuns[key] = (probe.initialActionRuns[key] ?? 0) + 1;
-				},
-				stopActions: () => {}
-			})
+			createStoryRunner: (scene) => {
+				const runner = new StoryRunner(scene);
+				const playActions = runner.playActions.bind(runner);
+				runner.playActions = (list) => {
+					if (list === scene.map?.initialActions) {
+						const key = scene.scene.key;
+						probe.initialActionRuns[key] = (probe.initialActionRuns[key] ?? 0) + 1;
+					}
+					return playActions(list);
+				};
+				return runner;
+			}
 		}
 	});
 
