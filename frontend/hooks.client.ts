@@ -4,7 +4,6 @@ import { installGameCrashHandler } from '$shell/boot/crash-handler';
 import { createHandleError, startErrorReporting } from '$shell/boot/error-reporting';
 import { initClient } from '$shell/boot/init-client';
 import { buildSettings, publicEnv } from '$shell/boot/settings';
-import { installProjectFileAccess } from '$shell/workspace/project-files';
 import { setStartupHooks } from '$shell/boot/startup-hooks';
 import UpdateAvailableModal from '$shell/updates/UpdateAvailableModal.svelte';
 import { initUpdates } from '$shell/updates/updates';
@@ -19,9 +18,6 @@ setStartupHooks({ initUpdates, rootOverlays: [UpdateAvailableModal] });
 
 // Every game the editor starts shows the crash notice for its uncaught errors.
 installGameSeams({ session: { ...gameSeams.session, installGameCrashHandler } });
-
-// The game and the widgets reach the open project's files through the storage facade.
-installProjectFileAccess();
 
 export const init: ClientInit = () => {
 	const env = publicEnv();

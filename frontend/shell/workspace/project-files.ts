@@ -51,3 +51,12 @@ export function installProjectFileAccess(storage: ProjectStorageApi = ProjectSto
 		setAssetAccess({ loadAssetUrl: async () => null, uploadAsset: async () => null });
 	};
 }
+
+let installed = false;
+
+/** Installs the file access once per page; the workspace calls it when it opens a project. */
+export function ensureProjectFileAccess(): void {
+	if (installed) return;
+	installed = true;
+	installProjectFileAccess();
+}
