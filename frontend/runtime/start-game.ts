@@ -20,7 +20,7 @@ import { appState } from './app-state.svelte';
 import { assetUrlMap, buildAssetUrlMap } from './asset-urls';
 import { installBuiltInActions } from './actions/executes/install';
 import { installDialogueActions } from './dialogue/dialogue-actions';
-import { gameSeams } from './game-seams';
+import { gameSeams, runGameStartPreparations } from './game-seams';
 import { bumpStoryRestartListener } from './game-stores';
 import { LoadingScene, loadingSceneKey } from './loading-scene';
 import { MusicManager } from './music-manager';
@@ -94,6 +94,7 @@ async function runStartGame(story: Story, { initialMapId }: StartGameOptions): P
 		old.destroy(true);
 	}
 	await nextAnimationFrame();
+	await runGameStartPreparations();
 
 	if (initialMapId && mapExists(initialMapId)) activeMap.setStartScene(initialMapId);
 	appState.loading = true;

@@ -22,7 +22,7 @@ import {
 import { actionsRunning } from '../actions/runner-stores';
 import { StoryRunner } from '../actions/story-runner';
 import { pluginRegistry } from '../plugins/plugin-registry';
-import { defaultGameSeams, installGameSeams } from '../game-seams';
+import { gameSeams, installGameSeams } from '../game-seams';
 import type { MapScene } from '../map-scene';
 import { NpcSprite } from '../actors/npc-sprite';
 import { PlayerSprite } from '../actors/player-sprite';
@@ -90,7 +90,8 @@ export async function startFixtureGame(
 			getAssetUrl: async (_folder, ref) =>
 				listed.includes(ref) ? `${assetsBase}/${encodeURIComponent(ref)}` : null
 		},
-		session: { ...defaultGameSeams.session, installGameCrashHandler: crashHandler as never }
+		// The page's own session (saving included), with the test's crash handler.
+		session: { ...gameSeams.session, installGameCrashHandler: crashHandler as never }
 	});
 	const restoreScene = installSceneSeams({
 		actors: {
