@@ -5,9 +5,12 @@
  *
  * The runtime never imports the editor: the storage facade, the hub, the asset registry, the boot
  * code and the save system plug in here with `installGameSeams`. Each default does nothing, so a
- * game also runs without them (in the standalone player, and in tests).
+ * game also runs without them (in the standalone player, and in tests), except the two that drop
+ * the runtime's own dialogue and choices.
  */
 import type { Story } from '$model';
+import { cancelChoices } from './dialogue/choices';
+import { cancelDialogue } from './dialogue/playback';
 
 export interface ProjectAssetsSeam {
 	/** The open project's folder name, or null when none is open. */
@@ -60,8 +63,8 @@ export const defaultGameSeams: Readonly<GameSeams> = Object.freeze({
 	},
 	session: {
 		installGameCrashHandler: nothing,
-		cancelDialogue: nothing,
-		cancelChoices: nothing,
+		cancelDialogue,
+		cancelChoices,
 		clearInGameImageList: nothing,
 		hasPendingSaveRecord: () => false
 	}

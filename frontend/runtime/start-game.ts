@@ -18,6 +18,7 @@ import {
 import { currentPath, getAppMode, standaloneFlag } from './app-mode';
 import { appState } from './app-state.svelte';
 import { assetUrlMap, buildAssetUrlMap } from './asset-urls';
+import { installDialogueActions } from './dialogue/dialogue-actions';
 import { gameSeams } from './game-seams';
 import { bumpStoryRestartListener } from './game-stores';
 import { LoadingScene, loadingSceneKey } from './loading-scene';
@@ -76,6 +77,7 @@ export function startGame(story: Story, options: StartGameOptions = {}): Promise
 }
 
 async function runStartGame(story: Story, { initialMapId }: StartGameOptions): Promise<void> {
+	installDialogueActions();
 	const session = gameSeams.session;
 	session.cancelDialogue();
 	session.cancelChoices();
