@@ -25,6 +25,7 @@ import { LoadingScene, loadingSceneKey } from './loading-scene';
 import { MusicManager } from './music-manager';
 import { RuntimeVariables } from './runtime-variables';
 import { pickStartMap } from './start-map';
+import { warnWhenWorldMissing } from './world';
 import { gameConfigFor, gameHandleFor, StoryGame } from './story-game';
 
 export const gameElementId = 'game';
@@ -95,6 +96,7 @@ async function runStartGame(story: Story, { initialMapId }: StartGameOptions): P
 
 	if (initialMapId && mapExists(initialMapId)) activeMap.setStartScene(initialMapId);
 	appState.loading = true;
+	warnWhenWorldMissing();
 	try {
 		if (!standaloneFlag) {
 			const folder = gameSeams.projectAssets.activeProjectFolder();
