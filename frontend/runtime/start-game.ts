@@ -6,6 +6,7 @@
  * A `restartGame` asked for while a restart runs is kept (the latest one, with its map id) and runs
  * once the current restart has ended, so a restart after a late change is never lost.
  */
+import { get } from 'svelte/store';
 import {
 	activeMap,
 	clearInGameImages,
@@ -20,6 +21,7 @@ import { appState } from './app-state.svelte';
 import { assetUrlMap, buildAssetUrlMap } from './asset-urls';
 import { installDialogueActions } from './dialogue/dialogue-actions';
 import { gameSeams } from './game-seams';
+import { gameVolume } from './game-volume';
 import { bumpStoryRestartListener } from './game-stores';
 import { LoadingScene, loadingSceneKey } from './loading-scene';
 import { MusicManager } from './music-manager';
@@ -115,6 +117,7 @@ async function runStartGame(story: Story, { initialMapId }: StartGameOptions): P
 		game.scale.on('resize', alignOverlay);
 		game.variables = new RuntimeVariables(story);
 		game.musicManager = new MusicManager(game);
+		if (game.sound) game.sound.volume = get(gameVolume);
 		if (!session.hasPendingSaveRecord()) sceneSnapshots.clear();
 		appState.loading = false;
 		if (!document.getElementById(gameElementId)) game.destroy(true);

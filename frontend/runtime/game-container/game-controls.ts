@@ -1,11 +1,10 @@
 /**
  * Pausing, resuming and the sound volume of the page's running game (the in-game menu uses them).
  */
-import { writable } from 'svelte/store';
+import { gameVolume } from '../game-volume';
 import { runningGame } from '../start-game';
 
-/** The game's global sound volume, 0..1, as last set through `setGameVolume`. */
-export const gameVolume = writable(1);
+export { gameVolume };
 
 function clampVolume(value: number): number {
 	if (!Number.isFinite(value)) return 1;
@@ -42,10 +41,4 @@ export function setGameVolume(value: number): void {
 	gameVolume.set(volume);
 	const game = runningGame();
 	if (game?.sound) game.sound.volume = volume;
-}
-
-/** The volume the game plays at now (the last one set when no game runs). */
-export function currentGameVolume(fallback: number): number {
-	const volume = runningGame()?.sound?.volume;
-	return typeof volume === 'number' ? clampVolume(volume) : fallback;
 }
