@@ -94,3 +94,30 @@ export function registerFolderAssetUrlSource(folder: string, source: FolderAsset
 export function folderAssetUrlSource(folder: string): FolderAssetUrlSource | undefined {
 	return folderSources.get(folder);
 }
+
+/** Work that must be done before a game is built (loading a collaborator's code, say). */
+export type GameStartPreparation = () => void | Promise<void>;
+
+const preparations = new Set<GameStartPreparation>();
+
+/**
+ * Runs `prepare` before every game start (the editor loads the map editor this way, so pages that
+ * never start a game never load it); the result removes it again.
+ */
+export function addGameStartPreparation(prepare: GameStartPreparation): () => void {
+	preparations.add(prepare);
+	return () => {
+		preparations.delete(prepare);
+	};
+}
+
+/** Runs every preparation; one that fails is logged and the game starts without it. */
+export async function runGameStartPreparations(): Promise<void> {
+	for (const prepare of [...preparations]) {
+		try {
+			await prepare();
+		} catch (error) {
+			console.error('[runtime] A game start preparation failed', error);
+		}
+	}
+}

@@ -22,3 +22,4 @@ export * from './story-game';
 export * from './ui-scene';
 export * from './actions';
 export * from './plugins';
+export * from './saves';

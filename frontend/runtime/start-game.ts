@@ -20,7 +20,7 @@ import { currentPath, getAppMode, standaloneFlag } from './app-mode';
 import { appState } from './app-state.svelte';
 import { assetUrlMap, buildAssetUrlMap } from './asset-urls';
 import { installDialogueActions } from './dialogue/dialogue-actions';
-import { gameSeams } from './game-seams';
+import { gameSeams, runGameStartPreparations } from './game-seams';
 import { gameVolume } from './game-volume';
 import { bumpStoryRestartListener } from './game-stores';
 import { LoadingScene, loadingSceneKey } from './loading-scene';
@@ -95,6 +95,7 @@ async function runStartGame(story: Story, { initialMapId }: StartGameOptions): P
 		old.destroy(true);
 	}
 	await nextAnimationFrame();
+	await runGameStartPreparations();
 
 	if (initialMapId && mapExists(initialMapId)) activeMap.setStartScene(initialMapId);
 	appState.loading = true;

@@ -100,6 +100,8 @@ export interface HostSession {
 	driver: WebDriver;
 	/** The exit code once the program has ended. */
 	exitCode(): number | undefined;
+	/** What the program wrote to standard error so far. */
+	stderr(): string;
 	/** The program's process id. */
 	pid(): number;
 	/** Ends the session and the program, and stops the session's driver. */
@@ -154,6 +156,7 @@ export async function startHarness(): Promise<Harness> {
 			const n = ++sessions;
 			const exitFile = join(folders.root, `exit-${n}`);
 			const pidFile = join(folders.root, `pid-${n}`);
+			const errFile = join(folders.root, `stderr-${n}`);
 			const wrapper = join(folders.root, `host-${n}.sh`);
 			// The driver runs `binary` itself; this wrapper passes TERM on and records the
 			// program's process id and exit code.
@@ -161,7 +164,7 @@ export async function startHarness(): Promise<Harness> {
 				wrapper,
 				[
 					'#!/bin/sh',
-					`"${hostBinary}" "$@" &`,
+					`"${hostBinary}" "$@" 2>"${errFile}" &`,
 					'child=$!',
 					`echo "$child" > "${pidFile}"`,
 					`trap 'kill -TERM "$child" 2>/dev/null' TERM INT HUP`,
@@ -204,6 +207,7 @@ export async function startHarness(): Promise<Harness> {
 				driver,
 				exitCode,
 				pid: () => Number(readFileSync(pidFile, 'utf8').trim()),
+				stderr: () => (existsSync(errFile) ? readFileSync(errFile, 'utf8') : ''),
 				async quit() {
 					try {
 						await driver.quit();

@@ -1,6 +1,5 @@
 // Test page for the browser tests: the dialogue and choices boxes, driven from the test.
-import '@fontsource/inter/400.css';
-import '@fontsource/inter/500.css';
+import '@fontsource-variable/inter';
 import { mount } from 'svelte';
 import Harness from './Harness.svelte';
 import { harness } from './harness.svelte';

@@ -5,14 +5,14 @@ import type { ResolvedPortrait } from '$runtime/dialogue/resolve';
 
 function dialogueLayout(): DialogueLayout {
 	const layout = createDialogueLayout('dialogue-layout-1');
-	layout.textBox.textStyles.fontFamily = 'Inter';
-	layout.nameBox.textStyles.fontFamily = 'Inter';
+	layout.textBox.textStyles.fontFamily = 'Inter Variable';
+	layout.nameBox.textStyles.fontFamily = 'Inter Variable';
 	return layout;
 }
 
 function choiceLayout(): ChoiceLayout {
 	const layout = createChoiceLayout('choice-layout-1');
-	layout.textStyles.fontFamily = 'Inter';
+	layout.textStyles.fontFamily = 'Inter Variable';
 	layout.textStyles.fontSize = 30;
 	return layout;
 }

@@ -15,7 +15,8 @@ export interface FreezableScene {
 	};
 }
 
-export type FreezeHolder = 'dialogue' | 'choices';
+/** Who holds a claim: the dialogue, the choices, or another feature that freezes the player. */
+export type FreezeHolder = 'dialogue' | 'choices' | (string & {});
 
 const claims = new WeakMap<FreezableScene, Set<FreezeHolder>>();
 

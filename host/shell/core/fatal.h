@@ -26,6 +26,10 @@ class FatalError : public std::runtime_error {
 [[noreturn]] void fatal(const std::string& message,
                         std::source_location where = std::source_location::current());
 
+/// Makes every exception that escapes a thread (and every other call of std::terminate) end the
+/// process with `kFatalExitCode` and one line on standard error, instead of an abort.
+void install_fatal_terminate_handler();
+
 /// Runs `body`; a `FatalError` escaping it becomes `kFatalExitCode`, normal return becomes 0.
 template <class Body>
 int exit_code_of(Body&& body) noexcept {

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -43,6 +46,43 @@ mode_t new_file_mode() {
       return static_cast<mode_t>(0666 & ~std::stoul(line.substr(6), nullptr, 8));
   }
   return 0644;
+}
+
+[[noreturn]] void refuse_special(const char* what, const fs::path& path) {
+  throw CommandError(std::string("failed to ") + what + " file " + path.string() +
+                     ": not a regular file (pipes, sockets and devices are refused)");
+}
+
+constexpr std::string_view kTempMarker = ".qm-tmp-";
+
+/// The temporary files this process is writing right now: never taken for stale ones.
+std::mutex& in_flight_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::set<std::string>& in_flight() {
+  static std::set<std::string> paths;
+  return paths;
+}
+
+bool remove_unless_in_flight(const fs::path& path) {
+  std::lock_guard lock(in_flight_mutex());
+  if (in_flight().contains(path.string())) return false;
+  return ::unlink(path.c_str()) == 0;
+}
+
+/// Removes the temporary files an earlier write of the same target left (their names start with
+/// `prefix`, ".<name>.qm-tmp-").
+void remove_stale_temporaries_of(const fs::path& folder, const std::string& prefix) {
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator();
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    std::error_code ignored;
+    if (name.size() == prefix.size() + 6 && name.starts_with(prefix) && is_temporary_file_name(name) &&
+        it->is_regular_file(ignored) && !it->is_symlink(ignored))
+      remove_unless_in_flight(it->path());
+  }
 }
 
 class Fd {
@@ -104,11 +144,13 @@ std::vector<DirEntry> read_dir(const PathScope& scope, std::string_view path) {
 
 std::string read_file(const PathScope& scope, std::string_view path) {
   const auto target = checked(scope, path);
-  Fd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without O_NONBLOCK, opening a pipe waits for a writer that may never come.
+  Fd fd(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) fail_errno("read file", target);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) fail_errno("read file", target);
   if (S_ISDIR(info.st_mode)) fail("read file", target, std::make_error_code(std::errc::is_a_directory));
+  if (!S_ISREG(info.st_mode)) refuse_special("read", target);
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[1 << 16];
@@ -123,39 +165,99 @@ std::string read_file(const PathScope& scope, std::string_view path) {
 }
 
 void write_file(const PathScope& scope, std::string_view path, std::string_view bytes) {
+  AtomicWriter writer(scope, path);
+  writer.append(bytes);
+  writer.commit();
+}
+
+AtomicWriter::AtomicWriter(const PathScope& scope, std::string_view path) {
   const auto target = checked(scope, path);
   if (!target.has_filename()) fail("write file", target, std::make_error_code(std::errc::is_a_directory));
-  std::error_code error;
-  if (fs::is_directory(target, error))
+  struct stat existing {};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode))
     fail("write file", target, std::make_error_code(std::errc::is_a_directory));
+  if (exists && !S_ISREG(existing.st_mode)) refuse_special("write", target);
   const fs::path folder = target.parent_path();
   // Hidden and named after the target, so a file left by a crash is recognisable; the name is
   // cut to stay within the 255-byte limit.
-  std::string temp_name = "." + target.filename().string().substr(0, 200) + ".qm-tmp-XXXXXX";
-  std::string temp = (folder / temp_name).string();
-  Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-  if (fd.get() < 0) fail_errno("write file", target);
-  try {
-    struct stat existing {};
-    const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : new_file_mode();
-    if (::fchmod(fd.get(), mode) != 0) fail_errno("write file", target);
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-      const ssize_t put = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) fail_errno("write file", target);
-      written += static_cast<std::size_t>(put);
-    }
-    if (::fsync(fd.get()) != 0) fail_errno("write file", target);
-    if (::close(fd.release()) != 0) fail_errno("write file", target);
-    if (::rename(temp.c_str(), target.c_str()) != 0) fail_errno("write file", target);
-  } catch (...) {
-    ::unlink(temp.c_str());
-    throw;
+  const std::string prefix = "." + target.filename().string().substr(0, 200) + std::string(kTempMarker);
+  remove_stale_temporaries_of(folder, prefix);
+  std::string temp = (folder / (prefix + "XXXXXX")).string();
+  {
+    std::lock_guard lock(in_flight_mutex());
+    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.get() < 0) fail_errno("write file", target);
+    in_flight().insert(temp);
+    fd_ = fd.release();
   }
+  target_ = target.string();
+  temp_ = std::move(temp);
+  const mode_t mode = exists ? (existing.st_mode & 07777) : new_file_mode();
+  if (::fchmod(fd_, mode) != 0) fail_errno("write file", target);
+}
+
+AtomicWriter::~AtomicWriter() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    std::lock_guard lock(in_flight_mutex());
+    in_flight().erase(temp_);
+  }
+}
+
+void AtomicWriter::append(std::string_view bytes) {
+  if (fd_ < 0) fail("write file", target_, std::make_error_code(std::errc::bad_file_descriptor));
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t put = ::write(fd_, bytes.data() + written, bytes.size() - written);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) fail_errno("write file", target_);
+    written += static_cast<std::size_t>(put);
+  }
+  size_ += bytes.size();
+}
+
+void AtomicWriter::commit() {
+  if (fd_ < 0) fail("write file", target_, std::make_error_code(std::errc::bad_file_descriptor));
+  if (::fsync(fd_) != 0) fail_errno("write file", target_);
+  const int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0) fail_errno("write file", target_);
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) fail_errno("write file", target_);
+  {
+    std::lock_guard lock(in_flight_mutex());
+    in_flight().erase(temp_);
+  }
+  temp_.clear();
   // Make the rename itself durable; the content is already in place either way.
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Fd dir(::open(fs::path(target_).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+bool is_temporary_file_name(std::string_view name) {
+  // "." + at least one byte of the name + ".qm-tmp-" + six characters of mkostemp's alphabet.
+  constexpr std::size_t kSuffix = 6;
+  const std::size_t marker = name.size() >= kTempMarker.size() + kSuffix
+                                 ? name.size() - kSuffix - kTempMarker.size()
+                                 : std::string_view::npos;
+  if (!name.starts_with('.') || marker == std::string_view::npos || marker < 2) return false;
+  if (name.substr(marker, kTempMarker.size()) != kTempMarker) return false;
+  for (const char c : name.substr(name.size() - kSuffix))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+std::size_t remove_stale_temporary_files(const fs::path& folder) {
+  std::size_t removed = 0;
+  std::error_code error;
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+  for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    std::error_code ignored;
+    if (!it->is_regular_file(ignored) || it->is_symlink(ignored)) continue;
+    if (!is_temporary_file_name(it->path().filename().string())) continue;
+    if (remove_unless_in_flight(it->path())) ++removed;
+  }
+  return removed;
 }
 
 void rename(const PathScope& scope, const ScopeDirs& dirs, std::string_view old_path,

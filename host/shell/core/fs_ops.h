@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,11 +35,41 @@ bool exists(const PathScope& scope, std::string_view path);
 void make_dir(const PathScope& scope, std::string_view path, bool recursive);
 /// Entries in directory order; `is_directory` and `is_file` follow symbolic links.
 std::vector<DirEntry> read_dir(const PathScope& scope, std::string_view path);
+/// Regular files only: a pipe, socket or device is refused at once, without waiting for a peer.
 std::string read_file(const PathScope& scope, std::string_view path);
 /// Creates or replaces the file atomically: the bytes go to a temporary file in the same
 /// folder, are flushed to disk, and the temporary file is renamed over the target, so readers
-/// (and a crash) see the old content or the new, never a part. The folder must exist.
+/// (and a crash) see the old content or the new, never a part. The folder must exist, and an
+/// existing target must be a regular file. Temporary files that earlier writes of the same
+/// file left behind (a crash, a kill) are removed first.
 void write_file(const PathScope& scope, std::string_view path, std::string_view bytes);
+
+/// `write_file` in pieces, for bodies that arrive over time: the constructor checks the path and
+/// opens the temporary file, `append` adds bytes, `commit` flushes and renames. Destroyed
+/// without a commit, it removes the temporary file and leaves the target as it was.
+class AtomicWriter {
+ public:
+  AtomicWriter(const PathScope& scope, std::string_view path);
+  ~AtomicWriter();
+  AtomicWriter(const AtomicWriter&) = delete;
+  AtomicWriter& operator=(const AtomicWriter&) = delete;
+
+  void append(std::string_view bytes);
+  void commit();
+  std::uint64_t size() const noexcept { return size_; }
+
+ private:
+  std::string target_;
+  std::string temp_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+/// Whether `name` is one of the hidden temporary files `write_file` makes (".<name>.qm-tmp-XXXXXX").
+bool is_temporary_file_name(std::string_view name);
+/// Removes the temporary files of this program below `folder` that no write of this process is
+/// using (left by a crash or a kill); returns how many were removed. Links are not followed.
+std::size_t remove_stale_temporary_files(const std::filesystem::path& folder);
 /// Both paths must be in scope; the home folder, the application-local-data folder and the
 /// folders above them are never moved.
 void rename(const PathScope& scope, const ScopeDirs& dirs, std::string_view old_path,

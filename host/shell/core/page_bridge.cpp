@@ -134,3 +134,92 @@ std::string opener_link_script() {
 }
 
 }  // namespace qm::shell
+
+namespace qm::shell {
+
+std::string bridge_body_guard_script() {
+  // WebKit cannot hand a body that refers to a blob (a Blob, a File, a FormData holding one) to
+  // the application scheme's handler: such bodies are read into bytes here, in the page, first.
+  return R"js((() => {
+  'use strict';
+  if (location.origin !== 'qm://localhost') return;
+  const bridge = (url) => {
+    try {
+      const parsed = new URL(url, location.href);
+      return parsed.origin === 'qm://localhost' && parsed.pathname.startsWith('/__bridge/');
+    } catch {
+      return false;
+    }
+  };
+  const plain = (body) =>
+    body == null || typeof body === 'string' || body instanceof ArrayBuffer || ArrayBuffer.isView(body);
+  // A form's multipart text, built here: WebKit cannot serialise a form that holds a file either.
+  const multipart = async (form) => {
+    const boundary = '----qm' + crypto.randomUUID().replaceAll('-', '');
+    const quote = (text) => String(text).replace(/["\r\n]/g, (c) => encodeURIComponent(c));
+    const parts = [];
+    for (const [name, value] of form.entries()) {
+      let head = `--${boundary}\r\nContent-Disposition: form-data; name="${quote(name)}"`;
+      if (typeof value === 'string') {
+        parts.push(head + '\r\n\r\n' + value + '\r\n');
+      } else {
+        head += `; filename="${quote(value.name)}"\r\nContent-Type: ${value.type || 'application/octet-stream'}`;
+        parts.push(head + '\r\n\r\n', new Uint8Array(await value.arrayBuffer()), '\r\n');
+      }
+    }
+    parts.push(`--${boundary}--\r\n`);
+    const encoder = new TextEncoder();
+    const chunks = parts.map((part) => (typeof part === 'string' ? encoder.encode(part) : part));
+    const bytes = new Uint8Array(chunks.reduce((sum, chunk) => sum + chunk.length, 0));
+    let at = 0;
+    for (const chunk of chunks) {
+      bytes.set(chunk, at);
+      at += chunk.length;
+    }
+    return bytes;
+  };
+  const originalFetch = window.fetch;
+  const guardedFetch = async function fetch(input, init) {
+    const url = input instanceof Request ? input.url : String(input);
+    if (!bridge(url)) return originalFetch.call(this, input, init);
+    const method = String(init?.method ?? (input instanceof Request ? input.method : 'GET')).toUpperCase();
+    if (method === 'GET' || method === 'HEAD') return originalFetch.call(this, input, init);
+    let body = init && 'body' in init ? init.body : input instanceof Request ? await input.arrayBuffer() : null;
+    if (body instanceof Blob) body = await body.arrayBuffer();
+    else if (body instanceof FormData) body = await multipart(body);
+    else if (!plain(body)) body = await new Response(body).arrayBuffer();
+    return originalFetch.call(this, url, { method, body, signal: init?.signal });
+  };
+  // Writable: the page's own code may wrap fetch in turn (its wrapper then calls this one).
+  window.fetch = guardedFetch;
+  const open = XMLHttpRequest.prototype.open;
+  const send = XMLHttpRequest.prototype.send;
+  const urls = new WeakMap();
+  Object.defineProperty(XMLHttpRequest.prototype, 'open', {
+    value: function (method, url, ...rest) {
+      urls.set(this, String(url));
+      return open.call(this, method, url, ...rest);
+    },
+    writable: true,
+    configurable: true
+  });
+  Object.defineProperty(XMLHttpRequest.prototype, 'send', {
+    value: function (body) {
+      if (bridge(urls.get(this) ?? '') && !plain(body))
+        throw new TypeError('the bridge takes string, ArrayBuffer or typed-array bodies; use fetch for others');
+      return send.call(this, body);
+    },
+    writable: true,
+    configurable: true
+  });
+  const beacon = navigator.sendBeacon?.bind(navigator);
+  if (beacon)
+    Object.defineProperty(navigator, 'sendBeacon', {
+      value: (url, data) => (bridge(url) ? false : beacon(url, data)),
+      writable: true,
+      configurable: true
+    });
+})();)js";
+}
+
+}  // namespace qm::shell

@@ -29,4 +29,9 @@ std::string shell_link_script();
 /// "_blank" does not navigate; it asks "plugin:opener|open_url", which the grant decides.
 std::string opener_link_script();
 
+/// Added at document start to every frame of application-scheme pages: a body that refers to a
+/// blob (Blob, File, FormData) on its way to the byte path is read into bytes first, since WebKit
+/// cannot hand such a body to the scheme handler. XMLHttpRequest and beacons refuse them.
+std::string bridge_body_guard_script();
+
 }  // namespace qm::shell

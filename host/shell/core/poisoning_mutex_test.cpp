@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <thread>
+
 namespace qm {
 namespace {
 
@@ -33,6 +36,22 @@ TEST(PoisoningMutex, IsPoisonedByAFatalErrorInsideTheLockAndEveryLaterLockIsFata
       EXPECT_STREQ(error.what(), "the value is poisoned");
     }
   }
+}
+
+TEST(FatalExit, AnyExceptionEscapingAThreadEndsWith101AndOneLine) {
+  // Not only the fatal-error type: before, these aborted with 134.
+  EXPECT_EXIT(
+      {
+        install_fatal_terminate_handler();
+        std::thread([] { throw std::runtime_error("disk on fire"); }).join();
+      },
+      ::testing::ExitedWithCode(kFatalExitCode), "uncaught exception: disk on fire");
+  EXPECT_EXIT(
+      {
+        install_fatal_terminate_handler();
+        std::thread([] { throw 42; }).join();
+      },
+      ::testing::ExitedWithCode(kFatalExitCode), "uncaught exception of an unknown type");
 }
 
 }  // namespace

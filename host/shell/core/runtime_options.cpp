@@ -28,6 +28,8 @@ bool allows_top_level_navigation(std::string_view uri) {
   // Only the application's own pages: anything else (a web page, a local file, the asset scheme)
   // would either replace the editor or run foreign content in the window that holds the bridge.
   const std::string origin(kAppOrigin);
+  // The byte path answers fetch() only: a form posted there would hand WebKit a body it cannot read.
+  if (uri.starts_with(origin + "/__bridge/")) return false;
   if (uri == origin || uri.starts_with(origin + "/") || uri.starts_with(origin + "?") ||
       uri.starts_with(origin + "#"))
     return true;

@@ -27,12 +27,19 @@ TEST(AppFolders, WebDataSitsBesideTheProjectsAndTheCacheUnderTheCacheFolder) {
 
 TEST(TopLevelNavigation, OnlyTheApplicationsOwnPagesReplaceThePage) {
   const std::pair<const char*, bool> cases[] = {
-      {"qm://localhost/editor", true}, {"qm://localhost", true},
-      {"qm://localhost/?a=1", true},   {"about:blank", true},
-      {"https://example.com/", false}, {"qm://localhost.example.com/", false},
-      {"qm://localhostx/", false},     {"file:///home/u/a.qmpack", false},
-      {"FILE:///etc/passwd", false},   {"asset://localhost/%2Fx.png", false},
-      {"javascript:alert(1)", false},  {"data:text/html,<p>x</p>", false},
+      {"qm://localhost/editor", true},
+      {"qm://localhost", true},
+      {"qm://localhost/?a=1", true},
+      {"about:blank", true},
+      {"https://example.com/", false},
+      {"qm://localhost.example.com/", false},
+      {"qm://localhostx/", false},
+      {"file:///home/u/a.qmpack", false},
+      {"FILE:///etc/passwd", false},
+      {"asset://localhost/%2Fx.png", false},
+      {"javascript:alert(1)", false},
+      {"data:text/html,<p>x</p>", false},
+      {"qm://localhost/__bridge/write_file?path=%2Ftmp%2Fx", false},
   };
   for (const auto& [uri, allowed] : cases) EXPECT_EQ(allows_top_level_navigation(uri), allowed) << uri;
 }

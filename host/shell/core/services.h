@@ -2,12 +2,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "context/scheme_response.h"
 #include "core/app.h"
+#include "core/path_scope.h"
 
 namespace qm::shell {
 
@@ -44,6 +46,23 @@ struct ByteRequest {
 /// `caller` (grant, then the global "fs" scope) and does the file work on the calling thread.
 context::SchemeResponse serve_byte_request(const App& app, const ByteRequest& request,
                                            const CallerContext& caller);
+
+/// A byte request checked before its body is read (grant, scope, method, query): either the
+/// refusal to answer, or the operation and the path with the call's scope.
+struct CheckedByteRequest {
+  std::optional<context::SchemeResponse> refusal;
+  std::string command;  // "read_file" or "write_file"
+  std::string path;
+  PathScope scope;
+};
+CheckedByteRequest check_byte_request(const App& app, std::string method, std::string uri,
+                                      const CallerContext& caller);
+/// The answers of the byte path: an empty 200, and a failure of the file work (403 for a
+/// forbidden path, 500 otherwise), each with `Cache-Control: no-store`.
+context::SchemeResponse byte_success_response();
+context::SchemeResponse byte_error_response(const std::string& text);
+/// The answer to a body over `kMaxBridgeBodyBytes`.
+context::SchemeResponse body_too_large_response();
 
 /// The same on the main thread, with the file work on a worker when the application has
 /// threads; `done` runs on the main thread.

@@ -197,6 +197,56 @@ TEST(AtomicWrite, ReadersSeeTheOldOrTheNewContentNeverAPart) {
   fs::remove_all(dir);
 }
 
+TEST(RegularFilesOnly, PipesSocketsAndDevicesAreRefusedWithoutWaiting) {
+  const auto dir = fs::temp_directory_path() / ("qm-special-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const PathScope scope({dir.string() + "/**"}, {}, {});
+  const auto fifo = (dir / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Without a writer, opening the pipe for reading would wait for ever: refused at once.
+  try {
+    fsops::read_file(scope, fifo);
+    ADD_FAILURE() << "a pipe was read";
+  } catch (const CommandError& error) {
+    EXPECT_NE(std::string(error.what()).find("not a regular file"), std::string::npos) << error.what();
+  }
+  EXPECT_THROW(fsops::write_file(scope, fifo, "x"), CommandError);
+  EXPECT_TRUE(fs::is_fifo(fifo));  // not replaced
+  fs::remove_all(dir);
+}
+
+TEST(AtomicWrite, TemporaryFilesLeftByAKillAreRemovedWhenTheFileIsWrittenAgainOrAtStartUp) {
+  const auto dir = fs::temp_directory_path() / ("qm-stale-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "p/maps");
+  const PathScope scope({dir.string() + "/**"}, {}, {});
+  auto touch = [](const fs::path& path) { std::ofstream(path) << "partial"; };
+  touch(dir / "p/.story.json.qm-tmp-Ab12Cd");
+  touch(dir / "p/.story.json.qm-tmp-Zz99zz");
+  touch(dir / "p/.other.json.qm-tmp-Ab12Cd");  // another file's: left for the start-up sweep
+  touch(dir / "p/maps/.m.json.qm-tmp-QQ11qq");
+  touch(dir / "p/.story.json.qm-tmp-notmine");  // not a name this program makes
+  fsops::write_file(scope, (dir / "p/story.json").string(), "{}");
+  EXPECT_FALSE(fs::exists(dir / "p/.story.json.qm-tmp-Ab12Cd"));
+  EXPECT_FALSE(fs::exists(dir / "p/.story.json.qm-tmp-Zz99zz"));
+  EXPECT_TRUE(fs::exists(dir / "p/.other.json.qm-tmp-Ab12Cd"));
+  // A write in progress keeps its temporary file through a sweep.
+  fsops::AtomicWriter writing(scope, (dir / "p/maps/live.json").string());
+  writing.append("half");
+  EXPECT_EQ(fsops::remove_stale_temporary_files(dir), 2u);
+  writing.append(" and half");
+  writing.commit();
+  EXPECT_EQ(slurp(dir / "p/maps/live.json"), "half and half");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.is_regular_file()) left.push_back(entry.path().lexically_relative(dir).string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left,
+            (std::vector<std::string>{"p/.story.json.qm-tmp-notmine", "p/maps/live.json", "p/story.json"}));
+  fs::remove_all(dir);
+}
+
 TEST_F(ServicesTest, BytesCrossTheBridgePathUnderTheSameChecks) {
   std::string bytes(3 * 1024 * 1024, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 % 251);
@@ -239,6 +289,13 @@ TEST_F(ServicesTest, PathAndAppCommands) {
   const std::tuple<std::string, Json, std::string> cases[] = {
       {"plugin:path|resolve_directory", {{"directory", 15}}, "ok \"" + data().string() + "\""},
       {"plugin:path|resolve_directory", {{"directory", 14}}, "error unknown base directory: 14"},
+      // 2^32 + 15 and -2^32 + 15 would be 15 if cut to 32 bits.
+      {"plugin:path|resolve_directory",
+       {{"directory", 4294967311ULL}},
+       "error unknown base directory: 4294967311"},
+      {"plugin:path|resolve_directory",
+       {{"directory", -4294967281LL}},
+       "error unknown base directory: -4294967281"},
       {"plugin:path|join", {{"paths", {"/a/b", "projects", "qm_1_x"}}}, "ok \"/a/b/projects/qm_1_x\""},
       {"plugin:path|join", {{"paths", {"/a/b/", "../c", "", "./d/"}}}, "ok \"/a/c/d\""},
       {"plugin:path|join", {{"paths", Json::array()}}, "ok \".\""},
@@ -291,7 +348,11 @@ TEST(ShellOpen, AcceptsOnlyWebMailAndPhoneAddresses) {
       {"tel:1", false},
       {"https://a\rb", false},
       {"http://_x", true},
+      {"https://example.com/a\tb", false},
+      {"https://example.com/\x7f", false},
   };
+  // An embedded NUL anywhere: the handler would open the address cut there.
+  EXPECT_FALSE(is_openable_url(std::string("https://example.com/ok\0evil", 27)));
   for (const auto& [url, openable] : cases) EXPECT_EQ(is_openable_url(url), openable) << url;
   // A page may send any length; the check must neither recurse per character nor give up.
   const std::string long_path(1 << 20, 'a');

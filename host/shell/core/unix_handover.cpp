@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::string_view kFrameMagic = "QMHO";
 constexpr std::size_t kHeaderBytes = 12;
-constexpr std::size_t kMaxConnections = 8;
+constexpr std::size_t kMaxConnections = 64;
 constexpr int kAnswerTimeoutSeconds = 5;
 
 void put_u32(std::string& out, std::uint32_t value) {
@@ -167,11 +167,49 @@ HandoverFrameReader::State HandoverFrameReader::feed(std::string_view bytes) {
   return state_;
 }
 
-fs::path runtime_dir_from_environment() {
-  const char* value = std::getenv("XDG_RUNTIME_DIR");
+namespace {
+
+fs::path absolute_env(const char* name) {
+  const char* value = std::getenv(name);
   if (!value || !*value) return {};
   fs::path dir(value);
   return dir.is_absolute() ? dir : fs::path();
+}
+
+}  // namespace
+
+fs::path private_folder(const fs::path& dir) {
+  std::error_code error;
+  fs::create_directories(dir.parent_path(), error);
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "[single-instance] cannot create %s: %s\n", dir.c_str(), std::strerror(errno));
+    return {};
+  }
+  struct stat info {};
+  if (::lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    std::fprintf(stderr, "[single-instance] refusing %s: not a folder\n", dir.c_str());
+    return {};
+  }
+  if (info.st_uid != ::getuid()) {
+    std::fprintf(stderr, "[single-instance] refusing %s: another user owns it\n", dir.c_str());
+    return {};
+  }
+  if ((info.st_mode & 07777) != 0700 && ::chmod(dir.c_str(), 0700) != 0) {
+    std::fprintf(stderr, "[single-instance] cannot make %s private: %s\n", dir.c_str(), std::strerror(errno));
+    return {};
+  }
+  return dir;
+}
+
+fs::path runtime_dir_from_environment(std::string_view identifier) {
+  if (auto dir = absolute_env("XDG_RUNTIME_DIR"); !dir.empty()) return dir;
+  fs::path cache = absolute_env("XDG_CACHE_HOME");
+  if (cache.empty()) {
+    const fs::path home = absolute_env("HOME");
+    if (home.empty()) return {};
+    cache = home / ".cache";
+  }
+  return private_folder(cache / (std::string(identifier) + "-runtime"));
 }
 
 UnixInstanceHandover::UnixInstanceHandover(Options options) : options_(std::move(options)) {
@@ -193,7 +231,7 @@ fs::path UnixInstanceHandover::socket_path() const {
 void UnixInstanceHandover::claim_or_hand_over(App& app, SecondInstanceCallback on_second_instance) {
   if (options_.identifier.empty()) options_.identifier = app.context().config.identifier;
   if (options_.runtime_dir.empty() || options_.identifier.empty()) {
-    std::fputs("[single-instance] XDG_RUNTIME_DIR is not set; running as an independent instance\n", stderr);
+    std::fputs("[single-instance] no private runtime folder; running as an independent instance\n", stderr);
     return;
   }
   const int fd = ::open(lock_path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -205,8 +243,18 @@ void UnixInstanceHandover::claim_or_hand_over(App& app, SecondInstanceCallback o
     ::close(fd);
     // Another instance holds the lock. Without its socket (it is still starting, or already
     // closing) this launch runs on its own.
-    if (hand_over()) options_.exit_process(0);
-    return;
+    switch (hand_over()) {
+      case HandoverResult::taken:
+        options_.exit_process(0);
+        return;
+      case HandoverResult::not_taken:
+        // The running instance got the frame but did not take it: say so, and fail.
+        std::fputs("qm-maker: the running instance did not take this launch's arguments\n", stderr);
+        options_.exit_process(1);
+        return;
+      case HandoverResult::no_listener:
+        return;
+    }
   }
   lock_fd_ = fd;
   app_ = &app;
@@ -225,7 +273,7 @@ bool UnixInstanceHandover::listen_socket() {
   ::unlink(address.sun_path);  // left by an instance that crashed; we hold the lock now
   listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   epoll_fd_ = epoll_fd_ >= 0 ? epoll_fd_ : ::epoll_create1(EPOLL_CLOEXEC);
-  const mode_t old_mask = ::umask(0077);  // the socket file is created 0600
+  const mode_t old_mask = ::umask(0177);  // the socket file is created 0600
   const bool bound = listen_fd_ >= 0 && epoll_fd_ >= 0 &&
                      ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                      ::listen(listen_fd_, 8) == 0;
@@ -243,14 +291,14 @@ bool UnixInstanceHandover::listen_socket() {
   return true;
 }
 
-bool UnixInstanceHandover::hand_over() {
+UnixInstanceHandover::HandoverResult UnixInstanceHandover::hand_over() {
   sockaddr_un address;
-  if (!unix_address(socket_path(), address)) return false;
+  if (!unix_address(socket_path(), address)) return HandoverResult::no_listener;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return HandoverResult::no_listener;
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     ::close(fd);
-    return false;
+    return HandoverResult::no_listener;
   }
   const timeval timeout{kAnswerTimeoutSeconds, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
@@ -264,16 +312,30 @@ bool UnixInstanceHandover::hand_over() {
     if (put <= 0) break;
     sent += static_cast<std::size_t>(put);
   }
-  // The running instance answers once it has handled the text; the answer itself is not read.
+  // The running instance answers one byte once it has handled the text; a frame it refused (too
+  // large, cut short) or never read gets no answer.
   char answer = 0;
-  while (::recv(fd, &answer, 1, 0) < 0 && errno == EINTR) {
+  ssize_t got = 0;
+  while ((got = ::recv(fd, &answer, 1, 0)) < 0 && errno == EINTR) {
   }
   ::close(fd);
-  return true;
+  return sent == frame.size() && got == 1 ? HandoverResult::taken : HandoverResult::not_taken;
+}
+
+void UnixInstanceHandover::drop_idle_connections() {
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<int> idle;
+  for (const auto& [fd, connection] : connections_)
+    if (now - connection.opened > kHandoverIdleTimeout) idle.push_back(fd);
+  for (const int fd : idle) {
+    std::fputs("[single-instance] refused a hand-over: the peer sent no complete frame within 5 s\n", stderr);
+    close_connection(fd);
+  }
 }
 
 void UnixInstanceHandover::on_readable() {
   if (epoll_fd_ < 0) return;
+  drop_idle_connections();
   epoll_event events[16];
   const int count = ::epoll_wait(epoll_fd_, events, 16, 0);
   for (int i = 0; i < count; ++i) {
@@ -291,6 +353,8 @@ void UnixInstanceHandover::on_readable() {
         event.data.fd = client;
         if (!same_user || connections_.size() >= kMaxConnections ||
             ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, client, &event) != 0) {
+          std::fprintf(stderr, "[single-instance] refused a hand-over: %s\n",
+                       !same_user ? "the peer is another user" : "too many open hand-overs");
           ::close(client);
           continue;
         }
@@ -323,7 +387,11 @@ void UnixInstanceHandover::on_readable() {
       ::send(fd, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
       close_connection(fd);
     } else if (closed || state != HandoverFrameReader::State::incomplete) {
-      close_connection(fd);  // cut short, malformed or oversized: dropped
+      std::fprintf(stderr, "[single-instance] refused a hand-over: %s\n",
+                   state == HandoverFrameReader::State::oversized   ? "its text is over 1 MiB"
+                   : state == HandoverFrameReader::State::malformed ? "not a hand-over frame"
+                                                                    : "the frame was cut short");
+      close_connection(fd);
     }
   }
 }

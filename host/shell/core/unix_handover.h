@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,8 @@ namespace qm::shell {
 inline constexpr std::uint32_t kHandoverDataCode = 1542;
 /// The largest hand-over text accepted, NUL included.
 inline constexpr std::uint32_t kMaxHandoverText = 1024 * 1024;
+/// How long a peer may take to send its frame.
+inline constexpr std::chrono::seconds kHandoverIdleTimeout{5};
 
 /// UTF-8 with every ill-formed sequence (each maximal invalid part) replaced by U+FFFD.
 std::string decode_utf8_lossy(std::string_view bytes);
@@ -54,8 +57,15 @@ class HandoverFrameReader {
   std::string text_;
 };
 
-/// Where the lock file and the socket live: `XDG_RUNTIME_DIR`; empty when unset or relative.
-std::filesystem::path runtime_dir_from_environment();
+/// Where the lock file and the socket live: `XDG_RUNTIME_DIR` when it is absolute; otherwise a
+/// private folder of this user in the cache folder (`$XDG_CACHE_HOME`, or `~/.cache`), named
+/// "<identifier>-runtime". Empty (every launch independent) when neither can be had.
+std::filesystem::path runtime_dir_from_environment(std::string_view identifier);
+
+/// `dir` made private to this user: created with mode 0700 when missing (its parents too), set
+/// to 0700 when it is ours, refused (empty, with one line on standard error) when it is not a
+/// folder or another user owns it.
+std::filesystem::path private_folder(const std::filesystem::path& dir);
 
 /// Single instance on Linux: an exclusive `flock` on "<runtime dir>/<identifier>-sim" decides
 /// the first instance, which listens on the Unix socket "<runtime dir>/<identifier>-sic". A
@@ -94,9 +104,14 @@ class UnixInstanceHandover final : public InstanceHandover {
  private:
   struct Connection {
     HandoverFrameReader reader;
+    std::chrono::steady_clock::time_point opened = std::chrono::steady_clock::now();
   };
+  /// Closes the connections idle for longer than the time-out; each peer is served on its own,
+  /// so stalled ones never keep a later launch out for longer than that.
+  void drop_idle_connections();
   void close_connection(int fd);
-  bool hand_over();
+  enum class HandoverResult { taken, not_taken, no_listener };
+  HandoverResult hand_over();
   bool listen_socket();
 
   Options options_;

@@ -5,12 +5,16 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "core/builder.h"
 
@@ -244,6 +248,82 @@ TEST_F(HandoverProcesses, BadFramesAndOtherUsersAreDroppedAndTheListenerCarriesO
   }
   EXPECT_EQ(serve_until_exit(launch({"/opt/qm-maker", "ok.qmpack"})), 0);
   ASSERT_EQ(received_.size(), 1u);
+}
+
+TEST_F(HandoverProcesses, StalledPeersKeepNoLaunchOutAndARefusedFrameFailsTheLaunch) {
+  start_first();
+  struct stat info {};
+  ASSERT_EQ(::stat(first_->socket_path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  // Eight peers that send half a frame and stay open.
+  std::vector<int> stalled;
+  for (int i = 0; i < 8; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, first_->socket_path().c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string half = encode_handover_frame(kHandoverDataCode, "/w|/opt/qm|a.qmpack").substr(0, 10);
+    ASSERT_EQ(::send(fd, half.data(), half.size(), 0), static_cast<ssize_t>(half.size()));
+    stalled.push_back(fd);
+  }
+  EXPECT_EQ(serve_until_exit(launch({"/opt/qm-maker", "after.qmpack"})), 0);
+  ASSERT_EQ(received_.size(), 1u);
+  EXPECT_EQ(received_[0].args.back(), "after.qmpack");
+  // A frame over 1 MiB is refused; the launch says so and fails instead of exiting with 0.
+  EXPECT_EQ(serve_until_exit(launch({"/opt/qm-maker", std::string(kMaxHandoverText, 'x') + ".qmpack"})), 1);
+  EXPECT_EQ(received_.size(), 1u);
+  for (const int fd : stalled) ::close(fd);
+}
+
+TEST(RuntimeFolder, WithoutAnAbsoluteXdgRuntimeDirAPrivateFolderOfTheUserIsUsed) {
+  const auto root = fs::temp_directory_path() / ("qm-runtime-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "cache");
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  };
+  std::vector<Saved> saved;
+  for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"}) {
+    const char* value = std::getenv(name);
+    saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+  }
+  auto mode_of = [](const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0u;
+  };
+  const auto fallback = root / "cache/com.example.app-runtime";
+
+  ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+  EXPECT_EQ(runtime_dir_from_environment("com.example.app"), root / "run");
+  for (const char* relative : {"", "run/relative"}) {
+    ::setenv("XDG_RUNTIME_DIR", relative, 1);
+    ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+    EXPECT_EQ(runtime_dir_from_environment("com.example.app"), fallback) << relative;
+    EXPECT_EQ(mode_of(fallback), 0700u);
+  }
+  ::unsetenv("XDG_RUNTIME_DIR");
+  ::unsetenv("XDG_CACHE_HOME");
+  ::setenv("HOME", (root / "home").c_str(), 1);
+  EXPECT_EQ(runtime_dir_from_environment("com.example.app"), root / "home/.cache/com.example.app-runtime");
+  // Ours but open to others: made private again.
+  ::chmod(fallback.c_str(), 0755);
+  EXPECT_EQ(private_folder(fallback), fallback);
+  EXPECT_EQ(mode_of(fallback), 0700u);
+  // Not a folder, or another user's: refused.
+  std::ofstream(root / "file") << "x";
+  EXPECT_EQ(private_folder(root / "file"), fs::path());
+  if (::getuid() == 0) {
+    ASSERT_EQ(::chown(fallback.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(private_folder(fallback), fs::path());
+  }
+  for (const auto& [name, value] : saved)
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  fs::remove_all(root);
 }
 
 }  // namespace

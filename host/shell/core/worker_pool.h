@@ -14,12 +14,13 @@ namespace qm::shell {
 /// g_main_context_invoke; tests supply a queue they drain themselves.
 using MainThreadPoster = std::function<void(std::function<void()>)>;
 
-/// A few threads for file and network work. Tasks run in submission order per free thread;
-/// on destruction the queued tasks that have not started are dropped and the running ones
-/// are waited for.
+/// A few threads for file and network work. Tasks start in submission order. When every thread
+/// is busy (a slow disk, a huge file) a new one is started, up to `max_threads`, so one slow
+/// operation never starves the rest. On destruction the queued tasks that have not started are
+/// dropped and the running ones are waited for.
 class WorkerPool {
  public:
-  explicit WorkerPool(std::size_t threads = 4);
+  explicit WorkerPool(std::size_t threads = 4, std::size_t max_threads = 32);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -33,6 +34,8 @@ class WorkerPool {
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
   bool stopping_ = false;
+  std::size_t idle_ = 0;
+  std::size_t max_threads_;
   std::vector<std::thread> threads_;
 };
 

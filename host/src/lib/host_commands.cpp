@@ -1,5 +1,8 @@
 #include "lib/host_commands.h"
 
+#include <cstdio>
+
+#include "core/fs_ops.h"
 #include "core/plugins.h"
 #include "lib/pending_qmpack_paths.h"
 #include "lib/qmpack_paths.h"
@@ -21,6 +24,13 @@ std::optional<std::string> setup_host(shell::App& app, std::vector<std::string> 
   auto updater = shell::make_updater_plugin(app.context());
   if (!updater.plugin) return updater.error;
   app.add_plugin(std::move(updater.plugin));
+  // Writes cut short by a crash or a kill leave hidden temporary files in the projects: swept
+  // off the main thread, once per start.
+  if (const auto data = app.scope_dirs().app_local_data; !data.empty())
+    app.run_on_worker([projects = data / "projects"] {
+      if (const auto removed = shell::fsops::remove_stale_temporary_files(projects))
+        std::fprintf(stderr, "[host] removed %zu stale temporary files\n", removed);
+    });
   if (!startup_paths.empty()) {
     if (auto* pending = app.try_state<PendingQmpackPaths>()) pending->append(startup_paths);
   }

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "core/fatal.h"
@@ -38,13 +40,18 @@ struct ProcessResult {
 
 /// Runs the real program with DISPLAY and WAYLAND_DISPLAY removed, so it cannot open a window.
 ProcessResult run_program(const std::string& args) {
-  const std::string command =
-      "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(QM_MAKER_BINARY) + " " + args + " 2>&1 >/dev/null";
+  // A runtime folder of its own: an editor running in this desktop session would otherwise take
+  // the launch over.
+  char runtime[] = "/tmp/qm-startup-runtime-XXXXXX";
+  if (!::mkdtemp(runtime)) return {-1, "no runtime folder"};
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR=" + std::string(runtime) +
+                              " " + std::string(QM_MAKER_BINARY) + " " + args + " 2>&1 >/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   std::string output;
   std::array<char, 512> buffer{};
   while (pipe && fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
   const int status = pipe ? pclose(pipe) : -1;
+  std::filesystem::remove_all(runtime);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 

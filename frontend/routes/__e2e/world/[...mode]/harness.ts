@@ -407,11 +407,16 @@ const harness = {
 			for (let i = 0; i < data.length; i++) data[i] = 0.01 * Math.sin(i / 10);
 			scene.cache.audio.add(key, buffer);
 		},
-		/** The sounds of the key in the game's sound manager. */
+		/** The live sounds of the key in the game's sound manager. */
 		sounds(key: string): { rate: number; volume: number; playing: boolean }[] {
-			return (currentScene().sound.getAll(key) as Phaser.Sound.WebAudioSound[]).map((sound) => ({
+			// A destroyed sound stays listed until the manager's next update.
+			const live = (currentScene().sound.getAll(key) as Phaser.Sound.WebAudioSound[]).filter(
+				(sound) => !sound.pendingRemove
+			);
+			return live.map((sound) => ({
 				rate: sound.rate,
-				volume: sound.volume,
+				// The gain node reports a new volume only once the audio thread has taken it.
+				volume: (sound as unknown as { config: Phaser.Types.Sound.SoundConfig }).config.volume ?? NaN,
 				playing: sound.isPlaying
 			}));
 		},

@@ -1,0 +1,238 @@
+// The application scheme (the embedded front end and the byte path of the page bridge) and the
+// asset scheme (local files), answered off the main thread.
+#include <cstdio>
+
+#include "core/fatal.h"
+#include "gtk/gtk_shell.h"
+
+namespace qm::shell {
+
+context::SchemeResponse plain_response(int status, std::string text) {
+  SchemeResponse response;
+  response.status = status;
+  response.mime_type = "text/plain";
+  response.body = std::make_shared<const std::string>(std::move(text));
+  return response;
+}
+
+void finish_request(WebKitURISchemeRequest* request, const context::SchemeResponse& answer) {
+  // The body stays shared with whoever produced it until WebKit has read it.
+  auto* keep = new std::shared_ptr<const std::string>(answer.body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      answer.body->data(), answer.body->size(),
+      [](gpointer data) { delete static_cast<std::shared_ptr<const std::string>*>(data); }, keep);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body->size()));
+  // WebKit's module-script MIME check reads the type set here, not a Content-Type header.
+  webkit_uri_scheme_response_set_content_type(response, answer.mime_type.c_str());
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : answer.headers)
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  // The page sees only these headers: without Content-Type, fetch() answers have no type and
+  // their blobs an empty one.
+  if (!answer.mime_type.empty() && !soup_message_headers_get_one(headers, "Content-Type"))
+    soup_message_headers_replace(headers, "Content-Type", answer.mime_type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void GtkShell::finish_job(SchemeJob& job) {
+  guarded([&] {
+    if (job.error) std::rethrow_exception(job.error);
+    finish_request(job.request, job.answer);
+  });
+}
+
+void GtkShell::on_app_request(WebKitURISchemeRequest* request) {
+  guarded([&] {
+    const std::string uri = webkit_uri_scheme_request_get_uri(request);
+    if (is_bridge_bytes_uri(uri)) {
+      on_bridge_bytes(request, uri);
+      return;
+    }
+    const auto path = percent_decode(webkit_uri_scheme_request_get_path(request));
+    if (!uri.starts_with(std::string(kAppOrigin) + "/") || !path) {
+      finish_request(request, plain_response(path ? 404 : 400, {}));
+      return;
+    }
+    if (!assets_) {
+      finish_request(request, plain_response(503, "This build of QM Maker has no front end."));
+      return;
+    }
+    answer_off_main(request, [assets = assets_, path = *path] { return assets->serve(path); });
+  });
+}
+
+void GtkShell::on_asset_request(WebKitURISchemeRequest* request) {
+  guarded([&] {
+    const std::string uri = webkit_uri_scheme_request_get_uri(request);
+    if (!uri.starts_with(kAssetUrlPrefix)) {
+      finish_request(request, plain_response(404, {}));
+      return;
+    }
+    // The raw path: the request decodes it exactly once itself.
+    answer_off_main(request,
+                    [scope = asset_scope_, path = std::string(webkit_uri_scheme_request_get_path(request))] {
+                      return serve_local_asset(path, scope, kAppOrigin);
+                    });
+  });
+}
+
+/// File bytes between page and host. The request is checked first (a refused one is answered
+/// without touching its body); a written body goes to the temporary file piece by piece as it
+/// arrives, so memory stays bounded whatever the page sends.
+void GtkShell::on_bridge_bytes(WebKitURISchemeRequest* request, const std::string& uri) {
+  RequestRef keep(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), g_object_unref);
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  auto job = std::make_shared<BodyRead>();
+  job->request = ByteRequest{method ? method : "GET", uri, {}};
+  job->caller = caller_of(webkit_uri_scheme_request_get_web_view(request));
+  job->keep = keep;
+  auto checked = check_byte_request(app_, job->request.method, uri, job->caller);
+  if (checked.refusal) {
+    finish_request(request, *checked.refusal);
+    return;
+  }
+  if (checked.command != "write_file") {
+    serve_bytes(std::move(job));
+    return;
+  }
+  try {
+    job->writer = std::make_shared<fsops::AtomicWriter>(checked.scope, checked.path);
+  } catch (const CommandError& error) {
+    finish_request(request, byte_error_response(error.what()));
+    return;
+  }
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  if (!body) {
+    commit_body(std::move(job));  // no body: an empty file
+    return;
+  }
+  job->stream.reset(body, g_object_unref);
+  read_body(std::move(job));
+}
+
+void GtkShell::read_body(std::shared_ptr<BodyRead> job) {
+  struct Step {
+    std::weak_ptr<GtkShell> shell;
+    std::shared_ptr<BodyRead> job;
+  };
+  constexpr gsize kChunk = 1024 * 1024;
+  // Taken before the job moves into the step: argument evaluation order is unspecified.
+  GInputStream* stream = job->stream.get();
+  g_input_stream_read_bytes_async(
+      stream, kChunk, G_PRIORITY_DEFAULT, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Step> step(static_cast<Step*>(data));
+        GError* error = nullptr;
+        GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+        auto shell = step->shell.lock();
+        if (!shell) {
+          if (chunk) g_bytes_unref(chunk);
+          if (error) g_error_free(error);
+          return;
+        }
+        shell->guarded([&] {
+          if (error) {
+            const std::string text = std::string("failed to read the request body: ") + error->message;
+            g_error_free(error);
+            finish_request(step->job->keep.get(), plain_response(500, text));
+            return;
+          }
+          gsize size = 0;
+          const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
+          auto& writer = *step->job->writer;
+          if (size > 0 && writer.size() + size > kMaxBridgeBodyBytes) {
+            // More than a write may carry: answered without reading on; the temporary file goes.
+            g_bytes_unref(chunk);
+            step->job->writer.reset();
+            finish_request(step->job->keep.get(), body_too_large_response());
+            return;
+          }
+          try {
+            writer.append(std::string_view(bytes, size));
+          } catch (const CommandError& failure) {
+            g_bytes_unref(chunk);
+            step->job->writer.reset();
+            finish_request(step->job->keep.get(), byte_error_response(failure.what()));
+            return;
+          }
+          g_bytes_unref(chunk);
+          if (size == 0)
+            shell->commit_body(std::move(step->job));
+          else
+            shell->read_body(std::move(step->job));
+        });
+      },
+      new Step{weak_from_this(), std::move(job)});
+}
+
+void GtkShell::commit_body(std::shared_ptr<BodyRead> job) {
+  std::weak_ptr<GtkShell> weak = weak_from_this();
+  // Only the writer goes to the worker; the request stays with the reply, on the main thread.
+  auto reply = std::make_shared<std::function<void(context::SchemeResponse)>>(
+      [weak, keep = std::move(job->keep)](context::SchemeResponse answer) {
+        if (auto shell = weak.lock()) shell->guarded([&] { finish_request(keep.get(), answer); });
+      });
+  app_.run_on_worker([writer = std::move(job->writer), post = app_.main_thread_poster(),
+                      reply = std::move(reply)]() mutable {
+    auto answer = std::make_shared<context::SchemeResponse>(byte_success_response());
+    try {
+      writer->commit();
+    } catch (const CommandError& error) {
+      *answer = byte_error_response(error.what());
+    }
+    writer.reset();
+    auto deliver = [reply = std::move(reply), answer] { (*reply)(std::move(*answer)); };
+    if (post)
+      post(std::move(deliver));
+    else
+      deliver();
+  });
+}
+
+void GtkShell::serve_bytes(std::shared_ptr<BodyRead> job) {
+  std::weak_ptr<GtkShell> weak = weak_from_this();
+  RequestRef keep = job->keep;
+  serve_byte_request_async(app_, std::move(job->request), job->caller,
+                           [weak, keep](context::SchemeResponse answer) {
+                             if (auto shell = weak.lock())
+                               shell->guarded([&] { finish_request(keep.get(), answer); });
+                           });
+}
+
+void GtkShell::answer_off_main(WebKitURISchemeRequest* request, std::function<SchemeResponse()> work) {
+  auto* job = new SchemeJob{
+      weak_from_this(), WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), std::move(work), {}, {}};
+  GTask* task = g_task_new(
+      nullptr, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer) {
+        auto* done = static_cast<SchemeJob*>(g_task_get_task_data(G_TASK(result)));
+        if (auto shell = done->shell.lock()) shell->finish_job(*done);
+        // The task's last reference may be dropped on its worker thread, with the job: the
+        // request is released here, on the main thread.
+        g_clear_object(&done->request);
+      },
+      nullptr);
+  g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<SchemeJob*>(data); });
+  g_task_run_in_thread(task, [](GTask* running, gpointer, gpointer data, GCancellable*) {
+    auto* work_job = static_cast<SchemeJob*>(data);
+    try {
+      work_job->answer = work_job->work();
+    } catch (const FatalError&) {
+      work_job->error = std::current_exception();
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "[shell] scheme request failed: %s\n", error.what());
+      work_job->answer = plain_response(500, {});
+    }
+    g_task_return_boolean(running, TRUE);
+  });
+  g_object_unref(task);
+}
+
+}  // namespace qm::shell

@@ -1,0 +1,158 @@
+// Window "main" and its web view: navigation rules, the window icon, closing, and the views a
+// WebDriver session asks for.
+#include <cstdio>
+
+#include "gtk/gtk_shell.h"
+
+namespace qm::shell {
+namespace {
+
+std::string page_url(const context::WindowSettings& settings) {
+  // The page's root: the single page is "index.html", and the client router reads the path, so
+  // loading "/index.html" itself would show the router's not-found page.
+  (void)settings;
+  return std::string(kAppOrigin) + "/";
+}
+
+}  // namespace
+
+WebKitWebView* GtkShell::new_web_view() {
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  WebKitUserContentManager* manager = new_content_manager();
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "settings",
+                                            settings_, "website-policies", policies, "user-content-manager",
+                                            manager, "is-controlled-by-automation",
+                                            options_.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(policies);
+  // The view keeps the manager; the manager names its view for the caller of each message.
+  g_object_set_data(G_OBJECT(manager), "qm-view", view);
+  g_object_unref(manager);
+  g_signal_connect(view, "decide-policy",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, gpointer) -> gboolean {
+                     // The shell opens no windows for pages: external links go to the system's handler.
+                     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+                       webkit_policy_decision_ignore(decision);
+                       return TRUE;
+                     }
+                     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+                     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+                         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                     const char* uri =
+                         webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                     if (uri && !allows_top_level_navigation(uri)) {
+                       webkit_policy_decision_ignore(decision);
+                       return TRUE;
+                     }
+                     return FALSE;
+                   }),
+                   nullptr);
+  // The page (or a WebDriver session) asks to close: close its window like the user would.
+  g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* closing, gpointer) {
+                     if (GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(closing)); GTK_IS_WINDOW(top))
+                       gtk_widget_destroy(top);
+                   }),
+                   nullptr);
+  g_signal_connect(view, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+                     std::fprintf(stderr, "[shell] the web process ended (reason %d)\n",
+                                  static_cast<int>(reason));
+                   }),
+                   nullptr);
+  return view;
+}
+
+GtkWindow* GtkShell::create_window(const context::WindowSettings& settings) {
+  if (auto found = windows_.find(settings.label); found != windows_.end()) return found->second;
+  GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window, settings.title.c_str());
+  // Without client-side decorations the default size is the size of the content: the inner size.
+  if (settings.width > 0 && settings.height > 0)
+    gtk_window_set_default_size(window, settings.width, settings.height);
+  if (settings.min_width > 0 || settings.min_height > 0) {
+    GdkGeometry geometry{};
+    geometry.min_width = settings.min_width;
+    geometry.min_height = settings.min_height;
+    gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  if (settings.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  set_default_icon(window);
+  // The web view's own drop handling turns dropped files into HTML drop events for the page;
+  // the shell adds no file-drop handler of its own (and never opens a dropped file, see
+  // allows_top_level_navigation), so `drag_drop_enabled` has nothing to switch on here.
+
+  WebKitWebView* view = new_web_view();
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  windows_[settings.label] = window;
+  views_[settings.label] = view;
+  g_object_set_data_full(G_OBJECT(window), "qm-window-label", new std::string(settings.label),
+                         [](gpointer data) { delete static_cast<std::string*>(data); });
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
+                     auto* shell = static_cast<GtkShell*>(self);
+                     shell->guarded([&] { shell->on_window_destroyed(GTK_WINDOW(widget)); });
+                   }),
+                   this);
+  webkit_web_view_load_uri(view, page_url(settings).c_str());
+  gtk_widget_show_all(GTK_WIDGET(window));
+  return window;
+}
+
+void GtkShell::set_default_icon(GtkWindow* window) {
+  const auto& icon = app_.context().default_window_icon;
+  if (icon.width <= 0 || icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) return;
+  // The pixel buffer borrows the context's pixels, which live as long as the application.
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                               icon.height, icon.width * 4, nullptr, nullptr);
+  gtk_window_set_icon(window, pixbuf);
+  g_object_unref(pixbuf);
+}
+
+void GtkShell::on_window_destroyed(GtkWindow* window) {
+  const auto* label = static_cast<const std::string*>(g_object_get_data(G_OBJECT(window), "qm-window-label"));
+  if (!label) return;
+  windows_.erase(*label);
+  views_.erase(*label);
+  // Closing window "main" ends the program.
+  if (*label == "main") {
+    exit_code_ = 0;
+    stop();
+  }
+}
+
+void GtkShell::on_automation_started(WebKitAutomationSession* session) {
+  const auto& config = app_.context().config;
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, config.product_name.c_str());
+  const auto version = version_numbers(config.version);
+  webkit_application_info_set_version(info, version.major, version.minor, version.patch);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) {
+                     auto* shell = static_cast<GtkShell*>(self);
+                     WebKitWebView* view = nullptr;
+                     shell->guarded([&] { view = shell->web_view_for_automation(); });
+                     return GTK_WIDGET(view);
+                   }),
+                   this);
+}
+
+/// The session's first browsing context is window "main" (created already, or now); later
+/// requests get windows of their own.
+WebKitWebView* GtkShell::web_view_for_automation() {
+  if (!main_handed_to_automation_) {
+    main_handed_to_automation_ = true;
+    for (const auto& settings : app_.context().config.windows)
+      if (settings.label == "main") create_window(settings);
+    if (auto found = views_.find("main"); found != views_.end()) return found->second;
+  }
+  context::WindowSettings extra;
+  extra.label = "automation-" + std::to_string(++automation_windows_);
+  extra.title = app_.context().config.product_name;
+  extra.width = 1280;
+  extra.height = 800;
+  create_window(extra);
+  return views_[extra.label];
+}
+
+}  // namespace qm::shell
