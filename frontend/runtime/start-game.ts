@@ -27,7 +27,7 @@ import { LoadingScene, loadingSceneKey } from './loading-scene';
 import { MusicManager } from './music-manager';
 import { RuntimeVariables } from './runtime-variables';
 import { pickStartMap } from './start-map';
-import { warnWhenWorldMissing } from './world';
+import { warnWhenWorldMissing } from './world-check';
 import { gameConfigFor, gameHandleFor, StoryGame } from './story-game';
 
 export const gameElementId = 'game';

@@ -1,7 +1,8 @@
 /**
  * What the game container takes from the editors around it. The runtime never imports the
  * editors: the map editor and the save/load panel plug in here with `installContainerSeams`. Each
- * default does nothing (no tool, no pointer picking, zoom 1, no save/load panel).
+ * default does nothing (no pointer picking, zoom 1, no save/load panel). (Every map scene's tool
+ * follows the map editor's `mapTool` through the map editor's own followers.)
  */
 import type { Component } from 'svelte';
 import { readable, type Readable } from 'svelte/store';
@@ -12,8 +13,6 @@ export interface SaveLoadPanelProps {
 }
 
 export interface ContainerSeams {
-	/** The map editor's active tool id; every map scene's tools controller follows it. */
-	mapTool: Readable<string | null>;
 	/** True while the editor picks a position or an area on the map (the game shows a crosshair). */
 	pickingOnMap: Readable<boolean>;
 	/** The editor's map zoom, as a factor. */
@@ -23,7 +22,6 @@ export interface ContainerSeams {
 }
 
 export const defaultContainerSeams: Readonly<ContainerSeams> = Object.freeze({
-	mapTool: readable<string | null>(null),
 	pickingOnMap: readable(false),
 	mapZoom: readable(1),
 	saveLoadPanel: null
