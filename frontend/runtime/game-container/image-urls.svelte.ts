@@ -12,13 +12,14 @@ export function inGameImageUrls(references: () => string[]): { urlOf(reference: 
 	const folder = getContext<string | undefined>(folderNameContextKey);
 	const known = fromStore(assetUrlMap);
 	const resolved = $state<Record<string, string>>({});
-	const asked = new Set<string>();
+	// Asked once per reference; not reactive on purpose.
+	const asked: Record<string, true> = {};
 
 	$effect(() => {
 		if (!folder) return;
 		for (const reference of references()) {
-			if (!reference || asked.has(reference) || known.current[reference] || resolved[reference]) continue;
-			asked.add(reference);
+			if (!reference || asked[reference] || known.current[reference] || resolved[reference]) continue;
+			asked[reference] = true;
 			loadAssetUrl(reference, folder)
 				.then((url) => {
 					if (url) resolved[reference] = url;
