@@ -4,9 +4,10 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startSession, type E2eSession } from './browser';
 import { buildGameContainerPage } from './game-container-page/build';
 
+/** The page's tools (see the test page's entry); read as unknown and cast where used. */
 interface Qm {
-	get<T>(store: { subscribe(run: (value: T) => void): unknown }): T;
-	[key: string]: never;
+	get(store: unknown): unknown;
+	[key: string]: unknown;
 }
 
 let session: E2eSession;
@@ -232,7 +233,7 @@ describe('touch controls', () => {
 			await page.evaluate(() =>
 				document.querySelector('.joystick')!.dispatchEvent(new TouchEvent('touchend', { bubbles: true }))
 			);
-			expect(await run(page, (qm) => Object.values(qm.get(qm.joystick)).some(Boolean))).toBe(false);
+			expect(await run(page, (qm) => Object.values(qm.get(qm.joystick) as object).some(Boolean))).toBe(false);
 
 			// Hidden during dialogue, and when touch controls are off.
 			await run(page, (qm) => (qm.showDialogue as unknown as () => void)());

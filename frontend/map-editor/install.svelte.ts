@@ -4,15 +4,15 @@
  * "Show grid", collision visibility follows the editor state, and every scene's active tool follows
  * `mapTool`.
  */
-import { derived, get } from 'svelte/store';
+import { get } from 'svelte/store';
 import { activeMap } from '$model';
 import { installActorEditorSeam } from '$runtime/actors/actor-seams';
 import { installSceneSeams, type MapEditorSeam } from '$runtime/scene-seams';
 import { runningGame } from '$runtime/start-game';
-import { installContainerSeams } from '$runtime/game-container/container-seams';
 import type { MapScene } from '$runtime/map-scene';
 import { refreshGridForZoom, setEditorZoom } from './camera';
-import { getPositionCallback, mapPointerCallbacks, mapZoom, showSnapGrid } from './editor-stores';
+import { mapZoom, showSnapGrid } from './editor-stores';
+import { installMapEditorContainerSeams } from './container-seam';
 import { attachGridOverlay, redrawGridOverlay, setGridOverlayVisible } from './grid-overlay';
 import { areCollisionsVisible, mapEditorState } from './map-editor-state.svelte';
 import { ToolsController } from './tools-controller';
@@ -98,15 +98,7 @@ export function installMapEditor(): void {
 	if (uninstall) return;
 	const restoreScene = installSceneSeams({ mapEditor: mapEditorSceneSeam });
 	const restoreActors = installActorEditorSeam(mapEditorActorSeam);
-	// The game container scales its editor overlays with the zoom and shows a crosshair while a
-	// position or an area is picked on the map.
-	const restoreContainer = installContainerSeams({
-		mapZoom,
-		pickingOnMap: derived(
-			[getPositionCallback, mapPointerCallbacks],
-			([position, pointer]) => position !== null || pointer !== null
-		)
-	});
+	const restoreContainer = installMapEditorContainerSeams();
 	startMapEditorFollowers();
 	uninstall = () => {
 		restoreContainer();
