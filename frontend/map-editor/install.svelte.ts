@@ -12,6 +12,7 @@ import { runningGame } from '$runtime/start-game';
 import type { MapScene } from '$runtime/map-scene';
 import { refreshGridForZoom, setEditorZoom } from './camera';
 import { mapZoom, showSnapGrid } from './editor-stores';
+import { installMapEditorContainerSeams } from './container-seam';
 import { attachGridOverlay, redrawGridOverlay, setGridOverlayVisible } from './grid-overlay';
 import { areCollisionsVisible, mapEditorState } from './map-editor-state.svelte';
 import { ToolsController } from './tools-controller';
@@ -97,8 +98,10 @@ export function installMapEditor(): void {
 	if (uninstall) return;
 	const restoreScene = installSceneSeams({ mapEditor: mapEditorSceneSeam });
 	const restoreActors = installActorEditorSeam(mapEditorActorSeam);
+	const restoreContainer = installMapEditorContainerSeams();
 	startMapEditorFollowers();
 	uninstall = () => {
+		restoreContainer();
 		stopFollowers?.();
 		stopFollowers = null;
 		restoreActors();

@@ -9,6 +9,7 @@ import { installActorEditorSeam } from '$runtime/actors/actor-seams';
 import { addGameStartPreparation } from '$runtime/game-seams';
 import { defaultSceneSeams, installSceneSeams } from '$runtime/scene-seams';
 import { mapZoom, showSnapGrid } from './editor-stores';
+import { installMapEditorContainerSeams } from './container-seam';
 
 type MapEditorModule = typeof import('./install.svelte');
 
@@ -42,4 +43,5 @@ export function installMapEditorOnDemand(): void {
 	installActorEditorSeam({
 		areCollisionsVisible: () => loaded?.mapEditorActorSeam.areCollisionsVisible() ?? false
 	});
+	installMapEditorContainerSeams();
 }

@@ -13,6 +13,7 @@ export * from './map-scene';
 export * from './markers';
 export * from './music-manager';
 export * from './overlay';
+export * from './game-container';
 export * from './runtime-variables';
 export * from './scene-seams';
 export * from './start-game';

@@ -6,6 +6,7 @@
  * A `restartGame` asked for while a restart runs is kept (the latest one, with its map id) and runs
  * once the current restart has ended, so a restart after a late change is never lost.
  */
+import { get } from 'svelte/store';
 import {
 	activeMap,
 	clearInGameImages,
@@ -21,11 +22,13 @@ import { assetUrlMap, buildAssetUrlMap } from './asset-urls';
 import { installBuiltInActions } from './actions/executes/install';
 import { installDialogueActions } from './dialogue/dialogue-actions';
 import { gameSeams, runGameStartPreparations } from './game-seams';
+import { gameVolume } from './game-volume';
 import { bumpStoryRestartListener } from './game-stores';
 import { LoadingScene, loadingSceneKey } from './loading-scene';
 import { MusicManager } from './music-manager';
 import { RuntimeVariables } from './runtime-variables';
 import { pickStartMap } from './start-map';
+import { warnWhenWorldMissing } from './world-check';
 import { gameConfigFor, gameHandleFor, StoryGame } from './story-game';
 
 export const gameElementId = 'game';
@@ -98,6 +101,7 @@ async function runStartGame(story: Story, { initialMapId }: StartGameOptions): P
 
 	if (initialMapId && mapExists(initialMapId)) activeMap.setStartScene(initialMapId);
 	appState.loading = true;
+	warnWhenWorldMissing();
 	try {
 		if (!standaloneFlag) {
 			const folder = gameSeams.projectAssets.activeProjectFolder();
@@ -116,6 +120,7 @@ async function runStartGame(story: Story, { initialMapId }: StartGameOptions): P
 		game.scale.on('resize', alignOverlay);
 		game.variables = new RuntimeVariables(story);
 		game.musicManager = new MusicManager(game);
+		if (game.sound) game.sound.volume = get(gameVolume);
 		if (!session.hasPendingSaveRecord()) sceneSnapshots.clear();
 		appState.loading = false;
 		if (!document.getElementById(gameElementId)) game.destroy(true);

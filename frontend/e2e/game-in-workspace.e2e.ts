@@ -1,0 +1,57 @@
+/**
+ * The game container inside the editor's project workspace (the built editor on the browser
+ * storage back-end): the map route shows the game without the in-game overlay, the play-test
+ * route plays it with the overlay and its menu.
+ */
+import { afterAll, beforeAll, expect, it } from 'vitest';
+import { startSession, type E2eSession } from './browser';
+
+let session: E2eSession;
+const shots = process.env.QM_SCREENSHOTS;
+
+beforeAll(async () => {
+	session = await startSession();
+});
+afterAll(async () => {
+	await session?.close();
+});
+
+it('runs the project game in the workspace, with the in-game menu on the play-test page', async () => {
+	const { page, context } = await session.newPage();
+	await context.addInitScript(() => {
+		(window as unknown as Record<string, unknown>).showDirectoryPicker = async () => {
+			const opfs = await navigator.storage.getDirectory();
+			return opfs.getDirectoryHandle('projects', { create: true });
+		};
+	});
+	try {
+		await page.goto(session.baseUrl + '/editor');
+		await page.getByRole('button', { name: 'Projects folder: /Not set' }).click();
+		await page.getByRole('button', { name: '+ New project' }).click();
+		const dialog = page.getByRole('dialog', { name: 'New project' });
+		await dialog.getByPlaceholder('Project name').fill('Container Story');
+		await dialog.getByRole('button', { name: 'Create Project' }).click();
+		await page.waitForURL(/\/maps\/first-map-rakjdawa$/);
+
+		// The map route is the editor mode: the game runs, without the in-game overlay.
+		const area = page.getByTestId('workspace-game-area');
+		await area.locator('#game canvas').waitFor();
+		expect(await area.locator('#ui-overlay').count()).toBe(0);
+		expect(await area.getByRole('button', { name: 'Menu' }).count()).toBe(0);
+		if (shots) await page.screenshot({ path: `${shots}/workspace-map.png` });
+
+		// The play-test page plays the game with the overlay: the menu names the story.
+		const playUrl = page.url().replace(/\/maps\/.*$/, '/play');
+		await page.goto(playUrl);
+		await area.locator('#game canvas').waitFor();
+		await area.getByRole('button', { name: 'Menu' }).click();
+		const menu = page.locator('dialog.game-menu');
+		await expect.poll(() => menu.locator('h2').textContent()).toBe('Container Story');
+		if (shots) await page.screenshot({ path: `${shots}/workspace-play-menu.png` });
+		await menu.getByRole('button', { name: 'Continue story' }).click();
+		await expect.poll(() => menu.evaluate((d: HTMLDialogElement) => d.open)).toBe(false);
+	} finally {
+		await context.close();
+	}
+	// Two games start one after the other on a busy machine: allow for it.
+}, 180_000);
