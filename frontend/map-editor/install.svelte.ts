@@ -15,6 +15,7 @@ import { mapZoom, showSnapGrid } from './editor-stores';
 import { attachGridOverlay, redrawGridOverlay, setGridOverlayVisible } from './grid-overlay';
 import { areCollisionsVisible, mapEditorState } from './map-editor-state.svelte';
 import { ToolsController } from './tools-controller';
+import './painting/register';
 
 /** Every created map scene of the running game that has a tools controller, sleeping ones included. */
 export function editorScenes(): MapScene[] {
