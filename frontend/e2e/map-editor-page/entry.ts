@@ -23,11 +23,39 @@ import { gridSize, mapZoom, showSnapGrid, snapToGrid } from '$map-editor/editor-
 import { getTileScreenSize } from '$map-editor/camera';
 import { isGridOverlayVisible } from '$map-editor/grid-overlay';
 import type { MapToolId } from '$map-editor/tool-table';
+import { activeTerrainLayer } from '$map-editor/painting/terrain-paint';
+import { terrainTileSnapshot } from '$runtime/terrain/terrain-layers';
+import { autotileSheetColumns } from '$runtime/terrain/autotile';
 import Page from './Page.svelte';
+
+/** A sheet of distinct 12 px tiles (each its own colour), as a data URL. */
+function drawSheet(columns: number, rows: number, hue: number): string {
+	const canvas = document.createElement('canvas');
+	canvas.width = columns * 12;
+	canvas.height = rows * 12;
+	const context = canvas.getContext('2d')!;
+	for (let j = 0; j < rows; j++)
+		for (let i = 0; i < columns; i++) {
+			context.fillStyle = `hsl(${(hue + (i + j * columns) * 13) % 360} 70% 45%)`;
+			context.fillRect(i * 12, j * 12, 12, 12);
+		}
+	return canvas.toDataURL('image/png');
+}
 
 const story: Story = {
 	...deepCopy(defaultStory),
 	gameConfig: { width: 640, height: 480, zoom: 1, mode: 'fit', showSplashScreen: false },
+	terrainTilesets: [{ id: 'ts', name: 'Tiles', tileSize: 12, src: drawSheet(3, 2, 200) }],
+	terrains: [
+		{
+			id: 'grass',
+			name: 'Grass',
+			tileSize: 12,
+			terrainSrc: '',
+			autoTilesetSrc: drawSheet(autotileSheetColumns, 4, 90),
+			terrainMode: 'wang'
+		}
+	],
 	maps: [
 		{
 			...deepCopy(defaultStory).maps[0],
@@ -64,6 +92,26 @@ const probe = {
 	},
 	gridVisible: isGridOverlayVisible,
 	ground: () => get(storyStore).maps[0].terrainLayers[0].terrainGrid,
+	/** The story as the editor would save it now. */
+	savedStory: () => JSON.stringify(get(storyStore)),
+	activeTerrainLayer,
+	/** Tile numbers the ground layer's tilemap draws, by tile layer. */
+	groundTiles: () => {
+		const tilemap = (activeMap.scene as MapScene | null)?.tilemapLayers.ground;
+		return tilemap ? terrainTileSnapshot(tilemap) : null;
+	},
+	/** Page coordinates of the centre of a map tile. */
+	tileToPage(x: number, y: number) {
+		const scene = activeMap.scene as MapScene;
+		const camera = scene.cameras.main;
+		const size = scene.map.tileSize;
+		const world = camera.getWorldPoint(0, 0);
+		const sx = ((x + 0.5) * size - world.x) * camera.zoom;
+		const sy = ((y + 0.5) * size - world.y) * camera.zoom;
+		const canvas = scene.game.canvas;
+		const rect = canvas.getBoundingClientRect();
+		return { x: rect.left + (sx * rect.width) / canvas.width, y: rect.top + (sy * rect.height) / canvas.height };
+	},
 	/** Puts recording tools where the painting tools plug in; scenes made afterwards use them. */
 	recordTools(ids: MapToolId[]) {
 		for (const id of ids) {
@@ -95,9 +143,11 @@ const probe = {
 		(scene.toolsController as ToolsController).commandManager.commitAndExecute(command);
 	},
 	restart: () => restartGame(),
-	async start() {
-		storyStore.set(deepCopy(story));
-		await startGame(deepCopy(story));
+	/** Starts the page's story, or a saved one (a fresh load of it). */
+	async start(saved?: string) {
+		const chosen: Story = saved ? JSON.parse(saved) : story;
+		storyStore.set(deepCopy(chosen));
+		await startGame(deepCopy(chosen));
 		const began = Date.now();
 		while (!activeMap.scene) {
 			if (Date.now() - began > 15000) throw new Error('the map scene was never created');
