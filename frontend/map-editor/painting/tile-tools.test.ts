@@ -5,7 +5,7 @@ vi.mock('$runtime/terrain/terrain-layers', () => ({ rebuildTerrainLayer: vi.fn()
 import type Phaser from 'phaser';
 import { deepCopy, storyMaps, type Story, type StoryMap, type TerrainGrid } from '$model';
 import { toastStore } from '$shell/toasts/toast-store.svelte';
-import { CommandManager } from '../command-manager.svelte';
+import { CommandManager, StrokeCommand } from '../command-manager.svelte';
 import { mapEditorState, resetMapEditorState, type DrawMode } from '../map-editor-state.svelte';
 import type { MapSceneLike } from '../scene-types';
 import { resetPointerTileMemory } from '../snapping';
@@ -223,7 +223,7 @@ describe('stamps', () => {
 		tool.onPointerMove(at(4, 5, false));
 		drag(tool, [[4, 5], [4, 5], [5, 6]]);
 		expect(picture(groundOf(scene), 4, 6, 5, 6)).toEqual(['PQ.', '.PQ']);
-		expect((manager.undoStack[0] as { commands: unknown[] }).commands).toHaveLength(2);
+		expect((manager.undoStack[0] as StrokeCommand).commands).toHaveLength(2);
 		manager.undo();
 		expect(groundOf(scene)).toEqual({ '5': { '5': 'sand' } });
 	});
