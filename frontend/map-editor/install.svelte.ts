@@ -18,7 +18,7 @@ import { ToolsController } from './tools-controller';
 import './painting/register';
 import './objects/register';
 import { attachCollisionEditing } from './objects/collision-editing';
-import { attachMapObjectEditing } from './objects/map-object-tools';
+import { attachMapObjectEditing } from './objects/map-object-editing';
 
 /** Every created map scene of the running game that has a tools controller, sleeping ones included. */
 export function editorScenes(): MapScene[] {
