@@ -92,6 +92,18 @@ const probe = {
 	},
 	gridVisible: isGridOverlayVisible,
 	ground: () => get(storyStore).maps[0].terrainLayers[0].terrainGrid,
+	/** The saved collision records of the map. */
+	savedCollisions: () => get(storyStore).maps[0].mapCollisions ?? [],
+	/** Bounds of the collision rectangles on the canvas. */
+	collisionRectangles: () =>
+		((activeMap.scene as MapScene | null)?.collisions ?? []).map((object) => {
+			const r = object as unknown as { x: number; y: number; width: number; height: number; visible: boolean };
+			return { x: r.x, y: r.y, width: r.width, height: r.height, visible: r.visible };
+		}),
+	player: () => {
+		const player = (activeMap.scene as MapScene).player as unknown as { x: number; y: number };
+		return { x: player.x, y: player.y };
+	},
 	/** The story as the editor would save it now. */
 	savedStory: () => JSON.stringify(get(storyStore)),
 	activeTerrainLayer,
@@ -102,12 +114,16 @@ const probe = {
 	},
 	/** Page coordinates of the centre of a map tile. */
 	tileToPage(x: number, y: number) {
+		const size = (activeMap.scene as MapScene).map.tileSize;
+		return probe.worldToPage((x + 0.5) * size, (y + 0.5) * size);
+	},
+	/** Page coordinates of a world point. */
+	worldToPage(x: number, y: number) {
 		const scene = activeMap.scene as MapScene;
 		const camera = scene.cameras.main;
-		const size = scene.map.tileSize;
 		const world = camera.getWorldPoint(0, 0);
-		const sx = ((x + 0.5) * size - world.x) * camera.zoom;
-		const sy = ((y + 0.5) * size - world.y) * camera.zoom;
+		const sx = (x - world.x) * camera.zoom;
+		const sy = (y - world.y) * camera.zoom;
 		const canvas = scene.game.canvas;
 		const rect = canvas.getBoundingClientRect();
 		return { x: rect.left + (sx * rect.width) / canvas.width, y: rect.top + (sy * rect.height) / canvas.height };
