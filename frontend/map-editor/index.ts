@@ -19,3 +19,4 @@ export { default as GridSettingsMenu } from './GridSettingsMenu.svelte';
 export { default as GridSettingsForm } from './GridSettingsForm.svelte';
 export * from './painting/grid-functions';
 export { activeTerrainLayer } from './painting/terrain-paint';
+export { default as CollisionVisibilityToggle } from './CollisionVisibilityToggle.svelte';
