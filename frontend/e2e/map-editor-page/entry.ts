@@ -159,6 +159,70 @@ const probe = {
 		(scene.toolsController as ToolsController).commandManager.commitAndExecute(command);
 	},
 	restart: () => restartGame(),
+	/** Figures for the benchmarks (bench/map-editor-browser.bench-run.ts). */
+	bench: {
+		/** The page's story with `layers` terrain layers filled over size x size cells. */
+		filledStory(size: number, layers: number): string {
+			const filled = deepCopy(story);
+			const values = ['grass', 'tileset__ts__0', 'tileset__ts__1'];
+			filled.maps[0].terrainLayers = Array.from({ length: layers }, (_, i) => {
+				const grid: Record<string, Record<string, string>> = {};
+				for (let x = 0; x < size; x++) {
+					const column: Record<string, string> = (grid[x] = {});
+					for (let y = 0; y < size; y++)
+						column[y] = i === 0 ? values[(Math.floor(x / 7) + Math.floor(y / 5)) % 3] : 'grass';
+				}
+				return { id: i === 0 ? 'ground' : `layer-${i}`, name: `Layer ${i}`, terrainGrid: grid };
+			});
+			return JSON.stringify(filled);
+		},
+		/** A point stroke of `cells` autotile cells on the ground layer with the real tool, then its undo. */
+		stroke(cells: number) {
+			const scene = activeMap.scene as MapScene;
+			const controller = scene.toolsController as ToolsController;
+			activeTerrainLayer.set('ground');
+			Object.assign(mapEditorState, { tileSource: 'autotile', selectedTerrain: 'grass', drawMode: 'point' });
+			const tool = controller.toolManager.tools.tileDraw;
+			const size = scene.map.tileSize;
+			const at = (i: number, isDown = true) =>
+				({ worldX: (20 + (i % 200)) * size + 1, worldY: (20 + 3 * Math.floor(i / 200)) * size + 1, isDown, button: 0 }) as never;
+			// Over cells of another terrain, so that every cell changes.
+			const grid = scene.map.terrainLayers[0].terrainGrid;
+			for (let i = 0; i < cells; i++) grid[20 + (i % 200)][20 + 3 * Math.floor(i / 200)] = 'tileset__ts__1';
+			const entries = controller.commandManager.undoStack.length;
+			let start = performance.now();
+			tool.onPointerDown?.(at(0));
+			for (let i = 1; i < cells; i++) tool.onPointerMove?.(at(i));
+			tool.onPointerUp?.(at(cells - 1, false));
+			const paintMs = performance.now() - start;
+			start = performance.now();
+			controller.commandManager.undo();
+			const undoMs = performance.now() - start;
+			return { paintMs, undoMs, undoEntries: controller.commandManager.undoStack.length + 1 - entries };
+		},
+		/** Frame time while the camera pans a tile per frame over the map. */
+		async frames(count: number) {
+			const scene = activeMap.scene as MapScene;
+			const camera = scene.cameras.main;
+			camera.stopFollow();
+			const game = scene.game;
+			let stepStart = 0;
+			const times: number[] = [];
+			const onPre = () => (stepStart = performance.now());
+			const onPost = () => times.push(performance.now() - stepStart);
+			game.events.on('prestep', onPre);
+			game.events.on('postrender', onPost);
+			const tile = scene.map.tileSize;
+			for (let i = 0; i < count; i++) {
+				camera.setScroll((i % 150) * tile, (Math.floor(i / 150) % 150) * tile);
+				await new Promise((resolve) => requestAnimationFrame(resolve));
+			}
+			game.events.off('prestep', onPre);
+			game.events.off('postrender', onPost);
+			const warm = times.slice(10).sort((a, b) => a - b);
+			return { medianMs: warm[Math.floor(warm.length / 2)], meanMs: warm.reduce((a, b) => a + b, 0) / warm.length };
+		}
+	},
 	/** Starts the page's story, or a saved one (a fresh load of it). */
 	async start(saved?: string) {
 		const chosen: Story = saved ? JSON.parse(saved) : story;
