@@ -25,7 +25,8 @@ it('map editor in the browser', async () => {
 		};
 		const editor = await open('/editor/fixture/map/m1', null);
 		const strokes = [];
-		for (let i = 0; i < 5; i++) strokes.push(await editor.page.evaluate(() => __mapEditorPage.bench.stroke(500)));
+		for (let i = 0; i < 5; i++)
+			strokes.push(await editor.page.evaluate(() => __mapEditorPage.bench.stroke(500)));
 		const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 		const paint = median(strokes.map((s) => s.paintMs));
 		const undo = median(strokes.map((s) => s.undoMs));

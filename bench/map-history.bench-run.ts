@@ -18,7 +18,10 @@ Object.assign(globalThis, {
 	}
 });
 
-vi.mock('$runtime/terrain/terrain-layers', () => ({ rebuildTerrainLayer: () => {}, updateTerrainAround: () => {} }));
+vi.mock('$runtime/terrain/terrain-layers', () => ({
+	rebuildTerrainLayer: () => {},
+	updateTerrainAround: () => {}
+}));
 
 const { CommandManager } = await import('$map-editor/command-manager.svelte');
 const { mapEditorState } = await import('$map-editor/map-editor-state.svelte');
@@ -45,13 +48,21 @@ function makeScene() {
 	const map = {
 		id: 'bench',
 		tileSize: 16,
-		terrainLayers: [0, 1, 2, 3].map((i) => ({ id: `layer-${i}`, name: `Layer ${i}`, terrainGrid: filledGrid(i) }))
+		terrainLayers: [0, 1, 2, 3].map((i) => ({
+			id: `layer-${i}`,
+			name: `Layer ${i}`,
+			terrainGrid: filledGrid(i)
+		}))
 	} as unknown as StoryMap;
-	const story = { terrains: terrains.map((id) => ({ id, tileSize: 16 })), terrainTilesets: [{ id: 'ts', tileSize: 16 }] };
+	const story = {
+		terrains: terrains.map((id) => ({ id, tileSize: 16 })),
+		terrainTilesets: [{ id: 'ts', tileSize: 16 }]
+	};
 	return { map, story, tilemapLayers: {}, sys: {} } as never;
 }
 
-const at = (x: number, y: number, isDown = true) => ({ worldX: x * 16 + 1, worldY: y * 16 + 1, isDown }) as never;
+const at = (x: number, y: number, isDown = true) =>
+	({ worldX: x * 16 + 1, worldY: y * 16 + 1, isDown }) as never;
 
 function heap(): number {
 	gc();
@@ -60,7 +71,11 @@ function heap(): number {
 }
 
 /** Heap held by a history after `strokes` ran (the map's own growth subtracted by keeping both). */
-function measure(label: string, setup: () => void, strokes: (tool: InstanceType<typeof TileDrawTool>) => number) {
+function measure(
+	label: string,
+	setup: () => void,
+	strokes: (tool: InstanceType<typeof TileDrawTool>) => number
+) {
 	const scene = makeScene();
 	const manager = new CommandManager();
 	const tool = new TileDrawTool(scene, manager);
@@ -81,7 +96,12 @@ it('map editor history memory', () => {
 	lines.push(
 		measure(
 			'1,000 one-cell autotile strokes',
-			() => Object.assign(mapEditorState, { tileSource: 'autotile', selectedTerrain: 'grass', drawMode: 'point' }),
+			() =>
+				Object.assign(mapEditorState, {
+					tileSource: 'autotile',
+					selectedTerrain: 'grass',
+					drawMode: 'point'
+				}),
 			(tool) => {
 				for (let i = 0; i < 1000; i++) {
 					const x = (i * 13) % size;
@@ -96,7 +116,12 @@ it('map editor history memory', () => {
 	lines.push(
 		measure(
 			'20 autotile rectangles of 64 x 64',
-			() => Object.assign(mapEditorState, { tileSource: 'autotile', selectedTerrain: 'grass', drawMode: 'rectangle' }),
+			() =>
+				Object.assign(mapEditorState, {
+					tileSource: 'autotile',
+					selectedTerrain: 'grass',
+					drawMode: 'rectangle'
+				}),
 			(tool) => {
 				for (let i = 0; i < 20; i++) {
 					const x = (i * 37) % (size - 64);

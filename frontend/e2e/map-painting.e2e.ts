@@ -42,7 +42,8 @@ const frames = (page: Page, n = 3) =>
 		n
 	);
 
-const tileAt = (page: Page, x: number, y: number) => page.evaluate(([x, y]) => __mapEditorPage.tileToPage(x, y), [x, y]);
+const tileAt = (page: Page, x: number, y: number) =>
+	page.evaluate(([x, y]) => __mapEditorPage.tileToPage(x, y), [x, y]);
 
 /** Presses over the first tile, moves over the others and releases over the last. */
 async function drag(page: Page, tiles: [number, number][]) {

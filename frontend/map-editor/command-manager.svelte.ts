@@ -1,7 +1,7 @@
 /**
  * Undoable map edits and the per-scene undo manager.
  */
-import { inCommitBatch } from './commit-scene-map';
+import { inReplayBatch } from './commit-scene-map';
 
 /** An undoable edit. `execute` runs again after `undo` (that is redo). */
 export interface MapEditorCommand {
@@ -82,13 +82,13 @@ export class StrokeCommand implements MapEditorCommand {
 	}
 
 	execute(): void {
-		inCommitBatch(() => {
+		inReplayBatch(() => {
 			for (const command of this.commands) command.execute();
 		});
 	}
 
 	undo(): void {
-		inCommitBatch(() => {
+		inReplayBatch(() => {
 			for (let i = this.commands.length - 1; i >= 0; i--) this.commands[i].undo();
 		});
 	}

@@ -40,3 +40,49 @@ export function inCommitBatch<T>(work: () => T): T {
 		endCommitBatch();
 	}
 }
+
+type Redraw = { rebuild: () => void; cells: (() => void)[]; full: boolean };
+
+let replayDepth = 0;
+const pendingRedraws = new Map<unknown, Redraw>();
+
+/** A replayed stroke updates at most this many cells in place; more rebuild the layer once. */
+const inPlaceReplayLimit = 16;
+
+/**
+ * Inside a replay (undo or redo of a whole stroke) holds a layer's redraw until the replay ends,
+ * then redraws each layer once: the few cells in place, or the whole layer. Answers false outside
+ * a replay (the caller redraws at once).
+ */
+export function deferRedraw(layer: unknown, rebuild: () => void, cell: (() => void) | null): boolean {
+	if (replayDepth === 0) return false;
+	const entry = pendingRedraws.get(layer) ?? { rebuild, cells: [], full: false };
+	if (cell) entry.cells.push(cell);
+	else entry.full = true;
+	pendingRedraws.set(layer, entry);
+	return true;
+}
+
+/** Runs `work` as one replay: map writes and layer redraws happen once, at its end. */
+export function inReplayBatch<T>(work: () => T): T {
+	replayDepth++;
+	beginCommitBatch();
+	try {
+		return work();
+	} finally {
+		replayDepth--;
+		if (replayDepth === 0) {
+			const redraws = [...pendingRedraws.values()];
+			pendingRedraws.clear();
+			for (const redraw of redraws) {
+				try {
+					if (redraw.full || redraw.cells.length > inPlaceReplayLimit) redraw.rebuild();
+					else for (const cell of redraw.cells) cell();
+				} catch (error) {
+					console.error('[map-editor] Could not redraw the terrain', error);
+				}
+			}
+		}
+		endCommitBatch();
+	}
+}

@@ -24,7 +24,7 @@ import { getTileScreenSize } from '$map-editor/camera';
 import { isGridOverlayVisible } from '$map-editor/grid-overlay';
 import type { MapToolId } from '$map-editor/tool-table';
 import { activeTerrainLayer } from '$map-editor/painting/terrain-paint';
-import { terrainTileSnapshot } from '$runtime/terrain/terrain-layers';
+import { rebuildTerrainLayer, terrainTileSnapshot } from '$runtime/terrain/terrain-layers';
 import { autotileSheetColumns } from '$runtime/terrain/autotile';
 import Page from './Page.svelte';
 
@@ -53,6 +53,14 @@ const story: Story = {
 			tileSize: 12,
 			terrainSrc: '',
 			autoTilesetSrc: drawSheet(autotileSheetColumns, 4, 90),
+			terrainMode: 'wang'
+		},
+		{
+			id: 'water',
+			name: 'Water',
+			tileSize: 12,
+			terrainSrc: '',
+			autoTilesetSrc: drawSheet(autotileSheetColumns, 4, 220),
 			terrainMode: 'wang'
 		}
 	],
@@ -97,7 +105,13 @@ const probe = {
 	/** Bounds of the collision rectangles on the canvas. */
 	collisionRectangles: () =>
 		((activeMap.scene as MapScene | null)?.collisions ?? []).map((object) => {
-			const r = object as unknown as { x: number; y: number; width: number; height: number; visible: boolean };
+			const r = object as unknown as {
+				x: number;
+				y: number;
+				width: number;
+				height: number;
+				visible: boolean;
+			};
 			return { x: r.x, y: r.y, width: r.width, height: r.height, visible: r.visible };
 		}),
 	player: () => {
@@ -126,7 +140,10 @@ const probe = {
 		const sy = (y - world.y) * camera.zoom;
 		const canvas = scene.game.canvas;
 		const rect = canvas.getBoundingClientRect();
-		return { x: rect.left + (sx * rect.width) / canvas.width, y: rect.top + (sy * rect.height) / canvas.height };
+		return {
+			x: rect.left + (sx * rect.width) / canvas.width,
+			y: rect.top + (sy * rect.height) / canvas.height
+		};
 	},
 	/** Puts recording tools where the painting tools plug in; scenes made afterwards use them. */
 	recordTools(ids: MapToolId[]) {
@@ -164,7 +181,7 @@ const probe = {
 		/** The page's story with `layers` terrain layers filled over size x size cells. */
 		filledStory(size: number, layers: number): string {
 			const filled = deepCopy(story);
-			const values = ['grass', 'tileset__ts__0', 'tileset__ts__1'];
+			const values = ['grass', 'water', 'tileset__ts__0'];
 			filled.maps[0].terrainLayers = Array.from({ length: layers }, (_, i) => {
 				const grid: Record<string, Record<string, string>> = {};
 				for (let x = 0; x < size; x++) {
@@ -185,10 +202,16 @@ const probe = {
 			const tool = controller.toolManager.tools.tileDraw;
 			const size = scene.map.tileSize;
 			const at = (i: number, isDown = true) =>
-				({ worldX: (20 + (i % 200)) * size + 1, worldY: (20 + 3 * Math.floor(i / 200)) * size + 1, isDown, button: 0 }) as never;
+				({
+					worldX: (20 + (i % 200)) * size + 1,
+					worldY: (20 + 3 * Math.floor(i / 200)) * size + 1,
+					isDown,
+					button: 0
+				}) as never;
 			// Over cells of another terrain, so that every cell changes.
 			const grid = scene.map.terrainLayers[0].terrainGrid;
-			for (let i = 0; i < cells; i++) grid[20 + (i % 200)][20 + 3 * Math.floor(i / 200)] = 'tileset__ts__1';
+			for (let i = 0; i < cells; i++) grid[20 + (i % 200)][20 + 3 * Math.floor(i / 200)] = 'water';
+			rebuildTerrainLayer(scene, scene.map.terrainLayers[0]);
 			const entries = controller.commandManager.undoStack.length;
 			let start = performance.now();
 			tool.onPointerDown?.(at(0));
@@ -220,7 +243,10 @@ const probe = {
 			game.events.off('prestep', onPre);
 			game.events.off('postrender', onPost);
 			const warm = times.slice(10).sort((a, b) => a - b);
-			return { medianMs: warm[Math.floor(warm.length / 2)], meanMs: warm.reduce((a, b) => a + b, 0) / warm.length };
+			return {
+				medianMs: warm[Math.floor(warm.length / 2)],
+				meanMs: warm.reduce((a, b) => a + b, 0) / warm.length
+			};
 		}
 	},
 	/** Starts the page's story, or a saved one (a fresh load of it). */

@@ -178,7 +178,12 @@ export class CollisionEditing {
 		const p = snapGridPoint(pointer, this.scene);
 		const r = this.rectangle;
 		if (this.dragMode === 'move')
-			r.setBounds({ x: p.x - this.moveOffset.x, y: p.y - this.moveOffset.y, width: r.width, height: r.height });
+			r.setBounds({
+				x: p.x - this.moveOffset.x,
+				y: p.y - this.moveOffset.y,
+				width: r.width,
+				height: r.height
+			});
 		else if (this.resizeStartData)
 			r.setBounds(resizedBounds(this.resizeStartData.startBounds, this.resizeStartData.handleType, p));
 		this.interactionDirty = true;
@@ -194,7 +199,9 @@ export class CollisionEditing {
 			this.dragMode = null;
 			this.resizeStartData = null;
 			this.interactionDirty = false;
-			manager.commitAndExecute(new UpdateCollisionCommand(this.scene, this.rectangle.inGameId, this.rectangle.bounds));
+			manager.commitAndExecute(
+				new UpdateCollisionCommand(this.scene, this.rectangle.inGameId, this.rectangle.bounds)
+			);
 		} else this.cancelDrag();
 		this.dragMode = null;
 		this.refreshOutline();
@@ -202,7 +209,9 @@ export class CollisionEditing {
 
 	private onRelease(pointer: Pointer): void {
 		if (pointer.button !== 0 || !this.eraseAllowed) return;
-		commandManagerOf(this.scene)?.commitAndExecute(new RemoveCollisionCommand(this.scene, this.rectangle.inGameId));
+		commandManagerOf(this.scene)?.commitAndExecute(
+			new RemoveCollisionCommand(this.scene, this.rectangle.inGameId)
+		);
 	}
 
 	private onOver(pointer: Pointer): void {

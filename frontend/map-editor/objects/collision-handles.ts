@@ -39,7 +39,11 @@ export function handleCursor(handle: HandleType): string {
 }
 
 /** The bounds after dragging a handle of `start` to p; no side gets smaller than `minSide`. */
-export function resizedBounds(start: CollisionBounds, handle: HandleType, p: { x: number; y: number }): CollisionBounds {
+export function resizedBounds(
+	start: CollisionBounds,
+	handle: HandleType,
+	p: { x: number; y: number }
+): CollisionBounds {
 	let left = start.x;
 	let right = start.x + start.width;
 	let top = start.y;

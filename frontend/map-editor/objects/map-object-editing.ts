@@ -16,7 +16,6 @@ import { objectEditingOn } from './place-map-object-tool';
 
 type Pointer = Phaser.Input.Pointer;
 
-
 function commandManagerOf(scene: MapSceneLike): CommandManager | null {
 	return (scene.toolsController as { commandManager?: CommandManager } | null)?.commandManager ?? null;
 }
@@ -35,7 +34,8 @@ export function attachMapObjectEditing(sprite: MapObjectSprite): () => void {
 		sprite.hoverCursorActive = false;
 		if (releaseHoverCursor(scene)) scene.input.setDefaultCursor('default');
 	};
-	const placementPosition = () => scene.map.mapObjects?.find((p) => p.id === sprite.inGameMapObjectId)?.position;
+	const placementPosition = () =>
+		scene.map.mapObjects?.find((p) => p.id === sprite.inGameMapObjectId)?.position;
 	const cancelDrag = () => {
 		if (!dragging) return;
 		dragging = false;

@@ -20,8 +20,7 @@ function spriteOf(scene: MapSceneLike, placementId: string): MapObjectSprite | u
 
 function rectangleOf(scene: MapSceneLike, inGameId: string): CollisionRectangle | undefined {
 	return scene.collisions.find((object) => (object as CollisionRectangle).inGameId === inGameId) as
-		| CollisionRectangle
-		| undefined;
+		CollisionRectangle | undefined;
 }
 
 function placementOf(scene: MapSceneLike, placementId: string): MapObjectPlacement | undefined {
@@ -48,7 +47,11 @@ export class PlaceMapObjectCommand implements MapEditorCommand {
 		mapObjectId: string
 	) {
 		const used = (scene.map.mapObjects ?? []).map((p) => p.id);
-		this.placement = { id: generateId('placement', used), mapObjectId, position: { x: position.x, y: position.y } };
+		this.placement = {
+			id: generateId('placement', used),
+			mapObjectId,
+			position: { x: position.x, y: position.y }
+		};
 	}
 
 	execute(): void {
@@ -122,7 +125,13 @@ export class RemoveMapObjectCommand implements MapEditorCommand {
 export class AddCollisionCommand implements MapEditorCommand {
 	readonly record: MapCollision;
 
-	constructor(readonly scene: MapSceneLike, x: number, y: number, width: number, height: number) {
+	constructor(
+		readonly scene: MapSceneLike,
+		x: number,
+		y: number,
+		width: number,
+		height: number
+	) {
 		const used = (scene.map.mapCollisions ?? []).map((c) => c.inGameId);
 		this.record = { inGameId: generateId('collision', used), x, y, width, height };
 	}
@@ -192,7 +201,9 @@ export class RemoveCollisionCommand implements MapEditorCommand {
 
 	execute(): void {
 		if (!this.record) return;
-		this.scene.map.mapCollisions = (this.scene.map.mapCollisions ?? []).filter((c) => c.inGameId !== this.inGameId);
+		this.scene.map.mapCollisions = (this.scene.map.mapCollisions ?? []).filter(
+			(c) => c.inGameId !== this.inGameId
+		);
 		rectangleOf(this.scene, this.inGameId)?.destroy();
 		commitSceneMap(this.scene);
 	}

@@ -13,7 +13,8 @@ const { resetPointerTileMemory } = await import('../snapping');
 const { handleAt, resizedBounds } = await import('./collision-handles');
 const { DrawCollisionTool } = await import('./draw-collision-tool');
 const { PlaceMapObjectTool } = await import('./place-map-object-tool');
-const { MoveMapObjectCommand, RemoveCollisionCommand, UpdateCollisionCommand } = await import('./object-commands');
+const { MoveMapObjectCommand, RemoveCollisionCommand, UpdateCollisionCommand } =
+	await import('./object-commands');
 const { acquireHoverCursor, releaseHoverCursor } = await import('./hover-cursor');
 const { spawnMapObject } = await import('$runtime/actors/map-object-sprite');
 
@@ -113,7 +114,9 @@ describe('placing map objects', () => {
 		tool.onPointerUp(pointer(34, 51, false));
 		tool.onPointerUp(pointer(33, 50, false, 2));
 		// gridSize 4 plus half the 16 px tile.
-		expect(scene.map.mapObjects).toEqual([{ id: expect.any(String), mapObjectId: 'crate', position: { x: 40, y: 56 } }]);
+		expect(scene.map.mapObjects).toEqual([
+			{ id: expect.any(String), mapObjectId: 'crate', position: { x: 40, y: 56 } }
+		]);
 		const placed = structuredClone(scene.map.mapObjects);
 		manager.undo();
 		expect(scene.map.mapObjects).toEqual([]);
@@ -138,5 +141,9 @@ it('keeps the cursor until the last hover share is given back', () => {
 	const scene = {};
 	acquireHoverCursor(scene);
 	acquireHoverCursor(scene);
-	expect([releaseHoverCursor(scene), releaseHoverCursor(scene), releaseHoverCursor(scene)]).toEqual([false, true, true]);
+	expect([releaseHoverCursor(scene), releaseHoverCursor(scene), releaseHoverCursor(scene)]).toEqual([
+		false,
+		true,
+		true
+	]);
 });

@@ -60,4 +60,3 @@ export class PlaceMapObjectTool implements MapEditorTool {
 		this.commandManager.commitAndExecute(new PlaceMapObjectCommand(this.scene, p, id));
 	}
 }
-

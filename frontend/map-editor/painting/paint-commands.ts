@@ -51,13 +51,27 @@ export class PaintTerrainCommand implements MapEditorCommand {
 		if (!layer) return;
 		this.prevTerrain = getGridCell(this.tile.x, this.tile.y, layer.terrainGrid);
 		this.createdColumn = this.drawMode === 'point' && !hasColumn(this.scene, this.layerId, this.tile.x);
-		applyTerrainPaint(this.scene, this.layerId, this.tile, this.newTerrain, this.drawMode, this.startDrawData);
+		applyTerrainPaint(
+			this.scene,
+			this.layerId,
+			this.tile,
+			this.newTerrain,
+			this.drawMode,
+			this.startDrawData
+		);
 		commitSceneMap(this.scene);
 	}
 
 	undo(): void {
 		if (!findTerrainLayer(this.scene, this.layerId)) return;
-		applyTerrainPaint(this.scene, this.layerId, this.tile, this.prevTerrain, this.drawMode, this.startDrawData);
+		applyTerrainPaint(
+			this.scene,
+			this.layerId,
+			this.tile,
+			this.prevTerrain,
+			this.drawMode,
+			this.startDrawData
+		);
 		if (this.createdColumn) dropColumnsIfEmpty(this.scene, this.layerId, [gridKey(this.tile.x)]);
 		commitSceneMap(this.scene);
 	}
@@ -114,7 +128,12 @@ export class LayerChangeCommand implements MapEditorCommand {
 	) {}
 
 	/** The differences between a layer's grid before and after a stroke. */
-	static between(scene: PaintScene, layerId: string, before: TerrainGrid, after: TerrainGrid): LayerChangeCommand {
+	static between(
+		scene: PaintScene,
+		layerId: string,
+		before: TerrainGrid,
+		after: TerrainGrid
+	): LayerChangeCommand {
 		const changes: CellChange[] = [];
 		const added: string[] = [];
 		for (const [x, column] of Object.entries(after)) {
@@ -124,7 +143,9 @@ export class LayerChangeCommand implements MapEditorCommand {
 				const prev = old?.[y] ?? null;
 				if (prev !== value) changes.push([x, y, prev, value]);
 			}
-			if (old) for (const [y, value] of Object.entries(old)) if (!Object.hasOwn(column, y)) changes.push([x, y, value, null]);
+			if (old)
+				for (const [y, value] of Object.entries(old))
+					if (!Object.hasOwn(column, y)) changes.push([x, y, value, null]);
 		}
 		for (const [x, old] of Object.entries(before)) {
 			if (Object.hasOwn(after, x)) continue;

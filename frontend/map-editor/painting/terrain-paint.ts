@@ -7,7 +7,8 @@ import { isTilesetTileId, parseTerrainTileId, type Story, type TerrainCell, type
 import type { MapSceneLike } from '../scene-types';
 import { rebuildTerrainLayer, updateTerrainAround } from '$runtime/terrain/terrain-layers';
 import type { DrawMode } from '../map-editor-state.svelte';
-import { fillGridEllipse, fillGridRect, setGridCell } from './grid-functions';
+import { deferRedraw } from '../commit-scene-map';
+import { fillGridEllipse, fillGridRect, getGridCell, setGridCell } from './grid-functions';
 import type { TerrainGrid } from '$model';
 
 /** Id of the terrain layer the tile tools paint into ("" until the layer panel picks one). */
@@ -30,9 +31,11 @@ export function findTerrainLayer(scene: { map?: { terrainLayers?: TerrainLayer[]
 	return scene.map?.terrainLayers?.find((layer) => layer.id === layerId) ?? null;
 }
 
-function redraw(scene: PaintScene, draw: () => void): void {
+/** Redraws a layer now, or once at the end of a stroke's undo or redo (`inReplayBatch`). */
+function redraw(scene: PaintScene, layer: TerrainLayer, draw: () => void, inPlace: boolean): void {
 	// A scene without a renderer (a bare test scene) keeps the data change only.
 	if (!(scene as { sys?: unknown }).sys) return;
+	if (deferRedraw(layer, () => rebuildTerrainLayer(scene as never, layer), inPlace ? draw : null)) return;
 	try {
 		draw();
 	} catch (error) {
@@ -53,7 +56,13 @@ export function applyTerrainPaint(
 	if (!layer) return;
 	if (drawMode === 'point') {
 		layer.terrainGrid = setGridCell(tile.x, tile.y, layer.terrainGrid, value);
-		redraw(scene, () => updateTerrainAround(scene as never, layer, tile, value));
+		// Deferred, the cell is drawn from what the grid holds by then.
+		redraw(
+			scene,
+			layer,
+			() => updateTerrainAround(scene as never, layer, tile, getGridCell(tile.x, tile.y, layer.terrainGrid)),
+			true
+		);
 		return;
 	}
 	const start = startDrawData?.startTile;
@@ -61,7 +70,7 @@ export function applyTerrainPaint(
 	if (!start || !grid) return;
 	const fill = drawMode === 'ellipse' ? fillGridEllipse : fillGridRect;
 	layer.terrainGrid = fill(start.x, start.y, tile.x, tile.y, grid, value);
-	redraw(scene, () => rebuildTerrainLayer(scene as never, layer));
+	redraw(scene, layer, () => rebuildTerrainLayer(scene as never, layer), false);
 }
 
 /** Writes the rows of a stamp with its top-left at `startTile` (null deletes), then rebuilds the layer. */
@@ -78,7 +87,7 @@ export function applyStampTiles(
 			layer.terrainGrid = setGridCell(startTile.x + c, startTile.y + r, layer.terrainGrid, cell ?? null);
 		})
 	);
-	redraw(scene, () => rebuildTerrainLayer(scene as never, layer));
+	redraw(scene, layer, () => rebuildTerrainLayer(scene as never, layer), false);
 }
 
 /** The tile size of the tileset or autotile a cell value draws from, or null when unknown. */

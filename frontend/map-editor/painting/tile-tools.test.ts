@@ -1,7 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('$env/dynamic/public', () => ({ env: {} }));
 // The tilemaps need a real canvas (the end-to-end tests draw them); here only the data is checked.
-vi.mock('$runtime/terrain/terrain-layers', () => ({ rebuildTerrainLayer: vi.fn(), updateTerrainAround: vi.fn() }));
+vi.mock('$runtime/terrain/terrain-layers', () => ({
+	rebuildTerrainLayer: vi.fn(),
+	updateTerrainAround: vi.fn()
+}));
 import type Phaser from 'phaser';
 import { deepCopy, storyMaps, type Story, type StoryMap, type TerrainGrid } from '$model';
 import { toastStore } from '$shell/toasts/toast-store.svelte';
@@ -65,11 +68,57 @@ describe('autotile and erase strokes', () => {
 	const start: TerrainGrid = { '1': { '1': 'sand', '2': 'sand' }, '-3': { '0': 'sand' } };
 
 	it.each([
-		{ mode: 'point', path: [[0, 0], [1, 1], [1, 1], [2, 1]], cells: [[0, 0], [1, 1], [2, 1]] },
-		{ mode: 'rectangle', path: [[0, 0], [4, 4], [2, 1]], cells: [[0, 0], [2, 1], [1, 1]] },
-		{ mode: 'ellipse', path: [[-4, -1], [5, 5], [0, 1]], cells: [[-4, 0], [0, 0], [-3, -1], [-1, 1]] },
+		{
+			mode: 'point',
+			path: [
+				[0, 0],
+				[1, 1],
+				[1, 1],
+				[2, 1]
+			],
+			cells: [
+				[0, 0],
+				[1, 1],
+				[2, 1]
+			]
+		},
+		{
+			mode: 'rectangle',
+			path: [
+				[0, 0],
+				[4, 4],
+				[2, 1]
+			],
+			cells: [
+				[0, 0],
+				[2, 1],
+				[1, 1]
+			]
+		},
+		{
+			mode: 'ellipse',
+			path: [
+				[-4, -1],
+				[5, 5],
+				[0, 1]
+			],
+			cells: [
+				[-4, 0],
+				[0, 0],
+				[-3, -1],
+				[-1, 1]
+			]
+		},
 		// Out and back to the start tile paints only the start cell.
-		{ mode: 'rectangle', path: [[1, 3], [3, 5], [1, 3]], cells: [[1, 3]] }
+		{
+			mode: 'rectangle',
+			path: [
+				[1, 3],
+				[3, 5],
+				[1, 3]
+			],
+			cells: [[1, 3]]
+		}
 	] as { mode: DrawMode; path: [number, number][]; cells: [number, number][] }[])(
 		'$mode stroke over $path is one undo step that undo and redo replay exactly',
 		({ mode, path, cells }) => {
@@ -96,11 +145,41 @@ describe('autotile and erase strokes', () => {
 		}
 	);
 
+	it('redraws a long stroke once on undo and redo, and a short one cell by cell', () => {
+		const scene = makeScene({});
+		const manager = new CommandManager();
+		const tool = new TileDrawTool(scene, manager);
+		Object.assign(mapEditorState, { tileSource: 'autotile', selectedTerrain: 'grass', drawMode: 'point' });
+		const path = Array.from({ length: 20 }, (_, i) => [i, 0] as [number, number]);
+		drag(tool, path);
+		drag(
+			tool,
+			path.slice(0, 3).map(([x]) => [x, 5] as [number, number])
+		);
+		vi.mocked(updateTerrainAround).mockClear();
+		manager.undo();
+		expect([
+			vi.mocked(rebuildTerrainLayer).mock.calls.length,
+			vi.mocked(updateTerrainAround).mock.calls.length
+		]).toEqual([0, 3]);
+		manager.undo();
+		manager.redo();
+		expect([
+			vi.mocked(rebuildTerrainLayer).mock.calls.length,
+			vi.mocked(updateTerrainAround).mock.calls.length
+		]).toEqual([2, 3]);
+		expect(commits).toHaveBeenCalledTimes(5);
+	});
+
 	it('erases along the pointer in the active layer, keeping an empty column, and undo brings the cells back', () => {
 		const scene = makeScene(deepCopy(start));
 		const manager = new CommandManager();
 		const tool = new TileEraseTool(scene, manager);
-		drag(tool, [[1, 1], [1, 2], [9, 9]]);
+		drag(tool, [
+			[1, 1],
+			[1, 2],
+			[9, 9]
+		]);
 		expect(groundOf(scene)).toEqual({ '1': {}, '-3': { '0': 'sand' }, '9': {} });
 		manager.undo();
 		expect(groundOf(scene)).toEqual(start);
@@ -112,21 +191,33 @@ describe('autotile and erase strokes', () => {
 		const tool = new TileDrawTool(scene, manager);
 		Object.assign(mapEditorState, { tileSource: 'autotile', selectedTerrain: 'grass', drawMode: 'point' });
 		activeTerrainLayer.set('nowhere');
-		drag(tool, [[0, 0], [1, 0]]);
+		drag(tool, [
+			[0, 0],
+			[1, 0]
+		]);
 		// A point stroke is still one (empty) step; a shape over a missing layer adds none.
 		expect(manager.undoStack).toHaveLength(1);
 		mapEditorState.drawMode = 'rectangle';
-		drag(tool, [[0, 0], [1, 0]]);
+		drag(tool, [
+			[0, 0],
+			[1, 0]
+		]);
 		expect(manager.undoStack).toHaveLength(1);
 
 		activeTerrainLayer.set('ground');
 		mapEditorState.selectedTerrain = 'big';
-		drag(tool, [[0, 0], [1, 0]]);
+		drag(tool, [
+			[0, 0],
+			[1, 0]
+		]);
 		expect(toastStore.toasts.map((t) => t.message)).toEqual([
 			"These tiles are 32 px but the map's tiles are 16 px: they cannot be painted here."
 		]);
 		mapEditorState.selectedTerrain = null;
-		drag(tool, [[0, 0], [1, 0]]);
+		drag(tool, [
+			[0, 0],
+			[1, 0]
+		]);
 		expect(groundOf(scene)).toEqual(start);
 		expect(manager.undoStack).toHaveLength(1);
 	});
@@ -135,7 +226,11 @@ describe('autotile and erase strokes', () => {
 		const scene = makeScene({});
 		const manager = new CommandManager();
 		const tool = new TileDrawTool(scene, manager);
-		Object.assign(mapEditorState, { tileSource: 'autotile', selectedTerrain: 'grass', drawMode: 'rectangle' });
+		Object.assign(mapEditorState, {
+			tileSource: 'autotile',
+			selectedTerrain: 'grass',
+			drawMode: 'rectangle'
+		});
 		tool.onPointerDown(at(0, 0));
 		tool.onPointerMove(at(2, 2));
 		tool.onGameOut(at(2, 2));
@@ -155,7 +250,11 @@ describe('autotile and erase strokes', () => {
 		const scene = makeScene({});
 		const manager = new CommandManager();
 		const tool = new TileDrawTool(scene, manager);
-		Object.assign(mapEditorState, { tileSource: 'autotile', selectedTerrain: 'grass', selectedStampTiles: [['tileset__ts__0']] });
+		Object.assign(mapEditorState, {
+			tileSource: 'autotile',
+			selectedTerrain: 'grass',
+			selectedStampTiles: [['tileset__ts__0']]
+		});
 		tool.onPointerDown(at(0, 0));
 		mapEditorState.tileSource = 'tileset';
 		tool.onPointerMove(at(1, 0));
@@ -180,10 +279,25 @@ describe('stamps', () => {
 	}
 
 	it.each([
-		{ stamp: [[P, Q, P], [R, S, R]], hover: [10, 10], topLeft: { x: 9, y: 10 } },
+		{
+			stamp: [
+				[P, Q, P],
+				[R, S, R]
+			],
+			hover: [10, 10],
+			topLeft: { x: 9, y: 10 }
+		},
 		{ stamp: [[P]], hover: [10, 10], topLeft: { x: 10, y: 10 } },
 		{ stamp: [[P, Q]], hover: [-3, 4], topLeft: { x: -3, y: 4 } },
-		{ stamp: [[P, Q, P, Q], [P, Q, P, Q], [P, Q, P, Q]], hover: [0, 0], topLeft: { x: -1, y: -1 } }
+		{
+			stamp: [
+				[P, Q, P, Q],
+				[P, Q, P, Q],
+				[P, Q, P, Q]
+			],
+			hover: [0, 0],
+			topLeft: { x: -1, y: -1 }
+		}
 	])('anchors a stamp of width $stamp.0.length hovering $hover at $topLeft', ({ stamp, hover, topLeft }) => {
 		mapEditorState.selectedStampTiles = stamp;
 		const painter = new StampPainter(makeScene(), new CommandManager());
@@ -201,8 +315,19 @@ describe('stamps', () => {
 		const before = deepCopy(groundOf(scene));
 		const manager = new CommandManager();
 		const tool = new TileDrawTool(scene, manager);
-		Object.assign(mapEditorState, { tileSource: 'tileset', drawMode: mode, selectedStampTiles: [[P, Q], [R, S]] });
-		drag(tool, [[from[0], from[1]], [7, 7], [to[0], to[1]]]);
+		Object.assign(mapEditorState, {
+			tileSource: 'tileset',
+			drawMode: mode,
+			selectedStampTiles: [
+				[P, Q],
+				[R, S]
+			]
+		});
+		drag(tool, [
+			[from[0], from[1]],
+			[7, 7],
+			[to[0], to[1]]
+		]);
 		expect(picture(groundOf(scene), box[0], box[1], box[2], box[3])).toEqual(rows);
 		// Cells the drag left return to what they held.
 		expect(getGridCell(7, 7, groundOf(scene))).toBeNull();
@@ -221,7 +346,11 @@ describe('stamps', () => {
 		Object.assign(mapEditorState, { tileSource: 'tileset', drawMode: 'point', selectedStampTiles: [[P, Q]] });
 		// Hovering remembers the tile, so the first move after the press on it stamps nothing more.
 		tool.onPointerMove(at(4, 5, false));
-		drag(tool, [[4, 5], [4, 5], [5, 6]]);
+		drag(tool, [
+			[4, 5],
+			[4, 5],
+			[5, 6]
+		]);
 		expect(picture(groundOf(scene), 4, 6, 5, 6)).toEqual(['PQ.', '.PQ']);
 		expect((manager.undoStack[0] as StrokeCommand).commands).toHaveLength(2);
 		manager.undo();
@@ -233,11 +362,17 @@ describe('stamps', () => {
 		const manager = new CommandManager();
 		const tool = new TileDrawTool(scene, manager);
 		Object.assign(mapEditorState, { tileSource: 'tileset', drawMode: 'point', selectedStampTiles: [] });
-		drag(tool, [[0, 0], [3, 3]]);
+		drag(tool, [
+			[0, 0],
+			[3, 3]
+		]);
 		expect(manager.undoStack).toHaveLength(0);
 		Object.assign(mapEditorState, { drawMode: 'rectangle', selectedStampTiles: [[P]] });
 		activeTerrainLayer.set('nowhere');
-		drag(tool, [[0, 0], [3, 3]]);
+		drag(tool, [
+			[0, 0],
+			[3, 3]
+		]);
 		expect([groundOf(scene), manager.undoStack.length]).toEqual([{}, 0]);
 	});
 });

@@ -17,9 +17,20 @@ import type { MapSceneLike } from '../scene-types';
 import { isNewPointerTile, pointerToTile } from '../snapping';
 import type { MapEditorTool } from '../tool-table';
 import { copyGrid, ellipseMask, setGridCell } from './grid-functions';
-import { AreaStampCommand, LayerChangeCommand, PaintTerrainCommand, StampTilesCommand } from './paint-commands';
+import {
+	AreaStampCommand,
+	LayerChangeCommand,
+	PaintTerrainCommand,
+	StampTilesCommand
+} from './paint-commands';
 import { StampPreview } from './stamp-preview';
-import { activeTerrainLayer, findTerrainLayer, tileSizeMismatch, type StartDrawData, type TilePoint } from './terrain-paint';
+import {
+	activeTerrainLayer,
+	findTerrainLayer,
+	tileSizeMismatch,
+	type StartDrawData,
+	type TilePoint
+} from './terrain-paint';
 
 type Pointer = Phaser.Input.Pointer;
 type Cells = (TerrainCell | null)[][];
@@ -153,7 +164,11 @@ export class TerrainPainter implements MapEditorTool {
 		}
 		// A shape stroke is recorded as the cells it changed, not as its many whole-shape repaints.
 		const layer = findTerrainLayer(this.scene, open.layerId);
-		open.finish(start && layer ? LayerChangeCommand.between(this.scene, open.layerId, start, layer.terrainGrid ?? {}) : null);
+		open.finish(
+			start && layer
+				? LayerChangeCommand.between(this.scene, open.layerId, start, layer.terrainGrid ?? {})
+				: null
+		);
 	}
 }
 
@@ -251,7 +266,14 @@ export class StampPainter implements MapEditorTool {
 		if (!open) return;
 		const topLeft = this.anchor(pointerToTile(pointer, this.scene));
 		this.preview.show(topLeft.x, topLeft.y, this.stamp);
-		open.run(new StampTilesCommand(this.scene, open.layerId, topLeft, this.stamp.map((row) => [...row])));
+		open.run(
+			new StampTilesCommand(
+				this.scene,
+				open.layerId,
+				topLeft,
+				this.stamp.map((row) => [...row])
+			)
+		);
 	}
 
 	/** The area between the start tile and `tile`, tiled with the stamp from its top-left corner. */

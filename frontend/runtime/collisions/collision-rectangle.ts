@@ -60,7 +60,8 @@ export class CollisionRectangle extends Phaser.GameObjects.Rectangle {
 		this.setPosition(bounds.x, bounds.y);
 		this.setSize(bounds.width, bounds.height);
 		// The hit area follows the size, so the pointer reactions cover the new area.
-		if (this.input?.hitArea instanceof Phaser.Geom.Rectangle) this.input.hitArea.setSize(bounds.width, bounds.height);
+		if (this.input?.hitArea instanceof Phaser.Geom.Rectangle)
+			this.input.hitArea.setSize(bounds.width, bounds.height);
 		this.updateResizeHandlePositions();
 		this.emit('bounds-changed');
 		return this;
