@@ -41,20 +41,24 @@ export function inCommitBatch<T>(work: () => T): T {
 	}
 }
 
-type Redraw = { rebuild: () => void; cells: (() => void)[]; full: boolean };
+/** A cell to draw in place, and whether its value now can be drawn in place at all. */
+export interface CellRedraw {
+	draw: () => void;
+	inPlace: () => boolean;
+}
+
+type Redraw = { rebuild: () => void; cells: CellRedraw[]; full: boolean };
 
 let replayDepth = 0;
 const pendingRedraws = new Map<unknown, Redraw>();
 
-/** A replayed stroke updates at most this many cells in place; more rebuild the layer once. */
-const inPlaceReplayLimit = 16;
-
 /**
  * Inside a replay (undo or redo of a whole stroke) holds a layer's redraw until the replay ends,
- * then redraws each layer once: the few cells in place, or the whole layer. Answers false outside
+ * then redraws each layer once: its cells in place when every one of them can be, else the whole
+ * layer (one rebuild rather than one per cell). Answers false outside
  * a replay (the caller redraws at once).
  */
-export function deferRedraw(layer: unknown, rebuild: () => void, cell: (() => void) | null): boolean {
+export function deferRedraw(layer: unknown, rebuild: () => void, cell: CellRedraw | null): boolean {
 	if (replayDepth === 0) return false;
 	const entry = pendingRedraws.get(layer) ?? { rebuild, cells: [], full: false };
 	if (cell) entry.cells.push(cell);
@@ -76,8 +80,8 @@ export function inReplayBatch<T>(work: () => T): T {
 			pendingRedraws.clear();
 			for (const redraw of redraws) {
 				try {
-					if (redraw.full || redraw.cells.length > inPlaceReplayLimit) redraw.rebuild();
-					else for (const cell of redraw.cells) cell();
+					if (redraw.full || !redraw.cells.every((cell) => cell.inPlace())) redraw.rebuild();
+					else for (const cell of redraw.cells) cell.draw();
 				} catch (error) {
 					console.error('[map-editor] Could not redraw the terrain', error);
 				}

@@ -32,10 +32,16 @@ export function findTerrainLayer(scene: { map?: { terrainLayers?: TerrainLayer[]
 }
 
 /** Redraws a layer now, or once at the end of a stroke's undo or redo (`inReplayBatch`). */
-function redraw(scene: PaintScene, layer: TerrainLayer, draw: () => void, inPlace: boolean): void {
+function redraw(scene: PaintScene, layer: TerrainLayer, draw: () => void, cell: TilePoint | null): void {
 	// A scene without a renderer (a bare test scene) keeps the data change only.
 	if (!(scene as { sys?: unknown }).sys) return;
-	if (deferRedraw(layer, () => rebuildTerrainLayer(scene as never, layer), inPlace ? draw : null)) return;
+	// Only autotile cells are drawn in place; empty and tileset cells rebuild the layer.
+	const inPlace = () => {
+		const value = cell && getGridCell(cell.x, cell.y, layer.terrainGrid);
+		return !!value && !isTilesetTileId(value);
+	};
+	if (deferRedraw(layer, () => rebuildTerrainLayer(scene as never, layer), cell ? { draw, inPlace } : null))
+		return;
 	try {
 		draw();
 	} catch (error) {
@@ -61,7 +67,7 @@ export function applyTerrainPaint(
 			scene,
 			layer,
 			() => updateTerrainAround(scene as never, layer, tile, getGridCell(tile.x, tile.y, layer.terrainGrid)),
-			true
+			tile
 		);
 		return;
 	}
@@ -70,7 +76,7 @@ export function applyTerrainPaint(
 	if (!start || !grid) return;
 	const fill = drawMode === 'ellipse' ? fillGridEllipse : fillGridRect;
 	layer.terrainGrid = fill(start.x, start.y, tile.x, tile.y, grid, value);
-	redraw(scene, layer, () => rebuildTerrainLayer(scene as never, layer), false);
+	redraw(scene, layer, () => rebuildTerrainLayer(scene as never, layer), null);
 }
 
 /** Writes the rows of a stamp with its top-left at `startTile` (null deletes), then rebuilds the layer. */
@@ -87,7 +93,7 @@ export function applyStampTiles(
 			layer.terrainGrid = setGridCell(startTile.x + c, startTile.y + r, layer.terrainGrid, cell ?? null);
 		})
 	);
-	redraw(scene, layer, () => rebuildTerrainLayer(scene as never, layer), false);
+	redraw(scene, layer, () => rebuildTerrainLayer(scene as never, layer), null);
 }
 
 /** The tile size of the tileset or autotile a cell value draws from, or null when unknown. */

@@ -145,29 +145,31 @@ describe('autotile and erase strokes', () => {
 		}
 	);
 
-	it('redraws a long stroke once on undo and redo, and a short one cell by cell', () => {
-		const scene = makeScene({});
+	it('replays a stroke over autotiles cell by cell, and one that empties cells with one rebuild', () => {
+		const scene = makeScene({ '0': { '5': 'sand', '6': 'sand', '7': 'sand' } });
 		const manager = new CommandManager();
 		const tool = new TileDrawTool(scene, manager);
 		Object.assign(mapEditorState, { tileSource: 'autotile', selectedTerrain: 'grass', drawMode: 'point' });
 		const path = Array.from({ length: 20 }, (_, i) => [i, 0] as [number, number]);
 		drag(tool, path);
-		drag(
-			tool,
-			path.slice(0, 3).map(([x]) => [x, 5] as [number, number])
-		);
+		drag(tool, [
+			[0, 5],
+			[0, 6],
+			[0, 7]
+		]);
 		vi.mocked(updateTerrainAround).mockClear();
 		manager.undo();
 		expect([
 			vi.mocked(rebuildTerrainLayer).mock.calls.length,
 			vi.mocked(updateTerrainAround).mock.calls.length
 		]).toEqual([0, 3]);
+		// Emptying the 20 cells rebuilds once; painting them again goes cell by cell.
 		manager.undo();
 		manager.redo();
 		expect([
 			vi.mocked(rebuildTerrainLayer).mock.calls.length,
 			vi.mocked(updateTerrainAround).mock.calls.length
-		]).toEqual([2, 3]);
+		]).toEqual([1, 23]);
 		expect(commits).toHaveBeenCalledTimes(5);
 	});
 
