@@ -87,7 +87,7 @@ function measure(
 	manager.undoStack.length = 0;
 	const after = heap();
 	const held = before - after;
-	return `  ${label.padEnd(40)} ${(held / 1024 / 1024).toFixed(2)} MB held, ${cells} cells changed, ${(held / Math.max(1, cells)).toFixed(0)} B per cell`;
+	return `  ${label.padEnd(40)} ${(held / 1024 / 1024).toFixed(2)} MB held, ${cells} cells painted, ${(held / Math.max(1, cells)).toFixed(0)} B per cell`;
 }
 
 it('map editor history memory', () => {
