@@ -1,3 +1,4 @@
+import { svelte } from '@sveltejs/vite-plugin-svelte';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 
@@ -5,11 +6,15 @@ const here = (path: string) => fileURLToPath(new URL(path, import.meta.url));
 
 // Benchmarks print figures; they are run by `npm run bench`, never by the test commands.
 export default defineConfig({
+	// Compiles the runes of the map editor's state modules.
+	plugins: [svelte({ configFile: false })],
 	resolve: {
 		alias: {
 			$model: here('../frontend/model'),
 			$runtime: here('../frontend/runtime'),
 			$shell: here('../frontend/shell'),
+			'$map-editor': here('../frontend/map-editor'),
+			'$env/dynamic/public': here('../frontend/e2e/map-editor-page/public-env.ts'),
 			$storage: here('../frontend/storage')
 		}
 	},

@@ -1,6 +1,7 @@
 /**
  * Undoable map edits and the per-scene undo manager.
  */
+import { inReplayBatch } from './commit-scene-map';
 
 /** An undoable edit. `execute` runs again after `undo` (that is redo). */
 export interface MapEditorCommand {
@@ -69,7 +70,10 @@ export class CommandManager {
 	}
 }
 
-/** A stroke: the edits of one drag, undone from the last to the first. */
+/**
+ * A stroke: the edits of one drag, undone from the last to the first. Its edits write the map to
+ * the story once per execute or undo, not once each.
+ */
 export class StrokeCommand implements MapEditorCommand {
 	commands: MapEditorCommand[] = [];
 
@@ -78,10 +82,14 @@ export class StrokeCommand implements MapEditorCommand {
 	}
 
 	execute(): void {
-		for (const command of this.commands) command.execute();
+		inReplayBatch(() => {
+			for (const command of this.commands) command.execute();
+		});
 	}
 
 	undo(): void {
-		for (let i = this.commands.length - 1; i >= 0; i--) this.commands[i].undo();
+		inReplayBatch(() => {
+			for (let i = this.commands.length - 1; i >= 0; i--) this.commands[i].undo();
+		});
 	}
 }

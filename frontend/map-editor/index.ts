@@ -17,3 +17,6 @@ export { default as UndoRedoControls } from './UndoRedoControls.svelte';
 export { default as ZoomControl } from './ZoomControl.svelte';
 export { default as GridSettingsMenu } from './GridSettingsMenu.svelte';
 export { default as GridSettingsForm } from './GridSettingsForm.svelte';
+export * from './painting/grid-functions';
+export { activeTerrainLayer } from './painting/terrain-paint';
+export { default as CollisionVisibilityToggle } from './CollisionVisibilityToggle.svelte';

@@ -16,6 +16,10 @@ import { installMapEditorContainerSeams } from './container-seam';
 import { attachGridOverlay, redrawGridOverlay, setGridOverlayVisible } from './grid-overlay';
 import { areCollisionsVisible, mapEditorState } from './map-editor-state.svelte';
 import { ToolsController } from './tools-controller';
+import './painting/register';
+import './objects/register';
+import { attachCollisionEditing } from './objects/collision-editing';
+import { attachMapObjectEditing } from './objects/map-object-editing';
 
 /** Every created map scene of the running game that has a tools controller, sleeping ones included. */
 export function editorScenes(): MapScene[] {
@@ -64,7 +68,11 @@ export const mapEditorSceneSeam: MapEditorSeam = {
 };
 
 /** The map editor's side of the sprites' seam. */
-export const mapEditorActorSeam = { areCollisionsVisible: () => areCollisionsVisible() };
+export const mapEditorActorSeam = {
+	areCollisionsVisible: () => areCollisionsVisible(),
+	attachMapObjectEditing,
+	attachCollisionEditing
+};
 
 let stopFollowers: (() => void) | null = null;
 

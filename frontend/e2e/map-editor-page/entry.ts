@@ -23,11 +23,47 @@ import { gridSize, mapZoom, showSnapGrid, snapToGrid } from '$map-editor/editor-
 import { getTileScreenSize } from '$map-editor/camera';
 import { isGridOverlayVisible } from '$map-editor/grid-overlay';
 import type { MapToolId } from '$map-editor/tool-table';
+import { activeTerrainLayer } from '$map-editor/painting/terrain-paint';
+import { rebuildTerrainLayer, terrainTileSnapshot } from '$runtime/terrain/terrain-layers';
+import { autotileSheetColumns } from '$runtime/terrain/autotile';
 import Page from './Page.svelte';
+
+/** A sheet of distinct 12 px tiles (each its own colour), as a data URL. */
+function drawSheet(columns: number, rows: number, hue: number): string {
+	const canvas = document.createElement('canvas');
+	canvas.width = columns * 12;
+	canvas.height = rows * 12;
+	const context = canvas.getContext('2d')!;
+	for (let j = 0; j < rows; j++)
+		for (let i = 0; i < columns; i++) {
+			context.fillStyle = `hsl(${(hue + (i + j * columns) * 13) % 360} 70% 45%)`;
+			context.fillRect(i * 12, j * 12, 12, 12);
+		}
+	return canvas.toDataURL('image/png');
+}
 
 const story: Story = {
 	...deepCopy(defaultStory),
 	gameConfig: { width: 640, height: 480, zoom: 1, mode: 'fit', showSplashScreen: false },
+	terrainTilesets: [{ id: 'ts', name: 'Tiles', tileSize: 12, src: drawSheet(3, 2, 200) }],
+	terrains: [
+		{
+			id: 'grass',
+			name: 'Grass',
+			tileSize: 12,
+			terrainSrc: '',
+			autoTilesetSrc: drawSheet(autotileSheetColumns, 4, 90),
+			terrainMode: 'wang'
+		},
+		{
+			id: 'water',
+			name: 'Water',
+			tileSize: 12,
+			terrainSrc: '',
+			autoTilesetSrc: drawSheet(autotileSheetColumns, 4, 220),
+			terrainMode: 'wang'
+		}
+	],
 	maps: [
 		{
 			...deepCopy(defaultStory).maps[0],
@@ -64,6 +100,51 @@ const probe = {
 	},
 	gridVisible: isGridOverlayVisible,
 	ground: () => get(storyStore).maps[0].terrainLayers[0].terrainGrid,
+	/** The saved collision records of the map. */
+	savedCollisions: () => get(storyStore).maps[0].mapCollisions ?? [],
+	/** Bounds of the collision rectangles on the canvas. */
+	collisionRectangles: () =>
+		((activeMap.scene as MapScene | null)?.collisions ?? []).map((object) => {
+			const r = object as unknown as {
+				x: number;
+				y: number;
+				width: number;
+				height: number;
+				visible: boolean;
+			};
+			return { x: r.x, y: r.y, width: r.width, height: r.height, visible: r.visible };
+		}),
+	player: () => {
+		const player = (activeMap.scene as MapScene).player as unknown as { x: number; y: number };
+		return { x: player.x, y: player.y };
+	},
+	/** The story as the editor would save it now. */
+	savedStory: () => JSON.stringify(get(storyStore)),
+	activeTerrainLayer,
+	/** Tile numbers the ground layer's tilemap draws, by tile layer. */
+	groundTiles: () => {
+		const tilemap = (activeMap.scene as MapScene | null)?.tilemapLayers.ground;
+		return tilemap ? terrainTileSnapshot(tilemap) : null;
+	},
+	/** Page coordinates of the centre of a map tile. */
+	tileToPage(x: number, y: number) {
+		const size = (activeMap.scene as MapScene).map.tileSize;
+		return probe.worldToPage((x + 0.5) * size, (y + 0.5) * size);
+	},
+	/** Page coordinates of a world point. */
+	worldToPage(x: number, y: number) {
+		const scene = activeMap.scene as MapScene;
+		const camera = scene.cameras.main;
+		const world = camera.getWorldPoint(0, 0);
+		const sx = (x - world.x) * camera.zoom;
+		const sy = (y - world.y) * camera.zoom;
+		const canvas = scene.game.canvas;
+		const rect = canvas.getBoundingClientRect();
+		return {
+			x: rect.left + (sx * rect.width) / canvas.width,
+			y: rect.top + (sy * rect.height) / canvas.height
+		};
+	},
 	/** Puts recording tools where the painting tools plug in; scenes made afterwards use them. */
 	recordTools(ids: MapToolId[]) {
 		for (const id of ids) {
@@ -95,9 +176,84 @@ const probe = {
 		(scene.toolsController as ToolsController).commandManager.commitAndExecute(command);
 	},
 	restart: () => restartGame(),
-	async start() {
-		storyStore.set(deepCopy(story));
-		await startGame(deepCopy(story));
+	/** Figures for the benchmarks (bench/map-editor-browser.bench-run.ts). */
+	bench: {
+		/** The page's story with `layers` terrain layers filled over size x size cells. */
+		filledStory(size: number, layers: number): string {
+			const filled = deepCopy(story);
+			const values = ['grass', 'water', 'tileset__ts__0'];
+			filled.maps[0].terrainLayers = Array.from({ length: layers }, (_, i) => {
+				const grid: Record<string, Record<string, string>> = {};
+				for (let x = 0; x < size; x++) {
+					const column: Record<string, string> = (grid[x] = {});
+					for (let y = 0; y < size; y++)
+						column[y] = i === 0 ? values[(Math.floor(x / 7) + Math.floor(y / 5)) % 3] : 'grass';
+				}
+				return { id: i === 0 ? 'ground' : `layer-${i}`, name: `Layer ${i}`, terrainGrid: grid };
+			});
+			return JSON.stringify(filled);
+		},
+		/** A point stroke of `cells` autotile cells on the ground layer with the real tool, then its undo. */
+		stroke(cells: number) {
+			const scene = activeMap.scene as MapScene;
+			const controller = scene.toolsController as ToolsController;
+			activeTerrainLayer.set('ground');
+			Object.assign(mapEditorState, { tileSource: 'autotile', selectedTerrain: 'grass', drawMode: 'point' });
+			const tool = controller.toolManager.tools.tileDraw;
+			const size = scene.map.tileSize;
+			const at = (i: number, isDown = true) =>
+				({
+					worldX: (20 + (i % 200)) * size + 1,
+					worldY: (20 + 3 * Math.floor(i / 200)) * size + 1,
+					isDown,
+					button: 0
+				}) as never;
+			// Over cells of another terrain, so that every cell changes.
+			const grid = scene.map.terrainLayers[0].terrainGrid;
+			for (let i = 0; i < cells; i++) grid[20 + (i % 200)][20 + 3 * Math.floor(i / 200)] = 'water';
+			rebuildTerrainLayer(scene, scene.map.terrainLayers[0]);
+			const entries = controller.commandManager.undoStack.length;
+			let start = performance.now();
+			tool.onPointerDown?.(at(0));
+			for (let i = 1; i < cells; i++) tool.onPointerMove?.(at(i));
+			tool.onPointerUp?.(at(cells - 1, false));
+			const paintMs = performance.now() - start;
+			start = performance.now();
+			controller.commandManager.undo();
+			const undoMs = performance.now() - start;
+			return { paintMs, undoMs, undoEntries: controller.commandManager.undoStack.length + 1 - entries };
+		},
+		/** Frame time while the camera pans a tile per frame over the map. */
+		async frames(count: number) {
+			const scene = activeMap.scene as MapScene;
+			const camera = scene.cameras.main;
+			camera.stopFollow();
+			const game = scene.game;
+			let stepStart = 0;
+			const times: number[] = [];
+			const onPre = () => (stepStart = performance.now());
+			const onPost = () => times.push(performance.now() - stepStart);
+			game.events.on('prestep', onPre);
+			game.events.on('postrender', onPost);
+			const tile = scene.map.tileSize;
+			for (let i = 0; i < count; i++) {
+				camera.setScroll((i % 150) * tile, (Math.floor(i / 150) % 150) * tile);
+				await new Promise((resolve) => requestAnimationFrame(resolve));
+			}
+			game.events.off('prestep', onPre);
+			game.events.off('postrender', onPost);
+			const warm = times.slice(10).sort((a, b) => a - b);
+			return {
+				medianMs: warm[Math.floor(warm.length / 2)],
+				meanMs: warm.reduce((a, b) => a + b, 0) / warm.length
+			};
+		}
+	},
+	/** Starts the page's story, or a saved one (a fresh load of it). */
+	async start(saved?: string) {
+		const chosen: Story = saved ? JSON.parse(saved) : story;
+		storyStore.set(deepCopy(chosen));
+		await startGame(deepCopy(chosen));
 		const began = Date.now();
 		while (!activeMap.scene) {
 			if (Date.now() - began > 15000) throw new Error('the map scene was never created');

@@ -4,6 +4,7 @@
  * Each default does nothing, so a game runs without the map editor.
  */
 import type { MapObjectSprite } from './map-object-sprite';
+import type { CollisionRectangle } from '../collisions/collision-rectangle';
 
 export interface ActorEditorSeam {
 	/** Whether collision boxes are drawn (the map editor's setting). */
@@ -13,6 +14,8 @@ export interface ActorEditorSeam {
 	 * result unhooks them when the sprite is destroyed.
 	 */
 	attachMapObjectEditing(sprite: MapObjectSprite): () => void;
+	/** Hooks the map editor's move, resize and erase reactions to a collision rectangle. */
+	attachCollisionEditing?(rectangle: CollisionRectangle): () => void;
 }
 
 export const defaultActorEditorSeam: Readonly<ActorEditorSeam> = Object.freeze({

@@ -1,0 +1,132 @@
+/**
+ * Painting on a real map scene in Chromium with the real tile tools: a stamp rectangle undone with
+ * Ctrl+Z, and an autotile stroke drawn the same as a fresh load of the saved story.
+ */
+import type { Page } from 'playwright-core';
+import { rm } from 'node:fs/promises';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startSession, type E2eSession } from './browser';
+import { buildMapEditorPage } from './map-editor-page/build';
+import type { MapEditorPageProbe } from './map-editor-page/entry';
+
+declare const __mapEditorPage: MapEditorPageProbe;
+
+let session: E2eSession;
+let pageRoot = '';
+beforeAll(async () => {
+	pageRoot = await buildMapEditorPage();
+	session = await startSession(pageRoot);
+}, 120_000);
+afterAll(async () => {
+	await session?.close();
+	if (pageRoot) await rm(pageRoot, { recursive: true, force: true });
+});
+
+async function open(saved?: string) {
+	const { page, errors, context } = await session.newPage();
+	await page.goto(session.baseUrl + '/editor/fixture/map/m1', { waitUntil: 'domcontentloaded' });
+	await page.waitForFunction(() => '__mapEditorPage' in window);
+	await page.evaluate((story) => __mapEditorPage.start(story), saved);
+	await frames(page);
+	return { page, errors, close: () => context.close() };
+}
+
+const frames = (page: Page, n = 3) =>
+	page.evaluate(
+		(count) =>
+			new Promise<void>((resolve) => {
+				let left = count;
+				const step = () => (--left <= 0 ? resolve() : requestAnimationFrame(step));
+				requestAnimationFrame(step);
+			}),
+		n
+	);
+
+const tileAt = (page: Page, x: number, y: number) =>
+	page.evaluate(([x, y]) => __mapEditorPage.tileToPage(x, y), [x, y]);
+
+/** Presses over the first tile, moves over the others and releases over the last. */
+async function drag(page: Page, tiles: [number, number][]) {
+	const first = await tileAt(page, ...tiles[0]);
+	await page.mouse.move(first.x, first.y);
+	await page.mouse.down();
+	for (const [x, y] of tiles.slice(1)) {
+		const point = await tileAt(page, x, y);
+		await page.mouse.move(point.x, point.y, { steps: 3 });
+	}
+	await page.mouse.up();
+	await frames(page);
+}
+
+async function useTool(page: Page, setup: Record<string, unknown>) {
+	await page.evaluate((fields) => {
+		__mapEditorPage.activeTerrainLayer.set('ground');
+		Object.assign(__mapEditorPage.state, fields);
+		__mapEditorPage.selectMapTool('tileDraw');
+	}, setup);
+	await expect
+		.poll(() => page.evaluate(() => __mapEditorPage.controller()!.toolManager.activeToolId))
+		.toBe('tileDraw');
+}
+
+describe('painting with the tile tools', () => {
+	it('paints a stamp rectangle over the dragged area and Ctrl+Z puts the layer back exactly', async () => {
+		const { page, errors, close } = await open();
+		await page.evaluate(() => __mapEditorPage.paintCell(1, 1, 'grass'));
+		const before = await page.evaluate(() => __mapEditorPage.ground());
+		const stamp = [
+			['tileset__ts__0', 'tileset__ts__1'],
+			['tileset__ts__100000', 'tileset__ts__100001']
+		];
+		await useTool(page, { tileSource: 'tileset', drawMode: 'rectangle', selectedStampTiles: stamp });
+		await drag(page, [
+			[0, 0],
+			[6, 5],
+			[3, 2]
+		]);
+		const painted = await page.evaluate(() => __mapEditorPage.ground());
+		// Tiled from the top-left corner, the area covers 4 x 3 cells, and the cell under it is replaced.
+		expect(painted[0]).toEqual({ 0: 'tileset__ts__0', 1: 'tileset__ts__100000', 2: 'tileset__ts__0' });
+		expect(painted[3]).toEqual({ 0: 'tileset__ts__1', 1: 'tileset__ts__100001', 2: 'tileset__ts__1' });
+		expect(painted[6]?.[5]).toBeUndefined();
+		expect(await page.evaluate(() => __mapEditorPage.groundTiles())).not.toBeNull();
+		await page.screenshot({ path: '/tmp/qm-map-painting-stamp.png' });
+
+		await page.locator('body').click({ position: { x: 5, y: 700 } });
+		await page.keyboard.press('Control+z');
+		expect(await page.evaluate(() => __mapEditorPage.ground())).toEqual(before);
+		await page.keyboard.press('Control+y');
+		expect(await page.evaluate(() => __mapEditorPage.ground())).toEqual(painted);
+		expect(errors).toEqual([]);
+		await close();
+	});
+
+	it('draws an autotile stroke the same as a fresh load of the saved story', async () => {
+		const { page, errors, close } = await open();
+		await useTool(page, { tileSource: 'autotile', selectedTerrain: 'grass', drawMode: 'point' });
+		await drag(page, [
+			[2, 2],
+			[6, 2],
+			[6, 5],
+			[3, 6]
+		]);
+		await useTool(page, { tileSource: 'autotile', selectedTerrain: 'grass', drawMode: 'ellipse' });
+		await drag(page, [
+			[8, 1],
+			[12, 4]
+		]);
+		const painted = await page.evaluate(() => __mapEditorPage.groundTiles());
+		const cells = await page.evaluate(() => __mapEditorPage.ground());
+		expect(Object.values(cells).flatMap((column) => Object.values(column))).toContain('grass');
+		const saved = await page.evaluate(() => __mapEditorPage.savedStory());
+		await page.screenshot({ path: '/tmp/qm-map-painting-autotile.png' });
+		expect(errors).toEqual([]);
+		await close();
+
+		const fresh = await open(saved);
+		expect(await fresh.page.evaluate(() => __mapEditorPage.ground())).toEqual(cells);
+		expect(await fresh.page.evaluate(() => __mapEditorPage.groundTiles())).toEqual(painted);
+		expect(fresh.errors).toEqual([]);
+		await fresh.close();
+	});
+});
