@@ -19,6 +19,7 @@ import { currentPath, getAppMode, standaloneFlag } from './app-mode';
 import { appState } from './app-state.svelte';
 import { assetUrlMap, buildAssetUrlMap } from './asset-urls';
 import { installDialogueActions } from './dialogue/dialogue-actions';
+import { installStoryEventActions } from './story-events/story-event-actions';
 import { gameSeams, runGameStartPreparations } from './game-seams';
 import { bumpStoryRestartListener } from './game-stores';
 import { LoadingScene, loadingSceneKey } from './loading-scene';
@@ -78,6 +79,7 @@ export function startGame(story: Story, options: StartGameOptions = {}): Promise
 
 async function runStartGame(story: Story, { initialMapId }: StartGameOptions): Promise<void> {
 	installDialogueActions();
+	installStoryEventActions();
 	const session = gameSeams.session;
 	session.cancelDialogue();
 	session.cancelChoices();
