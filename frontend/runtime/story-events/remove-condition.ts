@@ -1,8 +1,6 @@
 /** When a placed story event trigger takes itself off the map. */
 export type RemoveCondition =
-	| { type: 'after-finish' }
-	| { type: 'after-plays'; count: number }
-	| { type: 'none' };
+	{ type: 'after-finish' } | { type: 'after-plays'; count: number } | { type: 'none' };
 
 /** "after-finish" and "after-plays" (count 1 unless given) as named; anything else never removes. */
 export function createRemoveCondition(type: unknown, count?: unknown): RemoveCondition {

@@ -9,12 +9,7 @@ import { installActionExecute } from '../actions/execute-seams';
 import type { Action, ActionContext, EndAction } from '../actions/types';
 import type { MapScene } from '../map-scene';
 import { createRemoveCondition, type RemoveCondition } from './remove-condition';
-import {
-	farAwayPosition,
-	normaliseNpcArea,
-	resolveTriggerArea,
-	type NpcTriggerArea
-} from './trigger-area';
+import { farAwayPosition, normaliseNpcArea, resolveTriggerArea, type NpcTriggerArea } from './trigger-area';
 import {
 	InteractTrigger,
 	TouchTrigger,
@@ -33,7 +28,8 @@ export interface InMapStoryEvent extends InMapStoryEventHandle {
 }
 
 /** What the story event routines need of a map scene. */
-export type StoryEventScene = Pick<MapScene, 'map' | 'NPCs' | 'storyRunner' | 'inMapStoryEvents'> & TriggerScene;
+export type StoryEventScene = Pick<MapScene, 'map' | 'NPCs' | 'storyRunner' | 'inMapStoryEvents'> &
+	TriggerScene;
 
 const eventsOf = (scene: StoryEventScene) => scene.inMapStoryEvents as InMapStoryEvent[];
 
@@ -107,9 +103,9 @@ function followNpc(scene: StoryEventScene, trigger: StoryEventTrigger, area: Npc
 	const step = () => {
 		let npc = trigger.followNPC;
 		if (!npc || !npc.active) {
-			const found = (scene.NPCs ?? []).find((candidate) => candidate?.inGameCharacterId === area.inMapNpcId) as
-				| FollowedNpc
-				| undefined;
+			const found = (scene.NPCs ?? []).find(
+				(candidate) => candidate?.inGameCharacterId === area.inMapNpcId
+			) as FollowedNpc | undefined;
 			if (!found || !found.active) return;
 			npc = found;
 			trigger.followNPC = found;

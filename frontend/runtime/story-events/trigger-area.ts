@@ -41,7 +41,8 @@ export const triggerExtent = (value: unknown, fallback: number): number =>
 /** The NPC area of an action, or null when it names no NPC. */
 export function normaliseNpcArea(given: unknown): NpcTriggerArea | null {
 	const area = given as Partial<Record<keyof NpcTriggerArea, unknown>> | null | undefined;
-	if (!area || typeof area !== 'object' || typeof area.inMapNpcId !== 'string' || !area.inMapNpcId) return null;
+	if (!area || typeof area !== 'object' || typeof area.inMapNpcId !== 'string' || !area.inMapNpcId)
+		return null;
 	return {
 		inMapNpcId: area.inMapNpcId,
 		xOffset: finiteOr(area.xOffset, 0),
