@@ -61,11 +61,13 @@ it('story triggers in the browser', async () => {
 		await page.evaluate((s) => qmHarness.start(s as never), story);
 		const r = await page.evaluate(() => qmHarness.benchTriggerFrames(128, 300));
 		const ratio = r.loaded.medianMs / r.bare.medianMs;
+		const without = await page.evaluate(() => qmHarness.benchTriggerFrames(128, 300, false));
 		console.log(
 			[
 				'story triggers (128 x 128 map, player walking, 1280 x 720)',
 				`  bare map           median ${r.bare.medianMs.toFixed(2)} ms (before ${r.bare.before.medianMs.toFixed(2)}, after ${r.bare.after.medianMs.toFixed(2)})`,
 				`  50 NPCs, ${r.triggerCount} triggers, 100 collision rectangles  median ${r.loaded.medianMs.toFixed(2)} ms, mean ${r.loaded.meanMs.toFixed(2)} ms`,
+				`  the same without the triggers  median ${without.loaded.medianMs.toFixed(2)} ms, mean ${without.loaded.meanMs.toFixed(2)} ms (bare ${without.bare.medianMs.toFixed(2)} ms, ${(without.loaded.medianMs / without.bare.medianMs).toFixed(2)} x)`,
 				`  ratio              ${ratio.toFixed(2)} x (goal <= 1.3 x)`,
 				`  trigger checks     ${(r.checksMs * 1000).toFixed(1)} µs per frame, ${((r.checksMs / r.loaded.medianMs) * 100).toFixed(2)} % of a frame`
 			].join('\n')

@@ -227,9 +227,10 @@ async function measureFollowedFrames(scene: MapScene, frames: number) {
  * Story triggers: a size x size map with the player walking to and fro, first bare, then with 50
  * patrolling NPCs, 100 touch triggers (50 rectangles, some on the player's way, and 50 circles
  * that follow the NPCs) and 100 collision rectangles the player collides with; then bare again.
- * The trigger checks are also timed alone: every touch trigger's frame update, repeated.
+ * The trigger checks are also timed alone: every touch trigger's frame update, repeated. Without
+ * `withTriggers` the same load comes without the triggers.
  */
-async function benchTriggerFrames(size: number, frames: number) {
+async function benchTriggerFrames(size: number, frames: number, withTriggers = true) {
 	const scene = currentScene();
 	for (const tilemap of Object.values(scene.tilemapLayers)) tilemap.destroy();
 	scene.tilemapLayers = {};
@@ -284,13 +285,13 @@ async function benchTriggerFrames(size: number, frames: number) {
 			},
 			context
 		);
-	for (let i = 0; i < 50; i++) {
+	for (let i = 0; i < (withTriggers ? 50 : 0); i++) {
 		const onTheWay = i % 2 === 0;
 		const x = (onTheWay ? 6 + ((i * 5) % (size - 12)) : 4 + ((i * 41) % (size - 8))) * tile;
 		const y = (onTheWay ? 8 : 12 + ((i * 13) % 60)) * tile;
 		addTrigger(i, { positionType: 'static', staticArea: { x, y, width: 2 * tile, height: 2 * tile } });
 	}
-	for (let i = 0; i < 50; i++)
+	for (let i = 0; i < (withTriggers ? 50 : 0); i++)
 		addTrigger(50 + i, {
 			positionType: 'npc',
 			npcArea: { inMapNpcId: `bench-npc-${i}`, xOffset: 0, yOffset: 0, radius: tile }
