@@ -1,7 +1,7 @@
 /**
  * The hub's project listing on the real desktop host: 200 projects listed through the page bridge
- * against 200 bare `read_text_file` calls (the same reads, nothing else) in the same run, and the
- * bridge calls the listing makes per project. Needs `make build` (build/host/qm-maker) and Xvfb.
+ * against 200 bare byte-path reads (`read_file`, the same reads, nothing else) in the same run, and
+ * the bridge calls and byte-path reads the listing makes per project. Needs `make build` (build/host/qm-maker) and Xvfb.
  */
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -99,11 +99,26 @@ it('hub listing of 200 projects against bare reads, on the real host', async () 
 			const invoke = bridge.invoke.bind(bridge);
 			const calls = window.qmBridgeCalls;
 			const frozen = false;
+			// Story files travel over the byte path (plain fetches): count those too.
+			const plainFetch = window.fetch.bind(window);
+			window.fetch = (input, init) => {
+				const url = String(input instanceof Request ? input.url : input);
+				const match = /__bridge[/]([a-z_]+)/.exec(url);
+				if (match) calls['bytes:' + match[1]] = (calls['bytes:' + match[1]] ?? 0) + 1;
+				return plainFetch(input, init);
+			};
+			const byteRead = async (path) => {
+				const response = await plainFetch('qm://localhost/__bridge/read_file?path=' + encodeURIComponent(path), {
+					cache: 'no-store'
+				});
+				if (!response.ok) throw new Error('read_file answered ' + response.status);
+				return new Uint8Array(await response.arrayBuffer());
+			};
 			// The same bound as the listing's story reads.
 			const bareReads = async () => {
 				let next = 0;
 				const worker = async () => {
-					while (next < files.length) await invoke('plugin:fs|read_text_file', { path: files[next++] });
+					while (next < files.length) await byteRead(files[next++]);
 				};
 				await Promise.all(Array.from({ length: 8 }, worker));
 			};
@@ -140,7 +155,7 @@ it('hub listing of 200 projects against bare reads, on the real host', async () 
 			[
 				`hub listing on the real host: ${result.listed} of ${projectCount} projects listed`,
 				`  listing (median of ${rounds}): ${listing.toFixed(1)} ms`,
-				`  ${projectCount} bare read_text_file calls, 8 at a time (median): ${bare.toFixed(1)} ms`,
+				`  ${projectCount} bare byte-path reads, 8 at a time (median): ${bare.toFixed(1)} ms`,
 				`  ratio: ${(listing / bare).toFixed(2)}x (goal <= 1.3x)`,
 				`  of which one read_dir of the root (median): ${median(result.readDir).toFixed(1)} ms`,
 				`  bridge calls per listing: ${total} (${(total / projectCount).toFixed(2)} per project): ${JSON.stringify(result.calls)}`

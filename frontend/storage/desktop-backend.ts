@@ -129,7 +129,9 @@ export class DesktopStorageBackend implements StorageBackend {
 		let path = '';
 		try {
 			path = joinPath(await this.projectPath(folder), storyFileName);
-			return parseStoryText(await shell.readTextFile(path));
+			// Stories travel over the bridge's byte path: a large story as one text message costs
+			// seconds on the desktop host, its bytes a fraction of that.
+			return parseStoryText(new TextDecoder().decode(await shell.readFile(path)));
 		} catch (error) {
 			// A missing file answers null quietly. Asking only after a failed read keeps a
 			// listing of many projects at one bridge call per project.
@@ -142,7 +144,7 @@ export class DesktopStorageBackend implements StorageBackend {
 	async writeStoryData(folder: string, story: unknown): Promise<void> {
 		const project = await this.projectPath(folder);
 		await this.ensureDirectory(project);
-		await shell.writeTextFile(joinPath(project, storyFileName), serializeStory(story));
+		await shell.writeFile(joinPath(project, storyFileName), new TextEncoder().encode(serializeStory(story)));
 	}
 
 	async backupStoryData(folder: string, schemaVersion: number): Promise<void> {
@@ -151,8 +153,8 @@ export class DesktopStorageBackend implements StorageBackend {
 		const project = await this.projectPath(folder);
 		const source = joinPath(project, storyFileName);
 		if (!(await shell.exists(source))) throw new Error(`Cannot back up missing ${storyFileName}.`);
-		const text = await shell.readTextFile(source);
-		await shell.writeTextFile(joinPath(project, storyBackupFileName(schemaVersion)), text);
+		const bytes = await shell.readFile(source);
+		await shell.writeFile(joinPath(project, storyBackupFileName(schemaVersion)), bytes);
 	}
 
 	async renameProjectDirectory(oldFolder: string, newFolder: string): Promise<void> {

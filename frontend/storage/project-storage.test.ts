@@ -106,11 +106,11 @@ describe('desktop back-end through the facade', () => {
 		expect(listed.map((entry) => entry.fullPath).sort()).toEqual(
 			[0, 1, 2, 3, 4].map((i) => `${projects}/qm_0000000${i}_p`)
 		);
-		// The listing itself: "exists" and "read_dir" of the root; then one read per story.
+		// The listing itself: "exists" and "read_dir" of the root; then one byte-path read per story.
 		expect(fake.calls.map((call) => call.command).sort()).toEqual([
 			'plugin:fs|exists',
 			'plugin:fs|read_dir',
-			...Array(5).fill('plugin:fs|read_text_file')
+			...Array(5).fill('plugin:fs|read_file')
 		]);
 	});
 
@@ -279,19 +279,19 @@ describe('folder creation and the projects root', () => {
 
 describe('story writes of one project', () => {
 	it('land in call order even when the older write is slower', async () => {
-		const slow = fake.pause('plugin:fs|write_text_file');
+		const slow = fake.pause('plugin:fs|write_file');
 		const older = storage.writeStoryData(folder, { storyName: 'older' });
 		await slow.reached;
 		const newer = storage.writeStoryData(folder, { storyName: 'newer' });
 		await new Promise((resolve) => setTimeout(resolve, 20));
-		expect(fake.callsOf('plugin:fs|write_text_file')).toHaveLength(1);
+		expect(fake.callsOf('plugin:fs|write_file')).toHaveLength(1);
 		slow.release();
 		await Promise.all([older, newer]);
 		expect(JSON.parse(await readFile(projectFile('story.json'), 'utf8')).storyName).toBe('newer');
 	});
 
 	it('go on after a failed write, which reaches its caller', async () => {
-		fake.failNext('plugin:fs|write_text_file', 'disk error');
+		fake.failNext('plugin:fs|write_file', 'disk error');
 		const first = storage.writeStoryData(folder, { storyName: 'first' });
 		const second = storage.writeStoryData(folder, { storyName: 'second' });
 		await expect(first).rejects.toBe('disk error');
@@ -300,7 +300,7 @@ describe('story writes of one project', () => {
 	});
 
 	it('do not wait for another project', async () => {
-		const slow = fake.pause('plugin:fs|write_text_file');
+		const slow = fake.pause('plugin:fs|write_file');
 		const held = storage.writeStoryData(folder, { storyName: 'held' });
 		await slow.reached;
 		await storage.writeStoryData('qm_other', { storyName: 'other' });
@@ -314,6 +314,8 @@ describe('the page-wide facade', () => {
 		vi.resetModules();
 		const { ProjectStorage, getStorageBackend, storageCapabilities } = await import('./project-storage');
 		const { migrateStory } = await import('$model/migrations');
+		// The fresh modules' byte path goes to the fake shell too.
+		(await import('$shell/shell-api')).setShellFetch(fake.fetch);
 		expect(getStorageBackend().id).toBe('native');
 		expect(getStorageBackend()).toBe(getStorageBackend());
 		expect(get(storageCapabilities)).toEqual({
