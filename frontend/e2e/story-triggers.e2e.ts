@@ -229,7 +229,6 @@ describe('story event triggers in a running game', () => {
 			await page.keyboard.press('Enter');
 			await expect.poll(() => notes(page)).toHaveLength(6);
 			expect((await notes(page)).at(-1)).toBe('talked to the guard');
-			await page.screenshot({ path: '/tmp/issue35-triggers.png' });
 			expect(errors).toEqual([]);
 		} finally {
 			await page.close();
