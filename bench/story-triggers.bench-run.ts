@@ -59,17 +59,34 @@ it('story triggers in the browser', async () => {
 			game.style.height = '720px';
 		});
 		await page.evaluate((s) => qmHarness.start(s as never), story);
-		const r = await page.evaluate(() => qmHarness.benchTriggerFrames(128, 300));
-		const ratio = r.loaded.medianMs / r.bare.medianMs;
-		const without = await page.evaluate(() => qmHarness.benchTriggerFrames(128, 300, false));
+		// Rounds alternate with and without the triggers after a warm-up round, so that neither
+		// side gains from the page warming up.
+		const round = (withTriggers: boolean) =>
+			page.evaluate((w) => qmHarness.benchTriggerFrames(128, 300, w), withTriggers);
+		await round(false);
+		const rounds = [];
+		for (const withTriggers of [true, false, true, false])
+			rounds.push({ withTriggers, ...(await round(withTriggers)) });
+		const mean = (values: number[]) => values.reduce((a, b) => a + b, 0) / values.length;
+		const side = (withTriggers: boolean) => {
+			const picked = rounds.filter((r) => r.withTriggers === withTriggers);
+			return {
+				bare: mean(picked.map((r) => r.bare.medianMs)),
+				loaded: mean(picked.map((r) => r.loaded.medianMs)),
+				ratio: mean(picked.map((r) => r.loaded.medianMs / r.bare.medianMs)),
+				checksMs: mean(picked.map((r) => r.checksMs))
+			};
+		};
+		const loaded = side(true);
+		const without = side(false);
 		console.log(
 			[
-				'story triggers (128 x 128 map, player walking, 1280 x 720)',
-				`  bare map           median ${r.bare.medianMs.toFixed(2)} ms (before ${r.bare.before.medianMs.toFixed(2)}, after ${r.bare.after.medianMs.toFixed(2)})`,
-				`  50 NPCs, ${r.triggerCount} triggers, 100 collision rectangles  median ${r.loaded.medianMs.toFixed(2)} ms, mean ${r.loaded.meanMs.toFixed(2)} ms`,
-				`  the same without the triggers  median ${without.loaded.medianMs.toFixed(2)} ms, mean ${without.loaded.meanMs.toFixed(2)} ms (bare ${without.bare.medianMs.toFixed(2)} ms, ${(without.loaded.medianMs / without.bare.medianMs).toFixed(2)} x)`,
-				`  ratio              ${ratio.toFixed(2)} x (goal <= 1.3 x)`,
-				`  trigger checks     ${(r.checksMs * 1000).toFixed(1)} µs per frame, ${((r.checksMs / r.loaded.medianMs) * 100).toFixed(2)} % of a frame`
+				'story triggers (128 x 128 map, player walking, 1280 x 720; medians of step + render, 2 rounds each)',
+				`  bare map                                         ${loaded.bare.toFixed(2)} ms`,
+				`  50 NPCs, 100 triggers, 100 collision rectangles  ${loaded.loaded.toFixed(2)} ms`,
+				`  ratio                                            ${loaded.ratio.toFixed(2)} x (goal <= 1.3 x)`,
+				`  the same load without the triggers               ${without.loaded.toFixed(2)} ms against ${without.bare.toFixed(2)} ms bare, ${without.ratio.toFixed(2)} x`,
+				`  trigger checks (100 touch updates)               ${(loaded.checksMs * 1000).toFixed(1)} µs per frame, ${((loaded.checksMs / loaded.loaded) * 100).toFixed(2)} % of a frame`
 			].join('\n')
 		);
 	} finally {
