@@ -3,7 +3,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startSession, type E2eSession } from './browser';
 
 // A map whose start list exercises the runner in a real game: conditionals on a story variable,
-// a built-in type nobody plays yet, an unknown type, the game's pause, and a plug-in action that
+// a built-in type, an unknown type, the game's pause, and a plug-in action that
 // stops the event. The plug-in writes what it plays into the page.
 const write = (id: string, text: string) => ({ id, type: 'plugin:page-notes:write', pluginParams: { text } });
 
@@ -17,7 +17,10 @@ const story = {
 	terrainTilesets: [],
 	terrains: [],
 	mapObjects: [],
-	variables: [{ id: 'seen', name: 'seen', type: 'number', defaultValue: 1 }],
+	variables: [
+		{ id: 'seen', name: 'seen', type: 'number', defaultValue: 1 },
+		{ id: 'moved', name: 'moved', type: 'number', defaultValue: 0 }
+	],
 	maps: [
 		{
 			id: 'map-a',
@@ -43,7 +46,13 @@ const story = {
 					eqaulsTo: { type: 'constant', value: 5 },
 					actions: [write('p2', 'a false condition played')]
 				},
-				{ id: 'd1', type: 'moveCameraAction', name: 'Move camera', path: [], duration: 1000 },
+				{
+					id: 'd1',
+					type: 'setVariableAction',
+					name: 'Set variable',
+					variableId: 'moved',
+					value: { type: 'constant', value: 1 }
+				},
 				{ id: 'u1', type: 'teleportAction', name: 'Teleport' },
 				write('p3', 'went on past the unknown type'),
 				{ id: 'pause', type: 'plugin:page-notes:pause-game', pluginParams: {} },
@@ -163,7 +172,7 @@ describe('story runner in a running game', () => {
 				'played after the resume (map-a)'
 			]);
 			expect(warnings).toContain('No handler found for action type: teleportAction');
-			expect(warnings.some((text) => text.includes('"moveCameraAction" cannot be played yet'))).toBe(true);
+			expect(await page.evaluate(() => window.game!.variables.get('moved')?.value)).toBe(1);
 
 			// A list waiting on an action that never ends is ended with its scene: after a reset the
 			// start list plays again instead of finding the scene stopped for ever.

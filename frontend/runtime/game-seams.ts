@@ -5,10 +5,10 @@
  *
  * The runtime never imports the editor: the storage facade, the hub, the asset registry, the boot
  * code and the save system plug in here with `installGameSeams`. Each default does nothing, so a
- * game also runs without them (in the standalone player, and in tests), except the two that drop
- * the runtime's own dialogue and choices.
+ * game also runs without them (in the standalone player, and in tests), except the three that drop
+ * the runtime's own dialogue, choices and list of shown images.
  */
-import type { Story } from '$model';
+import { inGameImages, type Story } from '$model';
 import { cancelChoices } from './dialogue/choices';
 import { cancelDialogue } from './dialogue/playback';
 
@@ -65,7 +65,7 @@ export const defaultGameSeams: Readonly<GameSeams> = Object.freeze({
 		installGameCrashHandler: nothing,
 		cancelDialogue,
 		cancelChoices,
-		clearInGameImageList: nothing,
+		clearInGameImageList: () => inGameImages.clear(),
 		hasPendingSaveRecord: () => false
 	}
 });

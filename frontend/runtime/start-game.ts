@@ -18,6 +18,7 @@ import {
 import { currentPath, getAppMode, standaloneFlag } from './app-mode';
 import { appState } from './app-state.svelte';
 import { assetUrlMap, buildAssetUrlMap } from './asset-urls';
+import { installBuiltInActions } from './actions/executes/install';
 import { installDialogueActions } from './dialogue/dialogue-actions';
 import { installStoryEventActions } from './story-events/story-event-actions';
 import { gameSeams, runGameStartPreparations } from './game-seams';
@@ -78,6 +79,7 @@ export function startGame(story: Story, options: StartGameOptions = {}): Promise
 }
 
 async function runStartGame(story: Story, { initialMapId }: StartGameOptions): Promise<void> {
+	installBuiltInActions();
 	installDialogueActions();
 	installStoryEventActions();
 	const session = gameSeams.session;

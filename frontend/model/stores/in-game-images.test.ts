@@ -1,7 +1,10 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { resetModel, storyWithMaps } from '../testing/fake-game';
+import { activeMap } from './active-map';
 import {
 	clearInGameImages,
+	inGameImages,
 	inGameImagesOverlay,
 	removeInGameImage,
 	showInGameImage,
@@ -64,5 +67,47 @@ describe('in-game images', () => {
 		});
 		updateInGameImage('unknown', { x: 1, y: 2 }, { x: 1, y: 1 }, 1, 0);
 		expect(Object.keys(get(inGameImagesOverlay))).toEqual(['img']);
+	});
+});
+
+describe('inGameImages', () => {
+	it('lists the Show Image actions of the active map at every level, only complete ones', async () => {
+		const show = (id: string, imageId: string, inGameImageId: string) => ({
+			id,
+			name: 'Show Image',
+			type: 'showImageAction',
+			imageId,
+			imageProperties: { inGameImageId }
+		});
+		resetModel(
+			storyWithMaps(
+				{
+					id: 'town',
+					initialActions: [
+						show('a1', 'sky', 'img-1'),
+						show('a2', '', 'img-2'),
+						{
+							isConditional: true,
+							id: 'c1',
+							variableId: 'v',
+							comparison: '=',
+							eqaulsTo: { type: 'constant', value: 1 },
+							actions: [show('a3', 'sun', 'img-3')]
+						}
+					],
+					storyEvents: [{ id: 'e1', name: 'e', actions: [show('a4', 'moon', '')], hidden: false }]
+				},
+				{ id: 'forest', initialActions: [show('b1', 'tree', 'img-9')] }
+			)
+		);
+		expect(inGameImages.getAllIds()).toEqual([]);
+		vi.useRealTimers();
+		await activeMap.switchMap('town');
+		expect(
+			inGameImages.getAllInMap().map(({ id, imageAssetId, fromActionId }) => [id, imageAssetId, fromActionId])
+		).toEqual([
+			['img-1', 'sky', 'a1'],
+			['img-3', 'sun', 'a3']
+		]);
 	});
 });

@@ -1,4 +1,8 @@
 import { get, writable } from 'svelte/store';
+import { isConditionalAction, type Action } from '../actions';
+import { flattenActions, type StoryMap } from '../map';
+import { activeMapId, activeScene } from './active-scene';
+import { currentStory, hasId, listIn } from './story-store';
 
 export interface InGameImageTransition {
 	/** Milliseconds. */
@@ -82,3 +86,65 @@ export function updateInGameImage(
 		patchImage(id, { ...values, transition: defaultTransition() });
 	}
 }
+
+/** An image a Show Image action has put on screen in this game. */
+export interface InGameImageEntry {
+	/** The `inGameImageId`. */
+	id: string;
+	imageAssetId: string;
+	fromActionId: string;
+}
+
+/** A Show Image action of the active map, as an image that can be on screen. */
+export interface InMapImage extends InGameImageEntry {
+	action: Action;
+}
+
+const shownImages = writable<InGameImageEntry[]>([]);
+
+/** The images Show Image actions have put on screen in this game (the overlay draws the images). */
+export const inGameImages = {
+	subscribe: shownImages.subscribe,
+	set: shownImages.set,
+	/** Replaces the entry with that id in place, else appends. */
+	add(id: string, imageAssetId: string, fromActionId: string): void {
+		const entry = { id, imageAssetId, fromActionId };
+		shownImages.update((list) => {
+			const index = list.findIndex((item) => item.id === id);
+			if (index < 0) return [...list, entry];
+			const next = [...list];
+			next[index] = entry;
+			return next;
+		});
+	},
+	remove(id: string): void {
+		shownImages.update((list) => list.filter((entry) => entry.id !== id));
+	},
+	clear(): void {
+		shownImages.set([]);
+	},
+	/**
+	 * The images the active map's Show Image actions place (read from the map, not from the shown
+	 * list); empty while no map scene is active.
+	 */
+	getAllInMap(): InMapImage[] {
+		if (!activeScene()) return [];
+		const id = get(activeMapId);
+		const map = listIn<StoryMap>(currentStory(), 'maps')?.find((entry) => hasId(entry, id ?? ''));
+		const result: InMapImage[] = [];
+		for (const entry of flattenActions(map)) {
+			if (isConditionalAction(entry) || entry?.type !== 'showImageAction') continue;
+			const action = entry as Action;
+			const imageId = action.imageId;
+			const inGameImageId = (action.imageProperties as { inGameImageId?: unknown } | undefined)
+				?.inGameImageId;
+			if (typeof imageId !== 'string' || !imageId) continue;
+			if (typeof inGameImageId !== 'string' || !inGameImageId) continue;
+			result.push({ id: inGameImageId, imageAssetId: imageId, fromActionId: action.id, action });
+		}
+		return result;
+	},
+	getAllIds(): string[] {
+		return inGameImages.getAllInMap().map((entry) => entry.id);
+	}
+};

@@ -8,12 +8,23 @@
  * The page's tools sit on `window.__e2e`.
  */
 import { get } from 'svelte/store';
-import { activeMap, storyStore, type Story } from '$model';
+import {
+	activeMap,
+	inGameImages,
+	inGameImagesOverlay,
+	sceneSnapshots,
+	storyStore,
+	type InGameImage,
+	type InGameImageEntry,
+	type MapSnapshot,
+	type Story
+} from '$model';
 import { actionsRunning } from '../actions/runner-stores';
 import { StoryRunner } from '../actions/story-runner';
 import { pluginRegistry } from '../plugins/plugin-registry';
 import { gameSeams, installGameSeams } from '../game-seams';
 import type { MapScene } from '../map-scene';
+import { NpcSprite } from '../actors/npc-sprite';
 import { PlayerSprite } from '../actors/player-sprite';
 import { defaultSceneSeams, installSceneSeams } from '../scene-seams';
 import { restartGame, runningGame, startGame } from '../start-game';
@@ -29,6 +40,14 @@ export interface E2eProbe {
 	pluginRegistry: typeof pluginRegistry;
 	/** Whether any story runner plays a list now. */
 	actionsRunning: () => boolean;
+	/** Every image the overlay has been told to show since the page started, by id. */
+	imagesShown: Record<string, InGameImage>;
+	/** The images Show Image actions have put on screen. */
+	inGameImages: () => InGameImageEntry[];
+	/** The snapshot kept of a map the game has left. */
+	snapshot: (mapId: string) => MapSnapshot | undefined;
+	/** The map scene of a map, created or not. */
+	sceneOf: (mapId: string) => MapScene | null;
 }
 
 declare global {
@@ -54,9 +73,14 @@ export async function startFixtureGame(
 		switchMap: (mapId) => activeMap.switchMap(mapId),
 		activeScene: () => activeMap.scene as MapScene | null,
 		pluginRegistry,
-		actionsRunning: () => get(actionsRunning)
+		actionsRunning: () => get(actionsRunning),
+		imagesShown: {},
+		inGameImages: () => get(inGameImages),
+		snapshot: (mapId) => sceneSnapshots.get(mapId),
+		sceneOf: (mapId) => (window.game?.scene.getScene(mapId) as MapScene | undefined) ?? null
 	};
 	window.__e2e = probe;
+	const unwatchImages = inGameImagesOverlay.subscribe((images) => Object.assign(probe.imagesShown, images));
 
 	const restoreGame = installGameSeams({
 		projectAssets: {
@@ -70,7 +94,11 @@ export async function startFixtureGame(
 		session: { ...gameSeams.session, installGameCrashHandler: crashHandler as never }
 	});
 	const restoreScene = installSceneSeams({
-		actors: { ...defaultSceneSeams.actors, createPlayer: (scene, player) => new PlayerSprite(scene, player) },
+		actors: {
+			...defaultSceneSeams.actors,
+			createPlayer: (scene, player) => new PlayerSprite(scene, player),
+			createNpc: (scene, x, y, id, animationSet) => new NpcSprite(scene, x, y, id, animationSet)
+		},
 		mapEditor: { ...defaultSceneSeams.mapEditor, mapZoom: () => mapZoom },
 		// The real runner, counting how often each map's start list is played.
 		actionRunner: {
@@ -93,6 +121,7 @@ export async function startFixtureGame(
 	await startGame(story);
 	return () => {
 		runningGame()?.destroy(true);
+		unwatchImages();
 		restoreScene();
 		restoreGame();
 	};
