@@ -3,6 +3,7 @@ import Phaser from 'phaser';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { sceneSnapshots, type ActionEntry } from '$model';
 import { installActionExecute } from '../actions/execute-seams';
+import { stopEvent } from '../actions/executes/control-flow';
 import { StoryRunner } from '../actions/story-runner';
 import type { Action, EndAction } from '../actions/types';
 import { playerInteractEvent } from '../actors/joystick';
@@ -120,7 +121,7 @@ beforeEach(() => {
 		installActionExecute('dialogueAction', (action, context) => {
 			holding.push({ id: action.id, end: context.endAction });
 		}),
-		installActionExecute('stopEventAction', (_action, context) => context.endAction({ stopEvent: true }))
+		installActionExecute('stopEventAction', stopEvent)
 	];
 });
 afterEach(() => {
