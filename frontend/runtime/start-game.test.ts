@@ -36,6 +36,8 @@ vi.mock('./story-game', async () => {
 	return { StoryGame, gameConfigFor: () => ({}), gameHandleFor: () => live.handle };
 });
 vi.mock('./loading-scene', () => ({ LoadingScene: class {}, loadingSceneKey: 'loading-scene' }));
+// The story event triggers are game objects of the framework, which this test never loads.
+vi.mock('./story-events/story-event-actions', () => ({ installStoryEventActions: () => {} }));
 
 const { startGame, restartGame, isRestarting } = await import('./start-game');
 const { installGameSeams } = await import('./game-seams');

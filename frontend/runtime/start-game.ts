@@ -21,6 +21,7 @@ import { appState } from './app-state.svelte';
 import { assetUrlMap, buildAssetUrlMap } from './asset-urls';
 import { installBuiltInActions } from './actions/executes/install';
 import { installDialogueActions } from './dialogue/dialogue-actions';
+import { installStoryEventActions } from './story-events/story-event-actions';
 import { gameSeams, runGameStartPreparations } from './game-seams';
 import { gameVolume } from './game-volume';
 import { bumpStoryRestartListener } from './game-stores';
@@ -83,6 +84,7 @@ export function startGame(story: Story, options: StartGameOptions = {}): Promise
 async function runStartGame(story: Story, { initialMapId }: StartGameOptions): Promise<void> {
 	installBuiltInActions();
 	installDialogueActions();
+	installStoryEventActions();
 	const session = gameSeams.session;
 	session.cancelDialogue();
 	session.cancelChoices();

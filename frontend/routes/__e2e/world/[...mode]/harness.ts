@@ -25,6 +25,8 @@ import { joystick, playerInteractEvent } from '$runtime/actors/joystick';
 import { autotileSheetColumns } from '$runtime/terrain/autotile';
 import { advanceDialogue, startDialogue } from '$runtime/dialogue/playback';
 import { pickTypingSoundPitch } from '$runtime/dialogue/typing-sounds';
+import { addStoryEventInstance } from '$runtime/story-events/story-event-actions';
+import type { PlayerSprite } from '$runtime/actors/player-sprite';
 
 /** A sheet of `columns` x `rows` opaque tiles, each its own colour with a darker 2 px corner mark. */
 export function drawSheet(columns: number, rows: number, tileSize: number, hue: number): string {
@@ -205,6 +207,128 @@ async function measureFrames(scene: MapScene, layers: Phaser.Tilemaps.TilemapLay
 	};
 }
 
+/** Frame step-and-render times of the current scene while the camera follows the walking player. */
+async function measureFollowedFrames(scene: MapScene, frames: number) {
+	const game = scene.game;
+	let stepStart = 0;
+	const times: number[] = [];
+	const onPre = () => (stepStart = performance.now());
+	const onPost = () => times.push(performance.now() - stepStart);
+	game.events.on(Phaser.Core.Events.PRE_STEP, onPre);
+	game.events.on(Phaser.Core.Events.POST_RENDER, onPost);
+	for (let i = 0; i < frames; i++) await nextFrame();
+	game.events.off(Phaser.Core.Events.PRE_STEP, onPre);
+	game.events.off(Phaser.Core.Events.POST_RENDER, onPost);
+	const warm = times.slice(10);
+	return { medianMs: median(warm), meanMs: warm.reduce((a, b) => a + b, 0) / warm.length };
+}
+
+/**
+ * Story triggers: a size x size map with the player walking to and fro, first bare, then with 50
+ * patrolling NPCs, 100 touch triggers (50 rectangles, some on the player's way, and 50 circles
+ * that follow the NPCs) and 100 collision rectangles the player collides with; then bare again.
+ * The trigger checks are also timed alone: every touch trigger's frame update, repeated. Without
+ * `withTriggers` the same load comes without the triggers.
+ */
+async function benchTriggerFrames(size: number, frames: number, withTriggers = true) {
+	const scene = currentScene();
+	for (const tilemap of Object.values(scene.tilemapLayers)) tilemap.destroy();
+	scene.tilemapLayers = {};
+	scene.map.terrainLayers = [
+		{ id: 'ground', name: 'Ground', terrainGrid: filledGrid(size, ['grass', 'water', 'tileset__ts__1']) }
+	];
+	scene.map.storyEvents = [{ id: 'bench-event', name: 'Bench', hidden: true, actions: [] }];
+	buildTerrainLayers(scene);
+
+	const player = scene.player as unknown as PlayerSprite;
+	const tile = scene.map.tileSize;
+	const from = { x: 4 * tile, y: 8 * tile };
+	const to = { x: (size - 4) * tile, y: 8 * tile };
+	player.setPosition(from.x, from.y);
+	let walking = true;
+	const walk = async () => {
+		while (walking) {
+			await player.walkToPosition(to, 4);
+			if (walking) await player.walkToPosition(from, 4);
+		}
+	};
+	void walk();
+
+	const bareBefore = await measureFollowedFrames(scene, frames);
+
+	const npcs: NpcSprite[] = [];
+	for (let i = 0; i < 50; i++) {
+		const x = (4 + ((i * 37) % (size - 8))) * tile;
+		const y = (4 + ((i * 23) % 40)) * tile;
+		const npc = new NpcSprite(scene, x, y, `bench-npc-${i}`);
+		scene.addNPC(npc);
+		npc.startPatrol([
+			{ x: x + 3 * tile, y },
+			{ x: x + 3 * tile, y: y + 3 * tile },
+			{ x, y: y + 3 * tile },
+			{ x, y }
+		]);
+		npcs.push(npc);
+	}
+	const context = { game: scene.game, scene, player: scene.player, endAction: () => {} } as never;
+	const addTrigger = (i: number, placement: Record<string, unknown>) =>
+		addStoryEventInstance(
+			{
+				id: `bench-add-${i}`,
+				type: 'addStoryEventAction',
+				name: 'Add event',
+				storyEventId: 'bench-event',
+				instanceId: `bench-${i}`,
+				triggerType: 'touch',
+				removeConditionType: 'none',
+				...placement
+			},
+			context
+		);
+	for (let i = 0; i < (withTriggers ? 50 : 0); i++) {
+		const onTheWay = i % 2 === 0;
+		const x = (onTheWay ? 6 + ((i * 5) % (size - 12)) : 4 + ((i * 41) % (size - 8))) * tile;
+		const y = (onTheWay ? 8 : 12 + ((i * 13) % 60)) * tile;
+		addTrigger(i, { positionType: 'static', staticArea: { x, y, width: 2 * tile, height: 2 * tile } });
+	}
+	for (let i = 0; i < (withTriggers ? 50 : 0); i++)
+		addTrigger(50 + i, {
+			positionType: 'npc',
+			npcArea: { inMapNpcId: `bench-npc-${i}`, xOffset: 0, yOffset: 0, radius: tile }
+		});
+	const walls = scene.physics.add.staticGroup();
+	for (let i = 0; i < 100; i++) {
+		const x = (6 + ((i * 29) % (size - 12))) * tile;
+		const y = (20 + ((i * 17) % (size - 30))) * tile;
+		walls.add(scene.add.rectangle(x, y, tile * 2, tile, 0, 0));
+	}
+	const wallCollider = scene.physics.add.collider(player, walls);
+
+	const loaded = await measureFollowedFrames(scene, frames);
+
+	const triggers = [...scene.touchTriggers];
+	const repeats = 2000;
+	const start = performance.now();
+	for (let r = 0; r < repeats; r++) for (const trigger of triggers) trigger.update();
+	const checksMs = (performance.now() - start) / repeats;
+
+	wallCollider.destroy();
+	walls.destroy(true);
+	for (const entry of [...scene.inMapStoryEvents])
+		(entry as { gameObject?: { destroy(): void } }).gameObject?.destroy();
+	scene.inMapStoryEvents = [];
+	for (const npc of npcs) scene.removeNPC(npc.inGameCharacterId);
+
+	const bareAfter = await measureFollowedFrames(scene, frames);
+	walking = false;
+	return {
+		bare: { medianMs: (bareBefore.medianMs + bareAfter.medianMs) / 2, before: bareBefore, after: bareAfter },
+		loaded,
+		triggerCount: triggers.length,
+		checksMs
+	};
+}
+
 const harness = {
 	/** Starts a game of the default story with these parts replaced ("@name" strings become generated art). */
 	async start(fixture: Partial<Story>): Promise<void> {
@@ -375,6 +499,7 @@ const harness = {
 		for (const map of bareMaps) map.destroy();
 		return { runtime, bare: plain, runtimeLayers: ours.length, bareLayers: bare.length };
 	},
+	benchTriggerFrames,
 	/** Adds a definition to the open story (its "@name" art drawn) and places it while the game runs. */
 	async placeNew(definition: Record<string, unknown>, position: { x: number; y: number }): Promise<string> {
 		const drawn = withArt({ mapObjects: [definition] } as unknown as Story).mapObjects![0];
