@@ -1,3 +1,4 @@
+/* eslint-disable svelte/prefer-svelte-reactivity -- the kept events and id pools are private working state, never shown */
 /**
  * The one clipboard of actions. A copy holds clones taken at once (fresh ids on every paste); a
  * cut holds the records themselves and moves them on its one paste.
@@ -140,7 +141,12 @@ export class ActionClipboard {
 		const snapshot = this.lastPasteSnapshot;
 		if (!snapshot) return;
 		const record = this.#lastPaste;
-		mapActions.setActions([...snapshot.actions], snapshot.storyEventId, snapshot.conditionalId, snapshot.mapId);
+		mapActions.setActions(
+			[...snapshot.actions],
+			snapshot.storyEventId,
+			snapshot.conditionalId,
+			snapshot.mapId
+		);
 		for (const source of [...(record?.cutSources ?? [])].reverse()) {
 			mapActions.setActions([...source.actions], source.storyEventId, source.conditionalId, source.mapId);
 		}

@@ -45,7 +45,11 @@ beforeEach(() => {
 				id: 'A',
 				initialActions: [wait('a1'), wait('a2'), wait('a3')],
 				storyEvents: [
-					{ id: 'ev', name: 'Event', actions: [wait('e1'), conditional('if', [wait('n1'), wait('n2'), wait('n3')])] },
+					{
+						id: 'ev',
+						name: 'Event',
+						actions: [wait('e1'), conditional('if', [wait('n1'), wait('n2'), wait('n3')])]
+					},
 					{ id: 'empty', name: 'Empty', actions: [] }
 				]
 			},
@@ -120,7 +124,9 @@ describe('copies get fresh ids', () => {
 		actionClipboard.copy([map().initialActions[3]]);
 		actionClipboard.paste('s', 'after', '', '');
 		actionClipboard.paste('s', 'after', '', '');
-		const npcIds = map().initialActions.map((action) => action.inGameCharacterId).filter(Boolean);
+		const npcIds = map()
+			.initialActions.map((action) => action.inGameCharacterId)
+			.filter(Boolean);
 		expect(npcIds).toHaveLength(3);
 		expect(new Set(npcIds).size).toBe(3);
 	});
@@ -133,7 +139,7 @@ describe('copies get fresh ids', () => {
 		actionClipboard.copy([map().initialActions[3]]);
 		actionClipboard.paste('a1', 'before', '', '');
 		actionClipboard.paste('a1', 'before', '', '');
-		const copies = map().initialActions.slice(0, 2) as { choices: { storyEventId: string }[] }[];
+		const copies = map().initialActions.slice(0, 2) as unknown as { choices: { storyEventId: string }[] }[];
 		const eventIds = copies.map((copy) => copy.choices[0].storyEventId);
 		expect(new Set([...eventIds, 'h1']).size).toBe(3);
 		for (const id of eventIds) {
@@ -160,7 +166,10 @@ describe('undoing a paste', () => {
 	});
 
 	it('after a cut puts the actions back where they were cut from', () => {
-		actionClipboard.cut([eventList('ev')[1].actions[1] as ActionEntry, map().initialActions[0]]);
+		actionClipboard.cut([
+			(eventList('ev')[1] as { actions: ActionEntry[] }).actions[1],
+			map().initialActions[0]
+		]);
 		actionClipboard.paste('e1', 'before', 'ev', '');
 		expect(idsOf(eventList('ev'))).toEqual(['n2', 'a1', 'e1', 'if']);
 		actionClipboard.undoPaste();

@@ -54,7 +54,11 @@ export function pasteActions(
 }
 
 /** Moves the given ids of one list one place and records it; false when nothing moved. */
-export function moveActionsInList(address: ActionListAddress, ids: Iterable<string>, direction: MoveDirection): boolean {
+export function moveActionsInList(
+	address: ActionListAddress,
+	ids: Iterable<string>,
+	direction: MoveDirection
+): boolean {
 	const actions = snapshotActionList(address.storyEventId, address.conditionalId);
 	const moved = moveSelectedActions(actions, [...ids], direction);
 	if (!moved) return false;

@@ -31,9 +31,7 @@ function hiddenEventsOf(action: ActionEntry, events: StoryEvent[]): DeletedActio
 	if (action.type !== 'choicesAction') return [];
 	const choices = Array.isArray(action.choices) ? (action.choices as Choice[]) : [];
 	const ids = new Set(choices.map((choice) => choice?.storyEventId).filter(Boolean));
-	return events
-		.map((event, index) => ({ event, index }))
-		.filter(({ event }) => ids.has(event?.id));
+	return events.map((event, index) => ({ event, index })).filter(({ event }) => ids.has(event?.id));
 }
 
 /** Removes an action of the active map; returns what is needed to put it back, or null. */
@@ -73,7 +71,8 @@ export function restoreDeletedAction(deleted: DeletedAction): void {
 		for (const { event, index } of deleted.hiddenEvents) {
 			if (!map.storyEvents.some((entry) => entry?.id === event.id)) map.storyEvents.splice(index, 0, event);
 		}
-		const after = deleted.previousId === null ? -1 : list.findIndex((entry) => entry?.id === deleted.previousId);
+		const after =
+			deleted.previousId === null ? -1 : list.findIndex((entry) => entry?.id === deleted.previousId);
 		list.splice(after + 1, 0, deleted.action);
 	});
 }

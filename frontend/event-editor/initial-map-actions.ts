@@ -3,13 +3,7 @@
  * to the start list of any map.
  */
 import { derived, get } from 'svelte/store';
-import {
-	activeMap,
-	activeMapObj,
-	editStory,
-	type ActionEntry,
-	type StoryMap
-} from '$model';
+import { activeMap, activeMapObj, editStory, type ActionEntry, type StoryMap } from '$model';
 
 function mapIndex(maps: StoryMap[] | undefined, mapId: string): number {
 	return Array.isArray(maps) ? maps.findIndex((map) => map?.id === mapId) : -1;
