@@ -34,7 +34,9 @@ const row = (page: Page, id: string) => page.locator(`[role="row"][data-action-i
 const clickRow = (page: Page, id: string, modifiers: ('Shift' | 'Control')[] = []) =>
 	row(page, id).click({ position: { x: 300, y: 8 }, modifiers });
 const selectedRows = (page: Page) =>
-	page.locator('[role="row"][aria-selected="true"]').evaluateAll((rows) => rows.map((r) => r.getAttribute('data-action-id')));
+	page
+		.locator('[role="row"][aria-selected="true"]')
+		.evaluateAll((rows) => rows.map((r) => r.getAttribute('data-action-id')));
 
 describe('selecting rows', () => {
 	it('Ctrl+A from a middle row selects to the end; Shift-click in another list selects one', async () => {
@@ -64,7 +66,11 @@ describe('row menu', () => {
 		await row(page, 'e2').click({ button: 'right', position: { x: 300, y: 8 } });
 		await page.locator('[data-action-context-menu] [role="menuitem"]', { hasText: 'Paste' }).hover();
 		await page.locator('[data-action-context-menu] [role="menuitem"]', { hasText: 'Below' }).click();
-		expect(await page.evaluate(() => __actionListPage.names('A', 'ev'))).toEqual(['Wait e1', 'Wait e2', 'Wait e1']);
+		expect(await page.evaluate(() => __actionListPage.names('A', 'ev'))).toEqual([
+			'Wait e1',
+			'Wait e2',
+			'Wait e1'
+		]);
 		// Now on a selected row: both selected actions.
 		await clickRow(page, 'a1');
 		await clickRow(page, 'a2', ['Control']);

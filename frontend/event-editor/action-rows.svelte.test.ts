@@ -146,6 +146,52 @@ describe('rows', () => {
 		click([...block.querySelectorAll('button')].find((button) => button.textContent === '...')!);
 		expect(row('n1')).not.toBeNull();
 	});
+
+	it('a conditional edits its variable, comparison and operand in its own list', () => {
+		const story = get(storyStore);
+		story.variables = [
+			{ id: 'hp', name: 'Health', type: 'number', defaultValue: 10 },
+			{ id: 'gold', name: 'Gold', type: 'number', defaultValue: 0, mapId: 'A' },
+			{ id: 'far', name: 'Elsewhere', type: 'number', defaultValue: 0, mapId: 'B' }
+		];
+		storyStore.set(story);
+		renderLists();
+		const block = () => row('if');
+		const conditional = () => map().storyEvents[0].actions[1] as Record<string, unknown>;
+		click(block().querySelector('button')!);
+		const options = () =>
+			[...document.querySelectorAll<HTMLButtonElement>('.menu button')].map((b) => b.textContent);
+		expect(options()).toEqual(['Health', 'Gold']);
+		click(
+			[...document.querySelectorAll<HTMLButtonElement>('.menu button')].find(
+				(b) => b.textContent === 'Health'
+			)!
+		);
+		expect(conditional()).toMatchObject({
+			variableId: 'hp',
+			comparison: '=',
+			eqaulsTo: { type: 'constant', value: 1 }
+		});
+		click(block().querySelector('button[aria-label="Comparison"]')!);
+		click(
+			[...document.querySelectorAll<HTMLButtonElement>('.menu button')].find((b) => b.textContent === '>=')!
+		);
+		const input = block().querySelector<HTMLInputElement>('input[aria-label="Value"]')!;
+		expect(input.name).toBe('if');
+		input.value = '42';
+		input.dispatchEvent(new Event('change', { bubbles: true }));
+		flushSync();
+		expect(conditional()).toMatchObject({ comparison: '>=', eqaulsTo: { type: 'constant', value: 42 } });
+		click(block().querySelector('button[aria-label="Operand"]')!);
+		click(
+			[...document.querySelectorAll<HTMLButtonElement>('.menu button')].find((b) => b.textContent === 'Gold')!
+		);
+		expect(conditional().eqaulsTo).toEqual({ type: 'variable', variableId: 'gold' });
+		expect(block().querySelector('input[aria-label="Value"]')).toBeNull();
+		expect(block().querySelector('button[aria-label="Operand"]')!.textContent?.trim()).toBe('Gold');
+		// The nested list is untouched by the edits.
+		expect(ids((conditional() as { actions: ActionEntry[] }).actions)).toEqual(['n1', 'n2']);
+	});
 });
 
 describe('row menu', () => {

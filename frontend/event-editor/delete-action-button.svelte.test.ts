@@ -44,10 +44,14 @@ function confirmDelete() {
 	component = mount(DeleteActionButton, { target, props: { actionId: 'a2' } });
 	flushSync();
 	const buttons = () => [...document.querySelectorAll('button')];
-	buttons().find((button) => button.textContent?.trim() === 'Delete action')!.click();
+	buttons()
+		.find((button) => button.textContent?.trim() === 'Delete action')!
+		.click();
 	const dialog = document.querySelector('dialog')!;
 	expect(dialog.getAttribute('aria-label')).toBe('Delete action');
-	[...dialog.querySelectorAll('button')].find((button) => button.textContent?.trim() === 'Delete action')!.click();
+	[...dialog.querySelectorAll('button')]
+		.find((button) => button.textContent?.trim() === 'Delete action')!
+		.click();
 	flushSync();
 }
 

@@ -38,12 +38,16 @@ const story: Story = {
 const probe = {
 	ids(mapId: string, eventId = ''): string[] {
 		const map = get(storyStore).maps.find((entry) => entry.id === mapId)!;
-		const list = eventId ? map.storyEvents.find((event) => event.id === eventId)!.actions : map.initialActions;
+		const list = eventId
+			? map.storyEvents.find((event) => event.id === eventId)!.actions
+			: map.initialActions;
 		return list.map((action) => action.id);
 	},
 	names(mapId: string, eventId = ''): string[] {
 		const map = get(storyStore).maps.find((entry) => entry.id === mapId)!;
-		const list = eventId ? map.storyEvents.find((event) => event.id === eventId)!.actions : map.initialActions;
+		const list = eventId
+			? map.storyEvents.find((event) => event.id === eventId)!.actions
+			: map.initialActions;
 		return list.map((action) => String(action.name));
 	},
 	selected: () => [...actionSelection.selectedIds],
