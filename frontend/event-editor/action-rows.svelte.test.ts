@@ -231,6 +231,10 @@ describe('row menu', () => {
 		expect(ids(map().initialActions)).toEqual(['a1', 'add', 'a3', 'a4']);
 		key({ key: 'z', ctrlKey: true, shiftKey: true });
 		expect(ids(map().initialActions)).toEqual(['add', 'a1', 'a3', 'a4']);
+		// Nothing to redo: Ctrl+Shift+Z does nothing, though there is something to undo.
+		key({ key: 'z', ctrlKey: true, shiftKey: true });
+		expect(ids(map().initialActions)).toEqual(['add', 'a1', 'a3', 'a4']);
+		expect(actionUndoManager.canUndo).toBe(true);
 	});
 
 	it('deleting a conditional warns about its actions; "Undo" puts it back', () => {
