@@ -3,6 +3,7 @@ import { standaloneFlag } from '$runtime/app-mode';
 import { gameSeams, installGameSeams } from '$runtime/game-seams';
 import { installSaveSystem } from '$runtime/saves/install';
 import { installProjectSaveFiles } from '$runtime/saves/save-storage';
+import { installEventEditor } from '$event-editor/install';
 import { installMapEditorOnDemand } from '$map-editor/on-demand';
 import { installGameCrashHandler } from '$shell/boot/crash-handler';
 import { createHandleError, startErrorReporting } from '$shell/boot/error-reporting';
@@ -33,6 +34,9 @@ if (isDesktopShell() && !standaloneFlag) installProjectSaveFiles(desktopProjectS
 // Map scenes outside the play modes get the map editor (tools, undo, camera, grid); its code
 // loads with the first game, so pages without a game never load it.
 installMapEditorOnDemand();
+
+// The action lists' undo history: emptied with each project, driven by the events tab's controls.
+installEventEditor();
 
 export const init: ClientInit = () => {
 	const env = publicEnv();

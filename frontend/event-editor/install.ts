@@ -1,0 +1,17 @@
+/**
+ * Connects the action editor's shared state to the rest of the editor: the workspace empties the
+ * structural undo history when a project is opened or left, and the map editor's undo and redo
+ * controls act on it in the "events" tab.
+ */
+import { setEventUndoTarget } from '$map-editor/undo-target.svelte';
+import { setWorkspaceSeams } from '$shell/workspace/workspace-seams';
+import { actionUndoManager } from './action-undo.svelte';
+
+export function installEventEditor(): () => void {
+	const restoreSeams = setWorkspaceSeams({ clearActionUndo: () => actionUndoManager.clear() });
+	const removeTarget = setEventUndoTarget(actionUndoManager);
+	return () => {
+		removeTarget();
+		restoreSeams();
+	};
+}
