@@ -10,8 +10,10 @@ import { initClient } from '$shell/boot/init-client';
 import { buildSettings, publicEnv } from '$shell/boot/settings';
 import { isDesktopShell } from '$shell/shell-bridge';
 import { setStartupHooks } from '$shell/boot/startup-hooks';
+import ProjectSettingsPage from '$shell/settings/ProjectSettingsPage.svelte';
 import UpdateAvailableModal from '$shell/updates/UpdateAvailableModal.svelte';
 import { initUpdates } from '$shell/updates/updates';
+import { setWorkspaceSeams } from '$shell/workspace/workspace-seams';
 import { desktopProjectSaveFiles } from '$storage/save-files';
 
 const settings = buildSettings();
@@ -33,6 +35,9 @@ if (isDesktopShell() && !standaloneFlag) installProjectSaveFiles(desktopProjectS
 // Map scenes outside the play modes get the map editor (tools, undo, camera, grid); its code
 // loads with the first game, so pages without a game never load it.
 installMapEditorOnDemand();
+
+// The project pages of the workspace.
+setWorkspaceSeams({ projectSettingsPage: ProjectSettingsPage });
 
 export const init: ClientInit = () => {
 	const env = publicEnv();
