@@ -73,7 +73,9 @@ function rootFolders(page: Page): Promise<string[]> {
 async function writeStory(page: Page, folder: string, story: object): Promise<void> {
 	await page.evaluate(
 		async ([name, text]) => {
-			const root = await (await navigator.storage.getDirectory()).getDirectoryHandle('projects', { create: true });
+			const root = await (
+				await navigator.storage.getDirectory()
+			).getDirectoryHandle('projects', { create: true });
 			const dir = await root.getDirectoryHandle(name, { create: true });
 			const writable = await (await dir.getFileHandle('story.json', { create: true })).createWritable();
 			await writable.write(text);
@@ -83,7 +85,8 @@ async function writeStory(page: Page, folder: string, story: object): Promise<vo
 	);
 }
 
-const storyOf = async (page: Page, folder: string) => JSON.parse((await readRootFile(page, `${folder}/story.json`))!);
+const storyOf = async (page: Page, folder: string) =>
+	JSON.parse((await readRootFile(page, `${folder}/story.json`))!);
 
 const twoMaps = (name: string, extra: object = {}) => ({
 	storyName: name,
@@ -141,7 +144,12 @@ describe('project settings page', () => {
 		await expect
 			.poll(async () => {
 				const story = await storyOf(page, folder);
-				return [story.storyDescription, story.player.startingMap, story.gameConfig, story.metadata.attributionList];
+				return [
+					story.storyDescription,
+					story.player.startingMap,
+					story.gameConfig,
+					story.metadata.attributionList
+				];
 			})
 			.toEqual([
 				'A haunted house.',
@@ -168,7 +176,9 @@ describe('project settings page', () => {
 		expect(await cards.first().getByRole('heading').textContent()).toBe('Item 1');
 		expect(await cards.first().getByLabel('Asset name').inputValue()).toBe('Forest Tileset');
 		await expect
-			.poll(async () => (await storyOf(page, folder)).metadata.attributionList.map((a: { license: string }) => a.license))
+			.poll(async () =>
+				(await storyOf(page, folder)).metadata.attributionList.map((a: { license: string }) => a.license)
+			)
 			.toEqual(['CC0']);
 
 		// Reopened, the page shows what was saved.
@@ -211,7 +221,9 @@ describe('project settings page', () => {
 		await settings.getByRole('button', { name: 'Delete project' }).click();
 		const confirm = page.getByRole('dialog', { name: 'Delete Doomed Story' });
 		expect(
-			await confirm.getByText('Deleting your story is an irreversible action. Are you sure to proceed?').isVisible()
+			await confirm
+				.getByText('Deleting your story is an irreversible action. Are you sure to proceed?')
+				.isVisible()
 		).toBe(true);
 		// Two edits, the second waiting in the autosave's quiet window when the deletion starts.
 		await page.evaluate(`(${renameStorySource})("Edited once")`);
