@@ -171,6 +171,19 @@ describe('renaming the project folder', { timeout: 20_000 }, () => {
 	});
 });
 
+describe('the project folder', () => {
+	it('is shown read-only and opened through the shell', async () => {
+		await open(`qm_0000ab0${count}_shown`);
+		const shown = document.querySelector<HTMLInputElement>('[data-testid="project-folder"]')!;
+		expect([shown.value, shown.readOnly]).toEqual([folder, true]);
+		const button = [...document.querySelectorAll('button')].find((b) =>
+			b.textContent?.includes('Open folder')
+		)!;
+		button.click();
+		await vi.waitFor(() => expect(fake.opened).toContain(projectDir(folder)));
+	});
+});
+
 describe('deleting the project', { timeout: 20_000 }, () => {
 	it('removes the folder, lands on the hub, and a pending edit never makes it again', async () => {
 		await open(`qm_0000ab0${count}_doomed`);
@@ -189,7 +202,7 @@ describe('deleting the project', { timeout: 20_000 }, () => {
 	});
 
 	it.each(['', '.', '..', 'qm_0000abcd_a/b'])(
-		'refuses the folder "%s" from the address, shows why, and keeps saving',
+		'refuses to delete or rename the folder "%s" from the address and says why',
 		async (name) => {
 			await open(name);
 			await confirmDelete();
