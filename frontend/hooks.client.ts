@@ -10,7 +10,7 @@ import { initClient } from '$shell/boot/init-client';
 import { buildSettings, publicEnv } from '$shell/boot/settings';
 import { isDesktopShell } from '$shell/shell-bridge';
 import { setStartupHooks } from '$shell/boot/startup-hooks';
-import ProjectSettingsPage from '$shell/settings/ProjectSettingsPage.svelte';
+import ProjectSettingsPage from '$shell/settings/LazyProjectSettingsPage.svelte';
 import UpdateAvailableModal from '$shell/updates/UpdateAvailableModal.svelte';
 import { initUpdates } from '$shell/updates/updates';
 import { setWorkspaceSeams } from '$shell/workspace/workspace-seams';

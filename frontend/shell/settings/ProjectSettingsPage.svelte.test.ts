@@ -31,7 +31,8 @@ beforeAll(async () => {
 	(await import('../hub/example-project')).setExampleArchiveFetch(
 		async () => new Response(null, { status: 404 })
 	);
-});
+	// Compiling the page and its widgets takes a while on a busy machine.
+}, 60_000);
 afterAll(async () => {
 	await fake?.dispose();
 });
