@@ -11,8 +11,10 @@ import { initClient } from '$shell/boot/init-client';
 import { buildSettings, publicEnv } from '$shell/boot/settings';
 import { isDesktopShell } from '$shell/shell-bridge';
 import { setStartupHooks } from '$shell/boot/startup-hooks';
+import ProjectSettingsPage from '$shell/settings/LazyProjectSettingsPage.svelte';
 import UpdateAvailableModal from '$shell/updates/UpdateAvailableModal.svelte';
 import { initUpdates } from '$shell/updates/updates';
+import { setWorkspaceSeams } from '$shell/workspace/workspace-seams';
 import { desktopProjectSaveFiles } from '$storage/save-files';
 
 const settings = buildSettings();
@@ -37,6 +39,9 @@ installMapEditorOnDemand();
 
 // The action lists' undo history: emptied with each project, driven by the events tab's controls.
 installEventEditor();
+
+// The project pages of the workspace.
+setWorkspaceSeams({ projectSettingsPage: ProjectSettingsPage });
 
 export const init: ClientInit = () => {
 	const env = publicEnv();

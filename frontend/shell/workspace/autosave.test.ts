@@ -6,6 +6,7 @@ import { createProjectStorage } from '$storage/project-storage';
 import { saveStatus, startAutosave, type Autosave } from './autosave';
 
 interface Write {
+	folder: string;
 	at: number;
 	storyName: unknown;
 	metadata: Record<string, unknown>;
@@ -19,7 +20,7 @@ function recordingBackend() {
 	let running = 0;
 	let overlapped = false;
 	const backend = {
-		async writeStoryData(_folder: string, story: unknown) {
+		async writeStoryData(folder: string, story: unknown) {
 			running++;
 			if (running > 1) overlapped = true;
 			try {
@@ -29,7 +30,7 @@ function recordingBackend() {
 					throw new Error('disk full');
 				}
 				const parsed = JSON.parse(JSON.stringify(story));
-				writes.push({ at: Date.now(), storyName: parsed.storyName, metadata: parsed.metadata });
+				writes.push({ folder, at: Date.now(), storyName: parsed.storyName, metadata: parsed.metadata });
 			} finally {
 				running--;
 			}
@@ -169,6 +170,55 @@ describe('autosave', () => {
 		edit('after');
 		await vi.advanceTimersByTimeAsync(5000);
 		expect(recorder.writes).toHaveLength(3);
+	});
+
+	it('paused, writes what was pending and nothing more until resumed, then into the folder it is given', async () => {
+		const release = recorder.stall();
+		edit('running');
+		await vi.advanceTimersByTimeAsync(200);
+		edit('pending');
+		let paused = false;
+		const pausing = autosave.pause().then(() => (paused = true));
+		await vi.advanceTimersByTimeAsync(0);
+		expect(paused).toBe(false); // waits for the running write and the pending one
+		release();
+		await pausing;
+		expect(recorder.writes.map((w) => w.storyName)).toEqual(['running', 'pending']);
+
+		// While paused: no window, no flush, no page-hide write reaches the old folder.
+		edit('while paused');
+		await vi.advanceTimersByTimeAsync(5000);
+		await autosave.flush();
+		expect(recorder.writes).toHaveLength(2);
+
+		autosave.resume('qm_0000abcd_renamed');
+		await vi.advanceTimersByTimeAsync(0);
+		edit('after');
+		await vi.advanceTimersByTimeAsync(1000);
+		expect(recorder.writes.slice(2).map((w) => [w.folder, w.storyName])).toEqual([
+			['qm_0000abcd_renamed', 'while paused'],
+			['qm_0000abcd_renamed', 'after']
+		]);
+	});
+
+	it('halted, waits for the running write and never writes again, not even when destroyed', async () => {
+		const release = recorder.stall();
+		edit('running');
+		await vi.advanceTimersByTimeAsync(100);
+		edit('dropped');
+		let halted = false;
+		const halting = autosave.halt().then(() => (halted = true));
+		await vi.advanceTimersByTimeAsync(0);
+		expect(halted).toBe(false);
+		release();
+		await halting;
+
+		edit('later');
+		autosave.resume();
+		await autosave.flush();
+		await autosave.destroy();
+		await vi.advanceTimersByTimeAsync(5000);
+		expect(recorder.writes.map((w) => w.storyName)).toEqual(['running']);
 	});
 
 	it('warns and writes nothing when the store holds no story', async () => {

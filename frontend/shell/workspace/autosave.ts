@@ -4,6 +4,7 @@
  * last state reached inside the window is written when it closes, so no edit waits for another
  * one to reach the disk. Saves never overlap: each waits for the one before it.
  */
+import { getContext, setContext } from 'svelte';
 import { get, writable, type Readable } from 'svelte/store';
 import type { Story } from '$model/story';
 import { storyStore } from '$model/stores/story-store';
@@ -28,9 +29,19 @@ export interface Autosave {
 	flush(): Promise<void>;
 	/** Stops listening and writes what is pending; resolves once every save ended. */
 	destroy(): Promise<void>;
+	/**
+	 * Holds saving back (for work on the folder itself): writes what is pending, then saves nothing
+	 * until `resume`, and resolves once every save ended. Changes made meanwhile wait.
+	 */
+	pause(): Promise<void>;
+	/** Saves again, into `folder` when given (the project moved); a change made meanwhile is written now. */
+	resume(folder?: string): void;
+	/** Never writes again (the folder is gone): what is pending is dropped; resolves once every save ended. */
+	halt(): Promise<void>;
 }
 
-export function startAutosave(folder: string, options: AutosaveOptions = {}): Autosave {
+export function startAutosave(startFolder: string, options: AutosaveOptions = {}): Autosave {
+	let folder = startFolder;
 	const store = options.store ?? storyStore;
 	const write = options.write ?? ((target, story) => ProjectStorage.writeStoryData(target, story));
 	const quietMs = options.quietMs ?? autosaveQuietMs;
@@ -39,6 +50,7 @@ export function startAutosave(folder: string, options: AutosaveOptions = {}): Au
 	let window: ReturnType<typeof setTimeout> | null = null;
 	let dirty = false;
 	let stopped = false;
+	let paused = false;
 	let inFlight = 0;
 	let chain: Promise<void> = Promise.resolve();
 
@@ -51,12 +63,13 @@ export function startAutosave(folder: string, options: AutosaveOptions = {}): Au
 		}
 		inFlight++;
 		saveStatus.set('saving');
+		const target = folder;
 		chain = chain.then(async () => {
 			let failed = false;
 			try {
 				const metadata = { ...(story.metadata ?? {}), lastUpdated: now() };
-				await write(folder, { ...story, metadata } as Story);
-				console.log('Auto-saved project:', folder);
+				await write(target, { ...story, metadata } as Story);
+				console.log('Auto-saved project:', target);
 			} catch (error) {
 				failed = true;
 				console.error('handleAutoSave: writeStoryData failed', error);
@@ -70,7 +83,7 @@ export function startAutosave(folder: string, options: AutosaveOptions = {}): Au
 	function openWindow(): void {
 		window = setTimeout(() => {
 			window = null;
-			if (dirty && !stopped) {
+			if (dirty && !stopped && !paused) {
 				save();
 				openWindow();
 			}
@@ -85,14 +98,19 @@ export function startAutosave(folder: string, options: AutosaveOptions = {}): Au
 		}
 		if (stopped) return;
 		dirty = true;
-		if (window === null) {
+		if (window === null && !paused) {
 			save();
 			openWindow();
 		}
 	});
 
+	function cancelWindow(): void {
+		if (window !== null) clearTimeout(window);
+		window = null;
+	}
+
 	function flush(): Promise<void> {
-		if (dirty) {
+		if (dirty && !paused) {
 			if (window !== null) clearTimeout(window);
 			window = null;
 			save();
@@ -107,9 +125,42 @@ export function startAutosave(folder: string, options: AutosaveOptions = {}): Au
 			unsubscribe();
 			const done = flush();
 			stopped = true;
-			if (window !== null) clearTimeout(window);
-			window = null;
+			cancelWindow();
 			return done;
+		},
+		pause() {
+			const done = flush();
+			paused = true;
+			cancelWindow();
+			return done;
+		},
+		resume(next) {
+			if (next !== undefined) folder = next;
+			paused = false;
+			if (stopped) return;
+			if (dirty && window === null) {
+				save();
+				openWindow();
+			}
+		},
+		halt() {
+			unsubscribe();
+			stopped = true;
+			dirty = false;
+			cancelWindow();
+			return chain;
 		}
 	};
+}
+
+const autosaveContextKey = Symbol('autosave');
+
+/** Gives the pages below the workspace its running autosave (null before it starts). */
+export function provideAutosave(current: () => Autosave | null): void {
+	setContext(autosaveContextKey, current);
+}
+
+/** The workspace's running autosave, as the pages below it see it. */
+export function useAutosave(): () => Autosave | null {
+	return getContext<(() => Autosave | null) | undefined>(autosaveContextKey) ?? (() => null);
 }
