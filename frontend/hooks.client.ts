@@ -4,6 +4,7 @@ import { gameSeams, installGameSeams } from '$runtime/game-seams';
 import { installSaveSystem } from '$runtime/saves/install';
 import { installProjectSaveFiles } from '$runtime/saves/save-storage';
 import { installMapEditorOnDemand } from '$map-editor/on-demand';
+import LazyMapEditorFrame from '$map-editor/frame/LazyMapEditorFrame.svelte';
 import { installGameCrashHandler } from '$shell/boot/crash-handler';
 import { createHandleError, startErrorReporting } from '$shell/boot/error-reporting';
 import { initClient } from '$shell/boot/init-client';
@@ -13,6 +14,7 @@ import { setStartupHooks } from '$shell/boot/startup-hooks';
 import UpdateAvailableModal from '$shell/updates/UpdateAvailableModal.svelte';
 import { initUpdates } from '$shell/updates/updates';
 import { desktopProjectSaveFiles } from '$storage/save-files';
+import { setWorkspaceSeams } from '$shell/workspace/workspace-seams';
 
 const settings = buildSettings();
 
@@ -33,6 +35,9 @@ if (isDesktopShell() && !standaloneFlag) installProjectSaveFiles(desktopProjectS
 // Map scenes outside the play modes get the map editor (tools, undo, camera, grid); its code
 // loads with the first game, so pages without a game never load it.
 installMapEditorOnDemand();
+
+// The map routes show the map editor's frame around the game.
+setWorkspaceSeams({ mapEditorFrame: LazyMapEditorFrame });
 
 export const init: ClientInit = () => {
 	const env = publicEnv();

@@ -17,3 +17,6 @@ export { default as UndoRedoControls } from './UndoRedoControls.svelte';
 export { default as ZoomControl } from './ZoomControl.svelte';
 export { default as GridSettingsMenu } from './GridSettingsMenu.svelte';
 export { default as GridSettingsForm } from './GridSettingsForm.svelte';
+export { default as MapEditorFrame } from './frame/MapEditorFrame.svelte';
+export { setMapEditorFrameSeams, mapEditorFrameSeams, type MapEditorFrameSeams } from './frame/frame-seams';
+export { activeTerrainLayer } from './layers/active-terrain-layer';
