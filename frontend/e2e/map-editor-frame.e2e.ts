@@ -48,9 +48,13 @@ async function newPage(): Promise<{ page: Page; errors: string[] }> {
 function writeRootFile(page: Page, path: string, contents: string | number[]): Promise<void> {
 	return page.evaluate(
 		async ([segments, data]) => {
-			let dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('projects', { create: true });
+			let dir = await (
+				await navigator.storage.getDirectory()
+			).getDirectoryHandle('projects', { create: true });
 			for (const part of segments.slice(0, -1)) dir = await dir.getDirectoryHandle(part, { create: true });
-			const writable = await (await dir.getFileHandle(segments[segments.length - 1], { create: true })).createWritable();
+			const writable = await (
+				await dir.getFileHandle(segments[segments.length - 1], { create: true })
+			).createWritable();
 			await writable.write(typeof data === 'string' ? data : new Uint8Array(data));
 			await writable.close();
 		},
@@ -78,8 +82,24 @@ function storyJson(storyId: string) {
 		storyName: 'Frame Story',
 		metadata: { storyId, schemaVersion: 3 },
 		maps: [
-			{ id: 'map-a', name: 'Meadow', tileSize: 16, terrainLayers: layers(), mapObjects: [], initialActions: [], storyEvents: [] },
-			{ id: 'map-b', name: 'Cellar', tileSize: 16, terrainLayers: layers(), mapObjects: [], initialActions: [], storyEvents: [] }
+			{
+				id: 'map-a',
+				name: 'Meadow',
+				tileSize: 16,
+				terrainLayers: layers(),
+				mapObjects: [],
+				initialActions: [],
+				storyEvents: []
+			},
+			{
+				id: 'map-b',
+				name: 'Cellar',
+				tileSize: 16,
+				terrainLayers: layers(),
+				mapObjects: [],
+				initialActions: [],
+				storyEvents: []
+			}
 		],
 		player: { startingMap: 'map-a' },
 		terrainTilesets: [
@@ -87,8 +107,23 @@ function storyJson(storyId: string) {
 			{ id: 'big', name: 'Big tiles', tileSize: 32, src: 'tiles.png' }
 		],
 		terrains: [
-			{ id: 'grass', name: 'Grass', tileSize: 16, terrainSrc: 'tiles.png', autoTilesetSrc: 'tiles.png', terrainMode: 'wang' },
-			{ id: 'lava', name: 'Lava', tileSize: 32, terrainSrc: 'tiles.png', autoTilesetSrc: 'tiles.png', terrainMode: 'wang', metadata: { packName: 'Hot pack', author: 'Ann', license: '' } }
+			{
+				id: 'grass',
+				name: 'Grass',
+				tileSize: 16,
+				terrainSrc: 'tiles.png',
+				autoTilesetSrc: 'tiles.png',
+				terrainMode: 'wang'
+			},
+			{
+				id: 'lava',
+				name: 'Lava',
+				tileSize: 32,
+				terrainSrc: 'tiles.png',
+				autoTilesetSrc: 'tiles.png',
+				terrainMode: 'wang',
+				metadata: { packName: 'Hot pack', author: 'Ann', license: '' }
+			}
 		],
 		mapObjects: [
 			{ id: 'tree', name: 'Tree', src: 'tiles.png', type: 'static', collisionBox: null },
@@ -133,7 +168,9 @@ describe('the map editor frame', () => {
 			expect(await pressed(page, name), name).toBe(true);
 			const others = await page.getByTestId('map-toolbar').locator('button[aria-pressed="true"]').count();
 			expect(others, name).toBe(1);
-			await expect.poll(() => page.getByTestId('side-panel-content').count(), { timeout: 5000 }).toBe(palette ? 1 : 0);
+			await expect
+				.poll(() => page.getByTestId('side-panel-content').count(), { timeout: 5000 })
+				.toBe(palette ? 1 : 0);
 			if (palette) expect(await page.getByTestId(palette).count(), name).toBe(1);
 		}
 		// A shape from the menu lights the shape button, not Draw tile.
@@ -265,7 +302,9 @@ describe('the map editor frame', () => {
 		await expect
 			.poll(async () => {
 				const story = await readStory(page, folder);
-				const map = (story.maps as { id: string; terrainLayers: { name: string; terrainGrid: object }[] }[])[0];
+				const map = (
+					story.maps as { id: string; terrainLayers: { name: string; terrainGrid: object }[] }[]
+				)[0];
 				return map.terrainLayers.map((layer) => [layer.name, Object.keys(layer.terrainGrid).length]);
 			})
 			.toEqual([
@@ -276,7 +315,10 @@ describe('the map editor frame', () => {
 
 		// Delete the ground layer; the active layer moves to one that exists.
 		await rows.first().getByRole('button', { name: 'Layer settings' }).click();
-		await page.getByRole('dialog', { name: 'Configure layer' }).getByRole('button', { name: 'Delete layer' }).click();
+		await page
+			.getByRole('dialog', { name: 'Configure layer' })
+			.getByRole('button', { name: 'Delete layer' })
+			.click();
 		await expect.poll(() => rows.count()).toBe(2);
 		expect(await panel.locator('[data-active="true"]').count()).toBe(1);
 		await page.close();
@@ -290,7 +332,9 @@ describe('the map editor frame', () => {
 		const menu = page.getByTestId('map-selector-menu');
 		const meadow = menu.getByRole('menuitem', { name: /Meadow/ });
 		expect(await meadow.textContent()).toContain('Start map');
-		expect(await menu.getByRole('menuitem', { name: /Cellar/ }).getAttribute('class')).toContain('btn-secondary');
+		expect(await menu.getByRole('menuitem', { name: /Cellar/ }).getAttribute('class')).toContain(
+			'btn-secondary'
+		);
 		await menu.getByRole('button', { name: '+ New map' }).click();
 		const dialog = page.locator('#create-map-modal');
 		expect(await dialog.getByPlaceholder('Map name').inputValue()).toBe('Map 3');

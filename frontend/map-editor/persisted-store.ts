@@ -8,7 +8,7 @@ import { writable, type Writable } from 'svelte/store';
 export function createPersistedStore<T>(
 	key: string,
 	fallback: T,
-	accept: (value: unknown) => value is T = (value): value is T => true
+	accept: (value: unknown) => value is T = (_value): _value is T => true
 ): Writable<T> {
 	let initial = fallback;
 	try {

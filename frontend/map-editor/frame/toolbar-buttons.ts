@@ -30,7 +30,10 @@ export const toolbarGroups: ToolbarButton[][] = [
 ];
 
 /** Draw tile is lit only for single-point drawing; the shape picker lights for shapes. */
-export function isToolbarButtonActive(button: ToolbarButton, state: Pick<MapEditorState, 'mapTool' | 'drawMode'>): boolean {
+export function isToolbarButtonActive(
+	button: ToolbarButton,
+	state: Pick<MapEditorState, 'mapTool' | 'drawMode'>
+): boolean {
 	if (state.mapTool !== button.tool) return false;
 	return button.tool === 'tileDraw' ? state.drawMode === 'point' : true;
 }

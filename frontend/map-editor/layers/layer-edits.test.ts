@@ -102,7 +102,7 @@ describe('layer edits', () => {
 		expect(layers().map((layer) => layer.id)).toEqual(['top']);
 	});
 
-	it('drop a deleted layer\'s tiles from the scene and hand the scene the new record', () => {
+	it("drop a deleted layer's tiles from the scene and hand the scene the new record", () => {
 		const scene = fakeScene();
 		deleteLayer('m1', 'bottom', scene, null);
 		expect(scene.destroyed).toEqual(['bottom']);

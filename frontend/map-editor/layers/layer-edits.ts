@@ -42,7 +42,10 @@ export function addLayer(mapId: string, scene: LayerScene | null): string | null
 	const layers = layersOf(mapId);
 	if (!layers) return null;
 	const layer: TerrainLayer = {
-		id: generateId('terrain-layer', layers.map((entry) => entry.id)),
+		id: generateId(
+			'terrain-layer',
+			layers.map((entry) => entry.id)
+		),
 		name: newLayerName,
 		terrainGrid: {}
 	};

@@ -44,8 +44,18 @@ describe('tileset picker selection', () => {
 	});
 
 	it.each([
-		['beyond the right and bottom edges', { x: 2, y: 1 }, { x: 9, y: 7 }, { left: 2, top: 1, right: 3, bottom: 2 }],
-		['up and left beyond the origin', { x: 1, y: 1 }, { x: -3, y: -2 }, { left: 0, top: 0, right: 1, bottom: 1 }]
+		[
+			'beyond the right and bottom edges',
+			{ x: 2, y: 1 },
+			{ x: 9, y: 7 },
+			{ left: 2, top: 1, right: 3, bottom: 2 }
+		],
+		[
+			'up and left beyond the origin',
+			{ x: 1, y: 1 },
+			{ x: -3, y: -2 },
+			{ left: 0, top: 0, right: 1, bottom: 1 }
+		]
 	])('clips a drag %s to the image', (_label, from, to, expected) => {
 		// A 70 x 50 image holds 4 x 3 whole tiles of 16 px; the partial strip is never picked.
 		expect(clampToImage(rectBetween(from, to), 70, 50, 16)).toEqual(expected);

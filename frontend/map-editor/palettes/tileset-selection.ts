@@ -32,7 +32,14 @@ export interface TileRect {
 /** The tile under a client position over a canvas drawn at natural size and shown at displayed size. */
 export function pointToTile(
 	client: { x: number; y: number },
-	canvas: { left: number; top: number; width: number; height: number; naturalWidth: number; naturalHeight: number },
+	canvas: {
+		left: number;
+		top: number;
+		width: number;
+		height: number;
+		naturalWidth: number;
+		naturalHeight: number;
+	},
 	tileSize: number
 ): TilePoint {
 	const scaleX = canvas.width > 0 ? canvas.naturalWidth / canvas.width : 1;
@@ -54,7 +61,12 @@ export function rectBetween(a: TilePoint, b: TilePoint): TileRect {
 }
 
 /** Clipped to the image's whole tiles; null when the image holds no whole tile. */
-export function clampToImage(rect: TileRect, imageWidth: number, imageHeight: number, tileSize: number): TileRect | null {
+export function clampToImage(
+	rect: TileRect,
+	imageWidth: number,
+	imageHeight: number,
+	tileSize: number
+): TileRect | null {
 	const columns = Math.floor(imageWidth / tileSize);
 	const rows = Math.floor(imageHeight / tileSize);
 	if (columns < 1 || rows < 1) return null;
