@@ -103,7 +103,7 @@ it('hub listing of 200 projects against bare reads, on the real host', async () 
 			const plainFetch = window.fetch.bind(window);
 			window.fetch = (input, init) => {
 				const url = String(input instanceof Request ? input.url : input);
-				const match = /__bridge\/([a-z_]+)/.exec(url);
+				const match = /__bridge[/]([a-z_]+)/.exec(url);
 				if (match) calls['bytes:' + match[1]] = (calls['bytes:' + match[1]] ?? 0) + 1;
 				return plainFetch(input, init);
 			};

@@ -12,7 +12,7 @@ let session: E2eSession;
 const shots = process.env.QM_SCREENSHOTS;
 
 // A path whose percent-encoding is malformed still gets the single page.
-async function handle(req: IncomingMessage, res: ServerResponse): Promise<boolean> {
+async function handle(req: IncomingMessage, _res: ServerResponse): Promise<boolean> {
 	if (!(req.url ?? '').includes('%E0%A4%A/')) return false;
 	req.url = '/';
 	return false;
