@@ -73,7 +73,7 @@ async function readStory(page: Page, folder: string): Promise<Record<string, unk
 
 const layers = () => [
 	{ id: 'details', name: 'Details layer', terrainGrid: {} },
-	{ id: 'ground', name: 'Ground layer', terrainGrid: { '0,0': 'tileset__tiles__0' } }
+	{ id: 'ground', name: 'Ground layer', terrainGrid: { '0': { '0': 'tileset__tiles__0' } } }
 ];
 
 /** A project with two maps, a 16 px and a 32 px tileset, an autotile of each size and two map objects. */

@@ -15,9 +15,10 @@ function layers(): StoryMap['terrainLayers'] {
 }
 
 /** Paints one cell of a layer straight into the story, as a finished stroke does. */
-function paint(layerId: string, cell: string, value: string) {
+function paint(layerId: string, row: string, column: string, value: string) {
 	const map = structuredClone(storyMaps.findMap('m1')!);
-	map.terrainLayers.find((layer) => layer.id === layerId)!.terrainGrid[cell] = value;
+	const grid = map.terrainLayers.find((layer) => layer.id === layerId)!.terrainGrid;
+	grid[row] = { ...grid[row], [column]: value };
 	storyMaps.updateMap(map);
 }
 
@@ -47,7 +48,7 @@ beforeEach(() => {
 			tileSize: 16,
 			terrainLayers: [
 				{ id: 'top', name: 'Details layer', terrainGrid: {} },
-				{ id: 'bottom', name: 'Ground layer', terrainGrid: { '0,0': 'grass' } }
+				{ id: 'bottom', name: 'Ground layer', terrainGrid: { '0': { '0': 'grass' } } }
 			],
 			mapObjects: [],
 			initialActions: [],
@@ -59,9 +60,9 @@ beforeEach(() => {
 
 describe('layer edits', () => {
 	it('keep cells painted after the panel read the layers (rename, reorder, add)', () => {
-		paint('bottom', '1,1', 'water');
+		paint('bottom', '1', '1', 'water');
 		renameLayer('m1', 'bottom', 'Floor', null);
-		paint('top', '2,2', 'rock');
+		paint('top', '2', '2', 'rock');
 		reorderLayers('m1', ['bottom', 'top'], null);
 		addLayer('m1', null);
 		const now = layers();
@@ -69,8 +70,8 @@ describe('layer edits', () => {
 			['bottom', 'Floor'],
 			['top', 'Details layer']
 		]);
-		expect(now[1].terrainGrid).toEqual({ '0,0': 'grass', '1,1': 'water' });
-		expect(now[2].terrainGrid).toEqual({ '2,2': 'rock' });
+		expect(now[1].terrainGrid).toEqual({ '0': { '0': 'grass' }, '1': { '1': 'water' } });
+		expect(now[2].terrainGrid).toEqual({ '2': { '2': 'rock' } });
 	});
 
 	it('add an empty "New layer" on top with an id of its own', () => {
@@ -90,13 +91,13 @@ describe('layer edits', () => {
 		const history = new CommandManager();
 		deleteLayer('m1', 'bottom', null, history);
 		expect(layers().map((layer) => layer.id)).toEqual(['top']);
-		paint('top', '5,5', 'sand');
+		paint('top', '5', '5', 'sand');
 
 		history.undo();
 		expect(layers().map((layer) => layer.id)).toEqual(['top', 'bottom']);
-		expect(layers()[1].terrainGrid).toEqual({ '0,0': 'grass' });
+		expect(layers()[1].terrainGrid).toEqual({ '0': { '0': 'grass' } });
 		// Paint made after the delete is not lost by the undo.
-		expect(layers()[0].terrainGrid).toEqual({ '5,5': 'sand' });
+		expect(layers()[0].terrainGrid).toEqual({ '5': { '5': 'sand' } });
 
 		history.redo();
 		expect(layers().map((layer) => layer.id)).toEqual(['top']);

@@ -16,7 +16,7 @@ describe('new maps', () => {
 		expect(map.tileSize).toBe(32);
 		expect(map.id).not.toBe('a');
 		expect(map.terrainLayers.map((layer) => layer.name)).toEqual(['Details layer', 'Ground layer']);
-		map.terrainLayers[0].terrainGrid['0,0'] = 'grass';
+		map.terrainLayers[0].terrainGrid['0'] = { '0': 'grass' };
 		expect(newMapTemplate.terrainLayers[0].terrainGrid).toEqual({});
 	});
 
