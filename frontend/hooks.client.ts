@@ -5,6 +5,7 @@ import { installSaveSystem } from '$runtime/saves/install';
 import { installProjectSaveFiles } from '$runtime/saves/save-storage';
 import { installEventEditor } from '$event-editor/install';
 import { installMapEditorOnDemand } from '$map-editor/on-demand';
+import LazyMapEditorFrame from '$map-editor/frame/LazyMapEditorFrame.svelte';
 import { installGameCrashHandler } from '$shell/boot/crash-handler';
 import { createHandleError, startErrorReporting } from '$shell/boot/error-reporting';
 import { initClient } from '$shell/boot/init-client';
@@ -42,6 +43,9 @@ installEventEditor();
 
 // The project pages of the workspace.
 setWorkspaceSeams({ projectSettingsPage: ProjectSettingsPage });
+
+// The map routes show the map editor's frame around the game.
+setWorkspaceSeams({ mapEditorFrame: LazyMapEditorFrame });
 
 export const init: ClientInit = () => {
 	const env = publicEnv();

@@ -37,3 +37,6 @@ export interface MapPointerCallbacks {
 }
 
 export const mapPointerCallbacks = writable<MapPointerCallbacks | null>(null);
+
+/** The tileset shown in the tileset picker (null until one is chosen). */
+export const activeTilesetId = writable<string | null>(null);

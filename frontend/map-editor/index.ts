@@ -20,3 +20,5 @@ export { default as GridSettingsForm } from './GridSettingsForm.svelte';
 export * from './painting/grid-functions';
 export { activeTerrainLayer } from './painting/terrain-paint';
 export { default as CollisionVisibilityToggle } from './CollisionVisibilityToggle.svelte';
+export { default as MapEditorFrame } from './frame/MapEditorFrame.svelte';
+export { setMapEditorFrameSeams, mapEditorFrameSeams, type MapEditorFrameSeams } from './frame/frame-seams';

@@ -27,6 +27,8 @@ export interface BuildSettings {
 	/** Address of the maker's support mailbox and community chat. */
 	supportEmail: string;
 	communityUrl: string;
+	/** Address of the maker's help pages ("" when the build has none). */
+	helpUrl: string;
 	/** True outside development builds. */
 	production: boolean;
 }
@@ -39,6 +41,7 @@ export function buildSettings(): BuildSettings {
 		buildType: vars.VITE_BUILD_TYPE || vars.MODE,
 		supportEmail: vars.VITE_SUPPORT_EMAIL ?? '',
 		communityUrl: vars.VITE_COMMUNITY_URL ?? '',
+		helpUrl: vars.VITE_HELP_URL ?? '',
 		production: !vars.DEV
 	};
 }
