@@ -10,6 +10,8 @@ import {
 	pendingUpdate,
 	setAutoUpdatesEnabled,
 	setUpdateQuery,
+	initUpdates,
+	resetUpdatesStarted,
 	autoUpdatePreference,
 	shellUpdateQuery,
 	showUpdateAvailableModal,
@@ -264,5 +266,31 @@ describe("the shell's update query", () => {
 			"update download failed: the package's signature does not match"
 		);
 		expect(stop).toHaveBeenCalledTimes(1);
+	});
+});
+
+describe('initUpdates', () => {
+	afterEach(() => {
+		resetUpdatesStarted();
+		autoUpdatePreference.set(true);
+	});
+
+	it('checks once at start-up in the shell, unless automatic updates were turned off', async () => {
+		const query = vi.fn(async () => null);
+		setUpdateQuery(query);
+		initUpdates(); // a plain browser: no check
+		expect(query).not.toHaveBeenCalled();
+		resetUpdatesStarted();
+		useShell();
+		initUpdates();
+		initUpdates();
+		await vi.waitFor(() => expect(localStorage.getItem('installUpdateOnNextLaunch')).toBe('false'));
+		expect(query).toHaveBeenCalledTimes(1);
+
+		resetUpdatesStarted();
+		localStorage.setItem('autoUpdatesEnabled', 'false');
+		initUpdates();
+		expect(get(autoUpdatePreference)).toBe(false);
+		expect(query).toHaveBeenCalledTimes(1);
 	});
 });

@@ -187,9 +187,26 @@ export function setAutoUpdatesEnabled(value: boolean): void {
 
 let started = false;
 
-/** Start-up hook of the root layout. It only marks the module as started: no check runs by itself. */
+/**
+ * Start-up hook of the root layout. In the desktop shell it honours a stored "autoUpdatesEnabled"
+ * of "false" and, while automatic updates are enabled, runs one check in the background (the
+ * host answers "no update" unless its build asks an update service). Once per page.
+ */
 export function initUpdates(): void {
+	if (started) return;
 	started = true;
+	if (!isDesktopShell()) return;
+	try {
+		if (window.localStorage.getItem(autoUpdatesStorageKey) === 'false') autoUpdatePreference.set(false);
+	} catch (error) {
+		console.warn('[updates] could not read the automatic-update setting:', error);
+	}
+	if (get(autoUpdatePreference)) void checkForUpdates();
+}
+
+/** Lets a test start the module again. */
+export function resetUpdatesStarted(): void {
+	started = false;
 }
 
 export function updatesStarted(): boolean {
