@@ -21,10 +21,21 @@ using nlohmann::literals::operator""_json_pointer;
 
 TEST(SemVer, OrdersVersionsBySemanticVersioningPrecedence) {
   // Each version is lower than the next one.
-  const char* ordered[] = {"0.9.9",         "0.25.0-alpha",  "0.25.0-alpha.1", "0.25.0-alpha.beta",
-                           "0.25.0-beta",   "0.25.0-beta.2", "0.25.0-beta.11",  "0.25.0-rc.1",
-                           "0.25.0",        "0.25.1",        "0.26.0",          "1.0.0",
-                           "2.0.0",         "10.0.0",        "18446744073709551615.0.0"};
+  const char* ordered[] = {"0.9.9",
+                           "0.25.0-alpha",
+                           "0.25.0-alpha.1",
+                           "0.25.0-alpha.beta",
+                           "0.25.0-beta",
+                           "0.25.0-beta.2",
+                           "0.25.0-beta.11",
+                           "0.25.0-rc.1",
+                           "0.25.0",
+                           "0.25.1",
+                           "0.26.0",
+                           "1.0.0",
+                           "2.0.0",
+                           "10.0.0",
+                           "18446744073709551615.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(ordered); ++i) {
     const auto lower = parse_semver(ordered[i]);
     const auto higher = parse_semver(ordered[i + 1]);
@@ -38,9 +49,26 @@ TEST(SemVer, OrdersVersionsBySemanticVersioningPrecedence) {
 }
 
 TEST(SemVer, RefusesTextThatIsNotASemanticVersion) {
-  for (const char* text : {"", "1", "1.2", "1.2.3.4", "v1.2.3", " 1.2.3", "1.2.3 ", "01.2.3", "1.02.3", "1.2.03",
-                           "1.2.3-", "1.2.3-01", "1.2.3-a..b", "1.2.3+", "1.2.3+a..b", "1.2.3-a_b", "-1.2.3",
-                           "1.2.x", "18446744073709551616.0.0", "1.2.3-rc.1+build+2"})
+  for (const char* text : {"",
+                           "1",
+                           "1.2",
+                           "1.2.3.4",
+                           "v1.2.3",
+                           " 1.2.3",
+                           "1.2.3 ",
+                           "01.2.3",
+                           "1.02.3",
+                           "1.2.03",
+                           "1.2.3-",
+                           "1.2.3-01",
+                           "1.2.3-a..b",
+                           "1.2.3+",
+                           "1.2.3+a..b",
+                           "1.2.3-a_b",
+                           "-1.2.3",
+                           "1.2.x",
+                           "18446744073709551616.0.0",
+                           "1.2.3-rc.1+build+2"})
     EXPECT_FALSE(parse_semver(text)) << '"' << text << '"';
 }
 
@@ -111,7 +139,8 @@ TEST_F(MinisignTool, VerifiesOnlySignaturesWhereKeyIdSignatureAndTrustedCommentA
   } cases[] = {
       {"pre-hashed", prehashed, "the package's bytes\n", nullptr},
       {"legacy", legacy, "the package's bytes\n", nullptr},
-      {"CRLF line ends", replace_line(prehashed, 0, line(prehashed, 0) + "\r"), "the package's bytes\n", nullptr},
+      {"CRLF line ends", replace_line(prehashed, 0, line(prehashed, 0) + "\r"), "the package's bytes\n",
+       nullptr},
       {"modified package (pre-hashed)", prehashed, "the package's bytes!\n", "signature does not match"},
       {"modified package (legacy)", legacy, "The package's bytes\n", "signature does not match"},
       {"empty package", prehashed, "", "signature does not match"},
@@ -166,9 +195,10 @@ TEST_F(MinisignTool, TheManifestRefusesEveryMalformedField) {
                      {"notes", "Better maps."},
                      {"published", "2026-12-01T10:00:00Z"},
                      {"packages",
-                      {{platform, {{"url", "https://downloads.example.org/qm-maker-0.26.0.tar.xz"},
-                                   {"signature", signature},
-                                   {"size", 1234}}}}}};
+                      {{platform,
+                        {{"url", "https://downloads.example.org/qm-maker-0.26.0.tar.xz"},
+                         {"signature", signature},
+                         {"size", 1234}}}}}};
   std::string error;
   const auto manifest = parse_update_manifest(good.dump(), platform, error);
   ASSERT_TRUE(manifest) << error;
@@ -208,7 +238,8 @@ TEST_F(MinisignTool, TheManifestRefusesEveryMalformedField) {
       {with(package / "url", 7), "https URL"},
       {with(package / "signature", 7), "`signature` must be a string"},
       {with(package / "signature", "not base64"), "not a base64 minisign signature"},
-      {with(package / "signature", base64_encode("untrusted comment: x\n")), "not a base64 minisign signature"},
+      {with(package / "signature", base64_encode("untrusted comment: x\n")),
+       "not a base64 minisign signature"},
       {with(package / "size", -1), "whole number"},
       {with(package / "size", 1.5), "whole number"},
       {with(package / "size", "1234"), "whole number"},
@@ -225,8 +256,9 @@ TEST_F(MinisignTool, TheManifestRefusesEveryMalformedField) {
 TEST(UpdateCheckUrl, AddsTheCurrentVersionAndPlatformToTheEndpointsQuery) {
   EXPECT_EQ(update_check_url("https://u.example.org/api/qm-maker/updater", "0.25.0", "linux-x86_64"),
             "https://u.example.org/api/qm-maker/updater?current_version=0.25.0&platform=linux-x86_64");
-  EXPECT_EQ(update_check_url("https://u.example.org/api/qm-maker/updater?channel=beta", "0.25.0", "linux-x86_64"),
-            "https://u.example.org/api/qm-maker/updater?channel=beta&current_version=0.25.0&platform=linux-x86_64");
+  EXPECT_EQ(
+      update_check_url("https://u.example.org/api/qm-maker/updater?channel=beta", "0.25.0", "linux-x86_64"),
+      "https://u.example.org/api/qm-maker/updater?channel=beta&current_version=0.25.0&platform=linux-x86_64");
 }
 
 }  // namespace

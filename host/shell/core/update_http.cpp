@@ -35,7 +35,8 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   start(transfer);
   transfer.received += bytes;
   if (transfer.options->max_bytes && transfer.received > transfer.options->max_bytes) {
-    transfer.stop_reason = "the answer is larger than " + std::to_string(transfer.options->max_bytes) + " bytes";
+    transfer.stop_reason =
+        "the answer is larger than " + std::to_string(transfer.options->max_bytes) + " bytes";
     return 0;
   }
   if (transfer.receiver->on_chunk && !transfer.receiver->on_chunk(std::string_view(data, bytes))) {

@@ -68,8 +68,8 @@ std::optional<std::string> unpack(const fs::path& package, const fs::path& targe
     return "cannot open the update package: " + archive_problem(in.get());
   WriteArchive out(archive_write_disk_new(), archive_write_free);
   // No ARCHIVE_EXTRACT_PERM (set-user-id bits and owners are not restored); links are never followed.
-  archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+  archive_write_disk_set_options(
+      out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
   std::uintmax_t total = 0;
   bool has_marker = false;
   archive_entry* entry = nullptr;
@@ -165,7 +165,8 @@ std::optional<std::string> install_update_package(const fs::path& package, const
     if (sibling.path().filename().string().starts_with(prefix)) fs::remove_all(sibling.path(), error);
   std::string pattern = (parent / (prefix + "XXXXXX")).string();
   if (!::mkdtemp(pattern.data()))
-    return "cannot install the update: cannot make a folder beside " + dir.string() + ": " + std::strerror(errno);
+    return "cannot install the update: cannot make a folder beside " + dir.string() + ": " +
+           std::strerror(errno);
   const fs::path staged = pattern;
   fs::permissions(staged, fs::status(dir, error).permissions(), error);
   auto problem = unpack(package, staged);

@@ -127,17 +127,19 @@ Json manifest_answer(const UpdateManifest& manifest, const std::string& current_
 /// Asks the update service; a newer version's manifest, or nothing.
 std::optional<UpdateManifest> ask_service(const UpdaterSettings& settings, const UpdaterOptions& options) {
   const auto current = parse_semver(options.current_version);
-  if (!current) throw CommandError("the running version is not a semantic version: " + options.current_version);
+  if (!current)
+    throw CommandError("the running version is not a semantic version: " + options.current_version);
   HttpOptions http;
   http.ca_file = options.ca_file;
   http.max_bytes = kMaxUpdateManifestBytes;
   http.total_timeout_seconds = 60;
   std::string body;
-  const auto result = http_get(update_check_url(settings.endpoint, options.current_version, update_platform()),
-                               http, {nullptr, [&](std::string_view chunk) {
-                                        body.append(chunk);
-                                        return true;
-                                      }});
+  const auto result =
+      http_get(update_check_url(settings.endpoint, options.current_version, update_platform()), http,
+               {nullptr, [&](std::string_view chunk) {
+                  body.append(chunk);
+                  return true;
+                }});
   if (!result.error.empty()) throw CommandError("update check failed: " + result.error);
   if (result.status == 204) return std::nullopt;
   if (result.status != 200)
@@ -169,23 +171,23 @@ fs::path download_package(const UpdateManifest& manifest, const UpdaterSettings&
     http.max_bytes = manifest.size.value_or(kMaxUpdatePackageBytes);
     long status = 0;
     std::uint64_t received = 0;
-    const auto result = http_get(
-        manifest.url, http,
-        {[&](long answered, std::optional<std::uint64_t> length) {
-           status = answered;
-           if (status != 200) return;
-           Json data = Json::object();
-           if (length) data["contentLength"] = *length;
-           report({{"event", "Started"}, {"data", data}});
-         },
-         [&](std::string_view chunk) {
-           if (status != 200) return false;
-           out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-           if (!out) return false;
-           received += chunk.size();
-           report({{"event", "Progress"}, {"data", {{"chunkLength", chunk.size()}}}});
-           return true;
-         }});
+    const auto result =
+        http_get(manifest.url, http,
+                 {[&](long answered, std::optional<std::uint64_t> length) {
+                    status = answered;
+                    if (status != 200) return;
+                    Json data = Json::object();
+                    if (length) data["contentLength"] = *length;
+                    report({{"event", "Started"}, {"data", data}});
+                  },
+                  [&](std::string_view chunk) {
+                    if (status != 200) return false;
+                    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+                    if (!out) return false;
+                    received += chunk.size();
+                    report({{"event", "Progress"}, {"data", {{"chunkLength", chunk.size()}}}});
+                    return true;
+                  }});
     out.close();
     if (!result.error.empty() && status == 200 && !out)
       problem = "cannot write " + file.string();
@@ -225,7 +227,8 @@ UpdaterPlugin::~UpdaterPlugin() {
 
 bool UpdaterPlugin::handle(App& app, Invoke& call) {
   const auto command = command_of(call);
-  if (command != "check" && command != "download" && command != "install" && command != "download_and_install")
+  if (command != "check" && command != "download" && command != "install" &&
+      command != "download_and_install")
     return false;
   if (command == "check") {
     if (!options_.requests_enabled) {
@@ -277,25 +280,26 @@ bool UpdaterPlugin::handle(App& app, Invoke& call) {
     else
       emit();
   };
-  app.run_blocking(call, [settings = settings_, options = options_, state = state_, manifest = std::move(*manifest),
-                          downloaded, fetch, install, report]() mutable -> Json {
-    const BusyGuard busy(state);
-    if (fetch) {
-      remove_download(downloaded);
-      downloaded = download_package(manifest, settings, options, report);
-      const std::lock_guard lock(state->mutex);
-      state->downloaded = downloaded;
-    }
-    if (install) {
-      const auto problem = install_update_package(downloaded, options.install_dir);
-      remove_download(downloaded);
-      const std::lock_guard lock(state->mutex);
-      state->downloaded.clear();
-      if (problem) throw CommandError(*problem);
-      state->found.reset();
-    }
-    return nullptr;
-  });
+  app.run_blocking(call,
+                   [settings = settings_, options = options_, state = state_, manifest = std::move(*manifest),
+                    downloaded, fetch, install, report]() mutable -> Json {
+                     const BusyGuard busy(state);
+                     if (fetch) {
+                       remove_download(downloaded);
+                       downloaded = download_package(manifest, settings, options, report);
+                       const std::lock_guard lock(state->mutex);
+                       state->downloaded = downloaded;
+                     }
+                     if (install) {
+                       const auto problem = install_update_package(downloaded, options.install_dir);
+                       remove_download(downloaded);
+                       const std::lock_guard lock(state->mutex);
+                       state->downloaded.clear();
+                       if (problem) throw CommandError(*problem);
+                       state->found.reset();
+                     }
+                     return nullptr;
+                   });
   return true;
 }
 

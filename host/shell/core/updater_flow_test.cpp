@@ -2,8 +2,8 @@
 // events, signature verification and install into a temporary installation folder.
 #include <archive.h>
 #include <archive_entry.h>
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,7 +68,7 @@ std::string tree_of(const fs::path& dir) {
   std::vector<std::string> lines;
   for (const auto& item : fs::recursive_directory_iterator(dir)) {
     const auto name = item.path().lexically_relative(dir).string();
-    lines.push_back(item.is_symlink()      ? name + " -> " + fs::read_symlink(item.path()).string()
+    lines.push_back(item.is_symlink()        ? name + " -> " + fs::read_symlink(item.path()).string()
                     : item.is_regular_file() ? name + " = " + slurp(item.path())
                                              : name + "/");
   }
@@ -79,11 +79,8 @@ std::string tree_of(const fs::path& dir) {
 }
 
 const std::vector<Entry> kNewTree = {
-    {std::string(kInstallTreeMarker), ""},
-    {"qm-maker", "program 0.26.0"},
-    {"lib", "", AE_IFDIR},
-    {"lib/libqm.so", "library 0.26.0"},
-    {"lib/current", "libqm.so", AE_IFLNK},
+    {std::string(kInstallTreeMarker), ""}, {"qm-maker", "program 0.26.0"},        {"lib", "", AE_IFDIR},
+    {"lib/libqm.so", "library 0.26.0"},    {"lib/current", "libqm.so", AE_IFLNK},
 };
 
 class UpdaterFlow : public ::testing::Test {
@@ -100,7 +97,8 @@ class UpdaterFlow : public ::testing::Test {
     spit(install() / "share/old-only.txt", "gone after the update");
     installed_before_ = tree_of(install());
     // A certificate for 127.0.0.1 that only this test trusts, and the signing key.
-    run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj /CN=127.0.0.1"
+    run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj "
+        "/CN=127.0.0.1"
         " -addext subjectAltName=IP:127.0.0.1 -keyout " +
         (service() / "key.pem").string() + " -out " + (service() / "cert.pem").string() + " 2>/dev/null");
     run("minisign -G -W -f -p " + path("update.pub") + " -s " + path("update.sec") + " >/dev/null");
@@ -143,8 +141,8 @@ class UpdaterFlow : public ::testing::Test {
                const fs::path& signed_file = {}) {
     fs::copy_file(package, service() / "files/package.tar.xz", fs::copy_options::overwrite_existing);
     const fs::path to_sign = signed_file.empty() ? package : signed_file;
-    run("minisign -S -s " + path("update.sec") + " -m " + to_sign.string() + " -x " + path("package.minisig") +
-        " -t 'qm-maker " + version + "' >/dev/null");
+    run("minisign -S -s " + path("update.sec") + " -m " + to_sign.string() + " -x " +
+        path("package.minisig") + " -t 'qm-maker " + version + "' >/dev/null");
     const Json manifest = {{"version", version},
                            {"notes", "Notes of " + version},
                            {"packages",
@@ -160,8 +158,8 @@ class UpdaterFlow : public ::testing::Test {
     context.config.identifier = "com.qm-maker.app";
     context.permission_grant = context::build_permission_grant();
     const std::string pub = slurp(path("update.pub"));
-    context.config.plugins = {{"updater",
-                               {{"endpoints", {base() + "/api/qm-maker/updater"}}, {"pubkey", base64_encode(pub)}}}};
+    context.config.plugins = {
+        {"updater", {{"endpoints", {base() + "/api/qm-maker/updater"}}, {"pubkey", base64_encode(pub)}}}};
     UpdaterOptions options;
     options.requests_enabled = requests_enabled;
     options.install_dir = install();
@@ -189,12 +187,13 @@ class UpdaterFlow : public ::testing::Test {
   /// The installation is as it was, and nothing was left beside it or in the downloads.
   void expect_nothing_changed() {
     EXPECT_EQ(tree_of(install()), installed_before_);
-    EXPECT_EQ(tree_of(install().parent_path()), "qm-maker/\n" + [&] {
-      std::string text;
-      std::istringstream lines(installed_before_);
-      for (std::string line; std::getline(lines, line);) text += "qm-maker/" + line + "\n";
-      return text;
-    }());
+    EXPECT_EQ(
+        tree_of(install().parent_path()), "qm-maker/\n" + [&] {
+          std::string text;
+          std::istringstream lines(installed_before_);
+          for (std::string line; std::getline(lines, line);) text += "qm-maker/" + line + "\n";
+          return text;
+        }());
     EXPECT_TRUE(fs::is_empty(root_ / "downloads"));
   }
 
@@ -212,7 +211,8 @@ TEST_F(UpdaterFlow, ChecksDownloadsWithProgressVerifiesAndInstallsANewerVersion)
   make_app();
   EXPECT_EQ(call("check"),
             R"(ok {"currentVersion":"0.25.0","notes":"Notes of 0.26.0","published":"","version":"0.26.0"})");
-  EXPECT_NE(slurp(service() / "requests.log").find("current_version=0.25.0&platform=" + std::string(update_platform())),
+  EXPECT_NE(slurp(service() / "requests.log")
+                .find("current_version=0.25.0&platform=" + std::string(update_platform())),
             std::string::npos);
 
   EXPECT_EQ(call("download_and_install"), "ok null");
@@ -233,7 +233,8 @@ TEST_F(UpdaterFlow, ChecksDownloadsWithProgressVerifiesAndInstallsANewerVersion)
                                     "qm-maker = program 0.26.0\n");
   EXPECT_EQ(fs::status(install() / "qm-maker").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
   std::vector<std::string> beside;
-  for (const auto& item : fs::directory_iterator(install().parent_path())) beside.push_back(item.path().filename());
+  for (const auto& item : fs::directory_iterator(install().parent_path()))
+    beside.push_back(item.path().filename());
   EXPECT_EQ(beside, std::vector<std::string>{"qm-maker"});
   EXPECT_TRUE(fs::is_empty(root_ / "downloads"));
   // The update is used up: installing again needs a new check.
@@ -316,8 +317,10 @@ TEST_F(UpdaterFlow, RefusesPackagesThatAreNotASafeInstallTree) {
       {{{"qm-maker", "program"}}, "is not an install tree"},
       {{{std::string(kInstallTreeMarker), ""}, {"../escaped", "x"}}, "path outside its tree"},
       {{{std::string(kInstallTreeMarker), ""}, {"/tmp/absolute", "x"}}, "path outside its tree"},
-      {{{std::string(kInstallTreeMarker), ""}, {"lib/up", "../../..", AE_IFLNK}}, "link that leaves its tree"},
-      {{{std::string(kInstallTreeMarker), ""}, {"passwd", "/etc/passwd", AE_IFLNK}}, "link that leaves its tree"},
+      {{{std::string(kInstallTreeMarker), ""}, {"lib/up", "../../..", AE_IFLNK}},
+       "link that leaves its tree"},
+      {{{std::string(kInstallTreeMarker), ""}, {"passwd", "/etc/passwd", AE_IFLNK}},
+       "link that leaves its tree"},
       {{{std::string(kInstallTreeMarker), ""}, {"fifo", "", AE_IFIFO}}, "not a file or folder"},
   };
   for (const auto& [entries, expected] : cases) {
