@@ -5,7 +5,7 @@ BUILD_DIR := build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS := $(shell nproc)
 
-.PHONY: all setup build host frontend run test format format-check clean
+.PHONY: all setup build host frontend run test format format-check clean grant
 
 all: build
 
@@ -27,8 +27,13 @@ run: build
 test: build
 	npx svelte-kit sync
 	npx svelte-check --tsconfig ./tsconfig.json --fail-on-warnings
+	npx eslint --max-warnings 0 .
 	npx prettier --check --no-error-on-unmatched-pattern frontend host/e2e bench player scripts "*.{js,ts,json}" > /dev/null
 	scripts/test-all.sh
+
+# The host's permission grant as JSON for the front end's fake shell (a host test checks it).
+grant: host
+	$(BUILD_DIR)/host/context/qm-export-grant > frontend/shell/shell-grant.json
 
 format:
 	npx prettier --write --no-error-on-unmatched-pattern frontend host/e2e bench player scripts "*.{js,ts,json}"

@@ -11,7 +11,7 @@ export default defineConfig({
 	},
 	test: {
 		environment: 'happy-dom',
-		include: ['frontend/**/*.test.ts'],
+		include: ['frontend/**/*.test.ts', 'scripts/**/*.test.ts'],
 		exclude: ['frontend/e2e/**', 'node_modules/**'],
 		// A first import of the game framework takes several seconds on a busy machine.
 		testTimeout: 20_000

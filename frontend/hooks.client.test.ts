@@ -9,6 +9,8 @@ afterEach(() => {
 	document.body.innerHTML = '';
 });
 
+// Loading the whole boot module (error reporting, analytics, the map editor's seams) takes
+// seconds on a busy machine: the test has 30 s.
 it('hands every game the editor starts to the crash handler', async () => {
 	await import('./hooks.client');
 	const { gameSeams } = await import('$runtime/game-seams');
@@ -23,4 +25,16 @@ it('hands every game the editor starts to the crash handler', async () => {
 	window.dispatchEvent(rejection);
 	expect(dialog.open).toBe(true);
 	destroy();
-});
+	// The first import compiles the whole client entry, slow on a busy machine.
+}, 30_000);
+
+it('plugs saving and loading into every game', async () => {
+	await import('./hooks.client');
+	const { sceneSeams } = await import('$runtime/scene-seams');
+	const { gameSeams } = await import('$runtime/game-seams');
+	const { hasActionExecute } = await import('$runtime/actions/execute-seams');
+	const saves = await import('$runtime/saves');
+	expect(sceneSeams.snapshots.restoreMapFromSnapshot).toBe(saves.restoreMapFromSnapshot);
+	expect(gameSeams.session.hasPendingSaveRecord).toBe(saves.hasPendingSaveRecord);
+	expect(['saveGameAction', 'loadGameAction'].map(hasActionExecute)).toEqual([true, true]);
+}, 30_000);

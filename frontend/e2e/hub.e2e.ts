@@ -11,13 +11,15 @@ import { startSession, type E2eSession } from './browser';
 let session: E2eSession;
 let news: { status: number; body: unknown } = { status: 200, body: { entries: [] } };
 let newsRequests = 0;
+/** The public values `_app/env.js` gives the page; the site address points at the stand-in. */
+let pageEnv: () => Record<string, string> = () => ({ PUBLIC_SITE_URL: session.baseUrl + '/site' });
 const shots = process.env.QM_SCREENSHOTS;
 
 async function handle(req: IncomingMessage, res: ServerResponse): Promise<boolean> {
 	const url = new URL(req.url ?? '/', 'http://127.0.0.1');
 	if (url.pathname === '/_app/env.js') {
 		res.writeHead(200, { 'content-type': 'text/javascript' });
-		res.end('export const env=' + JSON.stringify({ PUBLIC_SITE_URL: session.baseUrl + '/site' }));
+		res.end('export const env=' + JSON.stringify(pageEnv()));
 		return true;
 	}
 	if (url.pathname === '/site/news-entries') {
@@ -36,6 +38,7 @@ afterAll(async () => {
 	await session?.close();
 });
 beforeEach(() => {
+	pageEnv = () => ({ PUBLIC_SITE_URL: session.baseUrl + '/site' });
 	news = { status: 200, body: { entries: [] } };
 	newsRequests = 0;
 });
@@ -59,8 +62,9 @@ const bridgeScript = () => {
 	});
 };
 
-async function openHub(script: () => void = pickerScript) {
+async function openHub(script: () => void = pickerScript, viewport?: { width: number; height: number }) {
 	const opened = await session.newPage();
+	if (viewport) await opened.page.setViewportSize(viewport);
 	await opened.page.addInitScript(script);
 	await opened.page.goto(session.baseUrl + '/editor');
 	await opened.page.getByTestId('editor-home').waitFor();
@@ -140,6 +144,9 @@ describe('project hub on the browser back-end', () => {
 		if (shots) await page.screenshot({ path: `${shots}/hub-new-project.png` });
 		await dialog.getByRole('button', { name: 'Create Project' }).click();
 		await page.waitForURL(/\/editor\/qm_[0-9a-f]{8}_my-story\/maps$/);
+		const folder = decodeURIComponent(new URL(page.url()).pathname.split('/')[2]);
+		const written = JSON.parse((await readRootFile(page, `${folder}/story.json`))!);
+		expect(written.storyName).toBe('My Story');
 
 		await page.goto(session.baseUrl + '/editor');
 		await page.getByText('My Story', { exact: true }).waitFor();
@@ -175,6 +182,130 @@ describe('project hub on the browser back-end', () => {
 		await modal.waitFor({ state: 'hidden' });
 		expect(new URL(page.url()).pathname).toBe('/editor');
 		await context.close();
+	});
+
+	it('keeps a 99-character name on one cut line with the whole name as its tip, at the smallest window', async () => {
+		const { page, context } = await openHub(pickerScript, { width: 1024, height: 611 });
+		await page.getByRole('button', { name: 'Projects folder: /Not set' }).click();
+		await page.getByTestId('project-card').waitFor();
+		const name = 'A very long story name '.repeat(5).slice(0, 99);
+		await writeRootFile(
+			page,
+			'qm_0000abcd_long/story.json',
+			JSON.stringify({ storyName: name, metadata: { lastUpdated: Date.now() } })
+		);
+		await page.reload();
+		const title = page.getByTestId('project-title').first();
+		await title.getByText(name).waitFor();
+		expect(await title.getAttribute('title')).toBe(name);
+		if (shots) await page.screenshot({ path: `${shots}/hub-long-name.png` });
+
+		const inside = async (locator: ReturnType<Page['locator']>) => {
+			const box = (await locator.boundingBox())!;
+			return box.x >= 0 && box.x + box.width <= 1024 && box.y + box.height <= 611;
+		};
+		expect(await inside(page.getByRole('button', { name: '+ New project' }))).toBe(true);
+		for (const edit of await page.getByTestId('project-card').getByText('Edit').all())
+			expect(await inside(edit)).toBe(true);
+		// One line, cut: no horizontal scroll anywhere on the page.
+		expect(
+			await page.evaluate(() =>
+				Array.from(document.querySelectorAll('*')).some(
+					(node) =>
+						node.scrollWidth > node.clientWidth + 1 &&
+						getComputedStyle(node).overflowX !== 'hidden' &&
+						getComputedStyle(node).overflowX !== 'clip' &&
+						node.clientWidth > 0
+				)
+			)
+		).toBe(false);
+		const line = await title.evaluate((node) => ({
+			height: node.clientHeight,
+			cut: node.scrollWidth > node.clientWidth
+		}));
+		expect(line.cut).toBe(true);
+		expect(line.height).toBeLessThan(30);
+		await context.close();
+	});
+
+	it('lists projects beside a story.json that is damaged or starts with a byte-order mark', async () => {
+		const { page, context } = await openHub();
+		await page.getByRole('button', { name: 'Projects folder: /Not set' }).click();
+		await page.getByTestId('project-card').waitFor();
+		const now = Date.now();
+		await writeRootFile(
+			page,
+			'qm_00000001_bom/story.json',
+			'\uFEFF' + JSON.stringify({ storyName: 'With mark', metadata: { lastUpdated: now } })
+		);
+		await writeRootFile(
+			page,
+			'qm_00000002_far/story.json',
+			'{"storyName":"Far future","metadata":{"lastUpdated":1e300}}'
+		);
+		await writeRootFile(
+			page,
+			'qm_00000003_num/story.json',
+			JSON.stringify({ storyName: 7, metadata: { lastUpdated: now } })
+		);
+		await writeRootFile(
+			page,
+			'qm_00000004_same/story.json',
+			JSON.stringify({ storyName: 'Same time', metadata: { lastUpdated: now } })
+		);
+		await page.reload();
+		await page.getByText('With mark').waitFor();
+		expect(await page.getByTestId('project-title').allTextContents()).toEqual([
+			'7',
+			'Same time',
+			'With mark',
+			'Dead Friend',
+			'Far future'
+		]);
+		await context.close();
+	});
+
+	it('shows a failed creation inside the dialog, which keeps the typed name', async () => {
+		const { page, context } = await openHub();
+		await page.getByRole('button', { name: 'Projects folder: /Not set' }).click();
+		await page.getByTestId('project-card').waitFor();
+		await page.evaluate(() => {
+			FileSystemDirectoryHandle.prototype.getDirectoryHandle = async () => {
+				throw new DOMException('The disk is full', 'QuotaExceededError');
+			};
+		});
+		await page.getByRole('button', { name: '+ New project' }).click();
+		const dialog = page.getByRole('dialog', { name: 'New project' });
+		await dialog.getByPlaceholder('Project name').fill('Doomed');
+		await dialog.getByRole('button', { name: 'Create Project' }).click();
+		const message = dialog.getByTestId('new-project-error');
+		await message.getByText('Failed to create project. Please try again.').waitFor();
+		// Seen, not behind the modal: the element at its centre is the message itself.
+		expect(
+			await message.evaluate((node) => {
+				const box = node.getBoundingClientRect();
+				return node.contains(document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2));
+			})
+		).toBe(true);
+		expect(await dialog.getByPlaceholder('Project name').inputValue()).toBe('Doomed');
+		expect(await dialog.getByRole('button', { name: 'Create Project' }).isEnabled()).toBe(true);
+		expect(new URL(page.url()).pathname).toBe('/editor');
+		if (shots) await page.screenshot({ path: `${shots}/hub-create-failed.png` });
+		await context.close();
+	});
+
+	it('offers only the folder buttons that work: choosing in a browser, opening on the desktop', async () => {
+		const browser = await openHub();
+		await browser.page.getByRole('button', { name: 'Projects folder: /Not set' }).waitFor();
+		expect(await browser.page.getByRole('button', { name: 'Open projects folder' }).count()).toBe(0);
+		await browser.context.close();
+
+		const desktop = await openHub(bridgeScript);
+		await desktop.page.getByRole('button', { name: 'Open projects folder' }).waitFor();
+		expect(
+			await desktop.page.getByRole('button', { name: /Projects folder|Choose projects folder/ }).count()
+		).toBe(0);
+		await desktop.context.close();
 	});
 
 	it('warns and disables creating where the File System Access API is missing', async () => {
@@ -240,6 +371,21 @@ describe('news feed (local stand-in)', () => {
 		expect(hrefs).toEqual([session.baseUrl + '/site/blog/release/', null, null]);
 		expect(newsRequests).toBe(1);
 		if (shots) await page.screenshot({ path: `${shots}/hub-news.png` });
+		await context.close();
+	});
+
+	it('leaves out the news card and every link that has no configured address', async () => {
+		pageEnv = () => ({});
+		const { page, context } = await openHub();
+		await page.getByText('Get started by creating your first project!').waitFor();
+		expect(await page.getByTestId('news-feed').count()).toBe(0);
+		expect(await page.getByText('Unable to load news.').count()).toBe(0);
+		const hrefs = await page
+			.locator('a')
+			.evaluateAll((links) => links.map((link) => link.getAttribute('href')));
+		expect(hrefs.filter((href) => !href || href === 'mailto:' || href === '#')).toEqual([]);
+		expect(await page.getByTestId('resources-card').textContent()).not.toMatch(/Help Docs|Bug report/);
+		expect(newsRequests).toBe(0);
 		await context.close();
 	});
 

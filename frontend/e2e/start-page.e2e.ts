@@ -54,9 +54,9 @@ describe('routes of the built editor', () => {
 		await page.goto(session.baseUrl + '/no/such/page');
 		await page.getByRole('heading', { name: 'Sorry! There was an error' }).waitFor();
 		await page.screenshot({ path: '/tmp/qm-error-page.png' });
-		// The desktop shell refuses navigations away from the app and opens only new-tab links.
-		for (const name of ['support', 'Discord'])
-			expect(await page.getByRole('link', { name }).getAttribute('target')).toBe('_blank');
+		// This build configures no support address or community chat: no dead links are offered.
+		expect(await page.getByTestId('error-contact').count()).toBe(0);
+		expect(await page.locator('a').count()).toBe(0);
 
 		await page.evaluate(() => ((window as unknown as { marker: boolean }).marker = true));
 		await page.getByRole('button', { name: 'Refresh page' }).click();
@@ -66,6 +66,40 @@ describe('routes of the built editor', () => {
 		await page.getByRole('button', { name: 'Go back home' }).click();
 		await expect.poll(() => path(page)).toBe('/editor');
 		await context.close();
+	});
+});
+
+describe('fonts', () => {
+	it('draws text in the bundled interface font, and icons at their own width even before the icon font', async () => {
+		const { page, context } = await session.newPage();
+		await page.goto(session.baseUrl + '/editor');
+		await page.getByTestId('editor-home').waitFor();
+		const text = await page.evaluate(async () => {
+			await document.fonts.ready;
+			const heading = document.querySelector('h1')!;
+			return {
+				family: getComputedStyle(heading).fontFamily,
+				loaded: Array.from(document.fonts).some((f) => f.family.includes('Inter') && f.status === 'loaded')
+			};
+		});
+		expect(text).toEqual({ family: expect.stringMatching(/^"?Inter Variable"?,/), loaded: true });
+		await context.close();
+
+		// Without the icon font, an icon keeps its square and never takes its name's width.
+		const blocked = await session.newPage();
+		await blocked.page.route('**/*material-symbols*', (route) => route.abort());
+		await blocked.page.goto(session.baseUrl + '/editor');
+		await blocked.page.getByTestId('resources-card').waitFor();
+		const widths = await blocked.page.evaluate(() =>
+			Array.from(document.querySelectorAll('.material-symbols-outlined'), (icon) => {
+				const box = icon.getBoundingClientRect();
+				// Never wider than one em: a ligature's name would be several em wide.
+				return [icon.textContent, box.width <= parseFloat(getComputedStyle(icon).fontSize) + 0.5];
+			})
+		);
+		expect(widths.length).toBeGreaterThan(0);
+		expect(widths.filter(([, fits]) => !fits)).toEqual([]);
+		await blocked.context.close();
 	});
 });
 
@@ -95,6 +129,19 @@ describe('theme', () => {
 		expect(await page.getByTestId('theme-toggle').isVisible()).toBe(false);
 		await expect.poll(() => rootTheme(page)).toBe('dark');
 		await page.screenshot({ path: '/tmp/qm-error-dark.png' });
+
+		// The saved dark theme paints the very first frame: with the page's scripts held back,
+		// the document's own boot script and style already give the dark background.
+		await page.route('**/_app/immutable/**', (route) => route.abort());
+		await page.goto(session.baseUrl + '/editor');
+		expect(
+			await page.evaluate(() => ({
+				theme: document.documentElement.dataset.theme,
+				background: getComputedStyle(document.documentElement).backgroundColor
+			}))
+		).toEqual({ theme: 'qm-dark-theme', background: 'rgb(13, 13, 13)' });
+		await page.unroute('**/_app/immutable/**');
+		errors.length = 0;
 
 		await page.goto(session.baseUrl + '/editor');
 		await page.getByRole('radio', { name: 'Light' }).check();

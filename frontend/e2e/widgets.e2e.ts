@@ -120,4 +120,54 @@ describe('common widgets', () => {
 		await item.waitFor({ state: 'detached' });
 		await context.close();
 	});
+
+	it('a caption clicks through to its own control only, and names a radio group without choosing', async () => {
+		const { page, context } = await openGallery();
+		expect(await page.locator('label label, label input + label').count()).toBe(0);
+		await page.getByText('First size', { exact: true }).click();
+		await page.getByText('Second size', { exact: true }).click();
+		expect(await page.getByTestId('sizes').textContent()).toBe('small / small');
+		expect(await page.getByRole('radiogroup', { name: 'First size' }).count()).toBe(1);
+
+		await page.getByText('Name', { exact: true }).click();
+		expect(await page.evaluate(() => (document.activeElement as HTMLInputElement).value)).toBe('Hello');
+		await page.getByText('Enabled', { exact: true }).click();
+		expect(await page.getByRole('checkbox', { name: 'Enabled' }).isChecked()).toBe(true);
+		expect(await page.getByRole('spinbutton', { name: 'Count' }).inputValue()).toBe('3');
+		expect(await page.getByRole('button', { name: 'Settings' }).getAttribute('id')).toBe('gallery-settings');
+		await context.close();
+	});
+
+	it('a popover inside a modal dialog is seen and clicked, and Escape closes only the popover', async () => {
+		const { page, context } = await openGallery();
+		await page.getByRole('button', { name: 'Open dialog' }).click();
+		const dialog = page.getByTestId('gallery-dialog');
+		const trigger = dialog.getByRole('button', { name: 'Dialog menu' });
+		expect(await trigger.getAttribute('aria-expanded')).toBe('false');
+		await trigger.click();
+		const item = page.getByRole('button', { name: 'Pick in dialog' });
+		await item.waitFor();
+		expect(await trigger.getAttribute('aria-expanded')).toBe('true');
+		const controls = await trigger.getAttribute('aria-controls');
+		expect(await page.locator(`[id="${controls}"]`).getByText('Pick in dialog').count()).toBe(1);
+		// Seen: the element at the item's centre is the item, not the modal above it.
+		expect(
+			await item.evaluate((node) => {
+				const box = node.getBoundingClientRect();
+				return node.contains(document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2));
+			})
+		).toBe(true);
+		await page.screenshot({ path: '/tmp/qm-popover-dialog.png' });
+		await item.click();
+		await expect.poll(() => page.getByTestId('dialog-picks').textContent()).toBe('1');
+
+		await trigger.click();
+		await item.waitFor();
+		await page.keyboard.press('Escape');
+		await item.waitFor({ state: 'detached' });
+		expect(await dialog.evaluate((node) => (node as HTMLDialogElement).open)).toBe(true);
+		expect(await trigger.evaluate((node) => node === document.activeElement)).toBe(true);
+		expect(await trigger.getAttribute('aria-expanded')).toBe('false');
+		await context.close();
+	});
 });

@@ -5,9 +5,12 @@
  *
  * The runtime never imports the editor: the storage facade, the hub, the asset registry, the boot
  * code and the save system plug in here with `installGameSeams`. Each default does nothing, so a
- * game also runs without them (in the standalone player, and in tests).
+ * game also runs without them (in the standalone player, and in tests), except the two that drop
+ * the runtime's own dialogue and choices.
  */
 import type { Story } from '$model';
+import { cancelChoices } from './dialogue/choices';
+import { cancelDialogue } from './dialogue/playback';
 
 export interface ProjectAssetsSeam {
 	/** The open project's folder name, or null when none is open. */
@@ -60,8 +63,8 @@ export const defaultGameSeams: Readonly<GameSeams> = Object.freeze({
 	},
 	session: {
 		installGameCrashHandler: nothing,
-		cancelDialogue: nothing,
-		cancelChoices: nothing,
+		cancelDialogue,
+		cancelChoices,
 		clearInGameImageList: nothing,
 		hasPendingSaveRecord: () => false
 	}
@@ -90,4 +93,31 @@ export function registerFolderAssetUrlSource(folder: string, source: FolderAsset
 
 export function folderAssetUrlSource(folder: string): FolderAssetUrlSource | undefined {
 	return folderSources.get(folder);
+}
+
+/** Work that must be done before a game is built (loading a collaborator's code, say). */
+export type GameStartPreparation = () => void | Promise<void>;
+
+const preparations = new Set<GameStartPreparation>();
+
+/**
+ * Runs `prepare` before every game start (the editor loads the map editor this way, so pages that
+ * never start a game never load it); the result removes it again.
+ */
+export function addGameStartPreparation(prepare: GameStartPreparation): () => void {
+	preparations.add(prepare);
+	return () => {
+		preparations.delete(prepare);
+	};
+}
+
+/** Runs every preparation; one that fails is logged and the game starts without it. */
+export async function runGameStartPreparations(): Promise<void> {
+	for (const prepare of [...preparations]) {
+		try {
+			await prepare();
+		} catch (error) {
+			console.error('[runtime] A game start preparation failed', error);
+		}
+	}
 }

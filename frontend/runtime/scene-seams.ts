@@ -39,8 +39,10 @@ export type PlayerActor = ActorObject & {
 	enterEditor(): void;
 	/** Takes play control: movement input on (play modes). */
 	exitEditor(): void;
-	/** Movement input off (the game preview shows the player standing). */
+	/** Movement input off (the game preview shows the player standing; dialogue and choices). */
 	disablePlayerMovement(): void;
+	/** Movement input on again. */
+	enablePlayerMovement(): void;
 	/** Ends the player's input subscriptions and handlers. */
 	removeListeners(): void;
 };
@@ -190,6 +192,7 @@ const defaults: SceneSeams = {
 				enterEditor: nothing,
 				exitEditor: nothing,
 				disablePlayerMovement: nothing,
+				enablePlayerMovement: nothing,
 				removeListeners: nothing
 			}),
 		createNpc: (scene, x, y, inGameCharacterId) =>

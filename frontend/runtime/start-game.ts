@@ -18,7 +18,8 @@ import {
 import { currentPath, getAppMode, standaloneFlag } from './app-mode';
 import { appState } from './app-state.svelte';
 import { assetUrlMap, buildAssetUrlMap } from './asset-urls';
-import { gameSeams } from './game-seams';
+import { installDialogueActions } from './dialogue/dialogue-actions';
+import { gameSeams, runGameStartPreparations } from './game-seams';
 import { bumpStoryRestartListener } from './game-stores';
 import { LoadingScene, loadingSceneKey } from './loading-scene';
 import { MusicManager } from './music-manager';
@@ -76,6 +77,7 @@ export function startGame(story: Story, options: StartGameOptions = {}): Promise
 }
 
 async function runStartGame(story: Story, { initialMapId }: StartGameOptions): Promise<void> {
+	installDialogueActions();
 	const session = gameSeams.session;
 	session.cancelDialogue();
 	session.cancelChoices();
@@ -90,6 +92,7 @@ async function runStartGame(story: Story, { initialMapId }: StartGameOptions): P
 		old.destroy(true);
 	}
 	await nextAnimationFrame();
+	await runGameStartPreparations();
 
 	if (initialMapId && mapExists(initialMapId)) activeMap.setStartScene(initialMapId);
 	appState.loading = true;

@@ -23,6 +23,9 @@ import {
 	type FetchLike
 } from './shell-api';
 import { shellBridgeGlobal, type ShellBridge } from './shell-bridge';
+// The host's permission grant, exported from its source by `qm-export-grant` (a host test keeps
+// this copy current): the fake refuses every command and path the real grant refuses.
+import hostGrant from './shell-grant.json';
 
 const posix = nodePath.posix;
 
@@ -89,6 +92,52 @@ export function protectedRefusalText(what: 'remove' | 'move' | 'replace', path: 
 }
 
 const appCommands = new Set(['take_pending_qmpack_paths']);
+
+interface GrantScope {
+	allow: string[];
+	deny: string[];
+}
+interface GrantEntry {
+	windows: string[];
+	origin: string;
+	scope?: GrantScope;
+}
+const grant = hostGrant as {
+	allowed: Record<string, GrantEntry[]>;
+	denied: Record<string, GrantEntry[]>;
+	globalScopes: Record<string, GrantScope>;
+};
+
+/** The page's window: the only one the fake stands in for. */
+const windowLabel = 'main';
+
+/** Whether the host's grant lets the main window's local page call the command. */
+export function isGrantedCommand(command: string): boolean {
+	const admits = (entries: GrantEntry[] | undefined) =>
+		(entries ?? []).some((entry) => entry.origin === 'local' && entry.windows.includes(windowLabel));
+	return admits(grant.allowed[command]) && !admits(grant.denied[command]);
+}
+
+/** The grant's scope of a command (its own, or its plug-in's), if it has one. */
+function grantScope(command: string): GrantScope | undefined {
+	const own = grant.allowed[command]?.find((entry) => entry.scope)?.scope;
+	const plugin = /^plugin:([^|]+)\|/.exec(command)?.[1];
+	return own ?? (plugin ? grant.globalScopes[plugin] : undefined);
+}
+
+/** Whether a resolved path lies in a scope, its "$HOME" and "$APPLOCALDATA" given. */
+function inGrantScope(path: string, scope: GrantScope, folders: Record<string, string>): boolean {
+	const matches = (pattern: string) => {
+		const variable = /^\$[A-Z]+/.exec(pattern)?.[0];
+		const base = variable ? folders[variable] : undefined;
+		if (base === undefined) return false;
+		const rest = pattern.slice(variable!.length);
+		if (rest === '') return path === base;
+		if (rest === '/**') return path !== base && isWithin(path, base);
+		return path === base + rest;
+	};
+	return scope.allow.some(matches) && !scope.deny.some(matches);
+}
 
 /** The plug-in commands this shell provides; other granted ones are "not provided". */
 const providedCommands = new Set([
@@ -200,11 +249,19 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 	const listeners = new Map<string, Map<number, (payload: unknown) => void>>();
 	let lastListenerId = 0;
 
-	function scoped(path: unknown): string {
+	const scopeFolders = { $HOME: home, $APPLOCALDATA: appLocalData };
+
+	/** The resolved path when the grant's scope of the command holds it; else the host's refusal. */
+	function scopedFor(command: string, path: unknown): string {
 		const resolved = resolveForScope(path);
-		if (resolved === null || !(isWithin(resolved, appLocalData) || isWithin(resolved, home)))
+		const scope = grantScope(command);
+		if (resolved === null || !scope || !inGrantScope(resolved, scope, scopeFolders))
 			throw scopeRefusalText(path);
 		return resolved;
+	}
+
+	function scoped(path: unknown): string {
+		return scopedFor('plugin:fs|read_file', path);
 	}
 
 	/** The home folder, the data folder and every folder above either must never go. */
@@ -230,7 +287,7 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 		const failing = failures.get(command);
 		if (failing?.length) throw failing.shift();
 		if (command.startsWith('plugin:')) {
-			if (denied.has(command)) throw grantRefusalText(command);
+			if (denied.has(command) || !isGrantedCommand(command)) throw grantRefusalText(command);
 			if (!providedCommands.has(command))
 				throw `command ${command} is granted but not provided by this shell`;
 		} else if (!appCommands.has(command)) {
@@ -353,8 +410,7 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 				return saveAnswers.length ? saveAnswers.shift() : null;
 			case 'plugin:opener|open_path': {
 				const requested = stringArg(args, 'path');
-				const path = resolveForScope(requested);
-				if (path === null || !isWithin(path, home)) throw scopeRefusalText(requested);
+				const path = scopedFor(command, requested);
 				if (!existsSync(path) || !(await fsp.stat(path)).isDirectory())
 					throw `not a folder: ${requested} (only folders are opened)`;
 				opened.push(path);

@@ -7,6 +7,7 @@ import {
 	installFakeShell,
 	protectedRefusalText,
 	scopeRefusalText,
+	isGrantedCommand,
 	type FakeShell
 } from './fake-shell';
 import * as shell from './shell-api';
@@ -187,9 +188,23 @@ describe('commands and grant', () => {
 		expect(await shell.takePendingQmpackPaths()).toEqual([]);
 		await expect(shell.saveDialog()).rejects.toBe(grantRefusalText('plugin:dialog|save'));
 		await expect(shell.invoke('no_such_command')).rejects.toBe('command no_such_command not found');
-		await expect(shell.invoke('plugin:fs|watch')).rejects.toBe(
-			'command plugin:fs|watch is granted but not provided by this shell'
+		await expect(shell.invoke('plugin:fs|stat')).rejects.toBe(
+			'command plugin:fs|stat is granted but not provided by this shell'
 		);
+	});
+
+	it.each([
+		// Not in the host's grant, whatever the fake could answer.
+		['plugin:fs|watch', false],
+		['plugin:window|close', false],
+		['plugin:window|set_size', false],
+		['plugin:webview|create_webview', false],
+		['plugin:fs|read_text_file', true],
+		['plugin:opener|open_path', true]
+	])('follows the host grant for %s (granted: %s)', async (command, granted) => {
+		expect(isGrantedCommand(command)).toBe(granted);
+		if (!granted)
+			await expect(shell.invoke(command, { path: fake.home })).rejects.toBe(grantRefusalText(command));
 	});
 
 	it('answers the save dialog, opens folders in the home folder and web addresses', async () => {

@@ -8,6 +8,8 @@ import {
 	checkFileName,
 	checkFolderName,
 	isValidFolderName,
+	joinPath,
+	parseStoryText,
 	pluginsDirName,
 	projectsDirName,
 	relativeSegments,
@@ -40,7 +42,7 @@ export class DesktopStorageBackend implements StorageBackend {
 
 	/** Resolved once; a failure is kept too, so every later use fails the same way. */
 	getProjectsRootPath(): Promise<string> {
-		this.rootPath ??= shell.appLocalDataDir().then((dir) => shell.join(dir, projectsDirName));
+		this.rootPath ??= shell.appLocalDataDir().then((dir) => joinPath(dir, projectsDirName));
 		return this.rootPath;
 	}
 
@@ -66,11 +68,11 @@ export class DesktopStorageBackend implements StorageBackend {
 	}
 
 	private async projectPath(folder: string): Promise<string> {
-		return shell.join(await this.getProjectsRootPath(), checkFolderName(folder));
+		return joinPath(await this.getProjectsRootPath(), checkFolderName(folder));
 	}
 
 	private async inProject(folder: string, ...segments: string[]): Promise<string> {
-		return shell.join(await this.projectPath(folder), ...segments);
+		return joinPath(await this.projectPath(folder), ...segments);
 	}
 
 	private async assetPath(folder: string, name: string): Promise<string> {
@@ -84,7 +86,7 @@ export class DesktopStorageBackend implements StorageBackend {
 	/** Makes the parent folders of a file inside a project sub-folder (names may hold "/"). */
 	private async ensureParent(subDir: string, segments: string[]): Promise<void> {
 		await this.ensureDirectory(subDir);
-		if (segments.length > 1) await this.ensureDirectory(await shell.join(subDir, ...segments.slice(0, -1)));
+		if (segments.length > 1) await this.ensureDirectory(joinPath(subDir, ...segments.slice(0, -1)));
 	}
 
 	async getRootDir(): Promise<string> {
@@ -117,42 +119,42 @@ export class DesktopStorageBackend implements StorageBackend {
 		const entries: ProjectDirectoryEntry[] = [];
 		for (const entry of await shell.readDir(root)) {
 			if (!entry.isDirectory || !entry.name) continue;
-			entries.push({ folderName: entry.name, fullPath: await shell.join(root, entry.name) });
+			entries.push({ folderName: entry.name, fullPath: joinPath(root, entry.name) });
 		}
 		return entries;
 	}
 
 	async readStoryData(folder: string): Promise<unknown> {
 		if (!isValidFolderName(folder)) return null;
+		let path = '';
 		try {
-			const project = await this.projectPath(folder);
-			if (!(await shell.exists(project))) return null;
-			return await this.readStoryFile(await shell.join(project, storyFileName));
+			path = joinPath(await this.projectPath(folder), storyFileName);
+			// Stories travel over the bridge's byte path: a large story as one text message costs
+			// seconds on the desktop host, its bytes a fraction of that.
+			return parseStoryText(new TextDecoder().decode(await shell.readFile(path)));
 		} catch (error) {
+			// A missing file answers null quietly. Asking only after a failed read keeps a
+			// listing of many projects at one bridge call per project.
+			if (path && !(await shell.exists(path).catch(() => true))) return null;
 			console.warn('Error reading story data:', error);
 			return null;
 		}
 	}
 
-	private async readStoryFile(path: string): Promise<unknown> {
-		if (!(await shell.exists(path))) return null;
-		return JSON.parse(await shell.readTextFile(path));
-	}
-
 	async writeStoryData(folder: string, story: unknown): Promise<void> {
 		const project = await this.projectPath(folder);
 		await this.ensureDirectory(project);
-		await shell.writeTextFile(await shell.join(project, storyFileName), serializeStory(story));
+		await shell.writeFile(joinPath(project, storyFileName), new TextEncoder().encode(serializeStory(story)));
 	}
 
 	async backupStoryData(folder: string, schemaVersion: number): Promise<void> {
 		if (!Number.isInteger(schemaVersion) || schemaVersion < 0)
 			throw new Error(`Invalid schema version ${String(schemaVersion)}.`);
 		const project = await this.projectPath(folder);
-		const source = await shell.join(project, storyFileName);
+		const source = joinPath(project, storyFileName);
 		if (!(await shell.exists(source))) throw new Error(`Cannot back up missing ${storyFileName}.`);
-		const text = await shell.readTextFile(source);
-		await shell.writeTextFile(await shell.join(project, storyBackupFileName(schemaVersion)), text);
+		const bytes = await shell.readFile(source);
+		await shell.writeFile(joinPath(project, storyBackupFileName(schemaVersion)), bytes);
 	}
 
 	async renameProjectDirectory(oldFolder: string, newFolder: string): Promise<void> {
@@ -211,7 +213,7 @@ export class DesktopStorageBackend implements StorageBackend {
 		const segments = checkFileName(name);
 		const dir = await this.inProject(folder, assetsDirName);
 		await this.ensureParent(dir, segments);
-		await shell.writeFile(await shell.join(dir, ...segments), await toBytes(data));
+		await shell.writeFile(joinPath(dir, ...segments), await toBytes(data));
 	}
 
 	async deleteAsset(folder: string, name: string): Promise<void> {
@@ -238,7 +240,7 @@ export class DesktopStorageBackend implements StorageBackend {
 		const segments = checkFileName(name);
 		const dir = await this.inProject(folder, pluginsDirName);
 		await this.ensureParent(dir, segments);
-		await shell.writeFile(await shell.join(dir, ...segments), await toBytes(bytes));
+		await shell.writeFile(joinPath(dir, ...segments), await toBytes(bytes));
 	}
 
 	async openPath(path: string): Promise<void> {

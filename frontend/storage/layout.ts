@@ -5,6 +5,7 @@
  *                                        /story.backup-schema-v<N>.json
  *                                        /assets/   /plugins/   /saves/
  */
+import { editorVersion, latestStorySchemaVersion } from '$model/schema-version';
 import type { AssetData } from './types';
 
 export const projectsDirName = 'projects';
@@ -20,6 +21,28 @@ export function storyBackupFileName(schemaVersion: number): string {
 /** Two-space JSON, no trailing newline. */
 export function serializeStory(story: unknown): string {
 	return JSON.stringify(story, null, 2);
+}
+
+/**
+ * The story of a `story.json` text. A leading byte-order mark (some text editors save one) is
+ * not part of the JSON.
+ */
+export function parseStoryText(text: string): unknown {
+	return JSON.parse(text.charCodeAt(0) === 0xfeff ? text.slice(1) : text);
+}
+
+/**
+ * Joins an absolute folder path and checked name segments in the page, without a bridge call.
+ * The separator is the one the folder path uses: "\" only for a path without any "/".
+ */
+export function joinPath(base: string, ...segments: string[]): string {
+	const separator = base.includes('/') || !base.includes('\\') ? '/' : '\\';
+	let path = base;
+	for (const segment of segments) {
+		if (segment === '') continue;
+		path = path.endsWith(separator) ? path + segment : path + separator + segment;
+	}
+	return path;
 }
 
 /**
@@ -71,4 +94,21 @@ export async function toBytes(data: AssetData): Promise<Uint8Array> {
 	if (data instanceof Uint8Array) return data;
 	if (data instanceof ArrayBuffer) return new Uint8Array(data);
 	return new Uint8Array(await data.arrayBuffer());
+}
+
+/**
+ * A shallow copy of the story whose `metadata` (a copy; empty when absent) carries this editor's
+ * version and the current schema version. The caller's object is left alone.
+ */
+export function stampStoryVersion<T>(story: T): T {
+	const source = (typeof story === 'object' && story !== null ? story : {}) as Record<string, unknown>;
+	const metadata = source.metadata;
+	return {
+		...source,
+		metadata: {
+			...(typeof metadata === 'object' && metadata !== null ? metadata : {}),
+			qmMakerVersion: editorVersion,
+			schemaVersion: latestStorySchemaVersion
+		}
+	} as T;
 }

@@ -76,7 +76,8 @@ describe('desktop back-end through the facade', () => {
 		['truncated', '{ "storyName": "A", "maps": [', null, true],
 		['null', 'null', null, false],
 		['an array', '[1, 2]', [1, 2], false],
-		['schema 4', '{ "metadata": { "schemaVersion": 4 } }', { metadata: { schemaVersion: 4 } }, false]
+		['schema 4', '{ "metadata": { "schemaVersion": 4 } }', { metadata: { schemaVersion: 4 } }, false],
+		['a byte-order mark', '\uFEFF{ "storyName": "A" }', { storyName: 'A' }, false]
 	])('reads a story.json with %s as the file says, and never writes', async (_, contents, answer, warns) => {
 		const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
 		if (contents !== null) await mkdir(projectFile(), { recursive: true });
@@ -86,6 +87,31 @@ describe('desktop back-end through the facade', () => {
 		expect(writes()).toBe(0);
 		if (typeof contents === 'string')
 			expect(await readFile(projectFile('story.json'), 'utf8')).toBe(contents);
+	});
+
+	it('lists projects and reads their stories with one bridge call per project', async () => {
+		for (let i = 0; i < 5; i++)
+			await putFile(`${projects}/qm_0000000${i}_p/story.json`, `{"storyName":"P${i}"}`);
+		await storage.listProjectDirectories();
+		fake.calls.length = 0;
+		const listed = await storage.listProjectDirectories();
+		const stories = await Promise.all(listed.map((entry) => storage.readStoryData(entry.folderName)));
+		expect(stories.map((story) => (story as { storyName: string }).storyName).sort()).toEqual([
+			'P0',
+			'P1',
+			'P2',
+			'P3',
+			'P4'
+		]);
+		expect(listed.map((entry) => entry.fullPath).sort()).toEqual(
+			[0, 1, 2, 3, 4].map((i) => `${projects}/qm_0000000${i}_p`)
+		);
+		// The listing itself: "exists" and "read_dir" of the root; then one byte-path read per story.
+		expect(fake.calls.map((call) => call.command).sort()).toEqual([
+			'plugin:fs|exists',
+			'plugin:fs|read_dir',
+			...Array(5).fill('plugin:fs|read_file')
+		]);
 	});
 
 	it('backs story.json up verbatim, overwriting the same version, and refuses a missing one', async () => {
@@ -253,19 +279,19 @@ describe('folder creation and the projects root', () => {
 
 describe('story writes of one project', () => {
 	it('land in call order even when the older write is slower', async () => {
-		const slow = fake.pause('plugin:fs|write_text_file');
+		const slow = fake.pause('plugin:fs|write_file');
 		const older = storage.writeStoryData(folder, { storyName: 'older' });
 		await slow.reached;
 		const newer = storage.writeStoryData(folder, { storyName: 'newer' });
 		await new Promise((resolve) => setTimeout(resolve, 20));
-		expect(fake.callsOf('plugin:fs|write_text_file')).toHaveLength(1);
+		expect(fake.callsOf('plugin:fs|write_file')).toHaveLength(1);
 		slow.release();
 		await Promise.all([older, newer]);
 		expect(JSON.parse(await readFile(projectFile('story.json'), 'utf8')).storyName).toBe('newer');
 	});
 
 	it('go on after a failed write, which reaches its caller', async () => {
-		fake.failNext('plugin:fs|write_text_file', 'disk error');
+		fake.failNext('plugin:fs|write_file', 'disk error');
 		const first = storage.writeStoryData(folder, { storyName: 'first' });
 		const second = storage.writeStoryData(folder, { storyName: 'second' });
 		await expect(first).rejects.toBe('disk error');
@@ -274,7 +300,7 @@ describe('story writes of one project', () => {
 	});
 
 	it('do not wait for another project', async () => {
-		const slow = fake.pause('plugin:fs|write_text_file');
+		const slow = fake.pause('plugin:fs|write_file');
 		const held = storage.writeStoryData(folder, { storyName: 'held' });
 		await slow.reached;
 		await storage.writeStoryData('qm_other', { storyName: 'other' });
@@ -288,6 +314,8 @@ describe('the page-wide facade', () => {
 		vi.resetModules();
 		const { ProjectStorage, getStorageBackend, storageCapabilities } = await import('./project-storage');
 		const { migrateStory } = await import('$model/migrations');
+		// The fresh modules' byte path goes to the fake shell too.
+		(await import('$shell/shell-api')).setShellFetch(fake.fetch);
 		expect(getStorageBackend().id).toBe('native');
 		expect(getStorageBackend()).toBe(getStorageBackend());
 		expect(get(storageCapabilities)).toEqual({

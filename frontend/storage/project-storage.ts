@@ -5,10 +5,9 @@
  */
 import { readable, type Readable } from 'svelte/store';
 import { setStoryBackupWriter } from '$model/migrations';
-import { editorVersion, latestStorySchemaVersion } from '$model/schema-version';
 import { isDesktopShell } from '$shell/shell-bridge';
 import { DesktopStorageBackend } from './desktop-backend';
-import { pluginFileSuffix } from './layout';
+import { pluginFileSuffix, stampStoryVersion } from './layout';
 import type { AssetData, ProjectDirectoryEntry, StorageBackend, StorageCapabilities } from './types';
 import { WebStorageBackend } from './web-backend';
 
@@ -24,22 +23,7 @@ export function getStorageCapabilities(): StorageCapabilities {
 	return getStorageBackend().getCapabilities();
 }
 
-/**
- * A shallow copy of the story whose `metadata` (a copy; empty when absent) carries this editor's
- * version and the current schema version. The caller's object is left alone.
- */
-export function stampStoryVersion<T>(story: T): T {
-	const source = (typeof story === 'object' && story !== null ? story : {}) as Record<string, unknown>;
-	const metadata = source.metadata;
-	return {
-		...source,
-		metadata: {
-			...(typeof metadata === 'object' && metadata !== null ? metadata : {}),
-			qmMakerVersion: editorVersion,
-			schemaVersion: latestStorySchemaVersion
-		}
-	} as T;
-}
+export { stampStoryVersion } from './layout';
 
 export interface ProjectStorageApi {
 	getRootDir(): Promise<string>;

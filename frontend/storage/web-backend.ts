@@ -11,6 +11,7 @@ import {
 	pluginsDirName,
 	serializeStory,
 	storyBackupFileName,
+	parseStoryText,
 	storyFileName,
 	toBytes
 } from './layout';
@@ -307,7 +308,7 @@ export class WebStorageBackend implements StorageBackend {
 	private async readStoryFromHandle(project: FileSystemDirectoryHandle): Promise<unknown> {
 		try {
 			const file = await (await project.getFileHandle(storyFileName)).getFile();
-			return JSON.parse(await file.text());
+			return parseStoryText(await file.text());
 		} catch (error) {
 			if (!isDomError(error, 'NotFoundError')) console.warn('Error reading story data:', error);
 			return null;
@@ -356,7 +357,8 @@ export class WebStorageBackend implements StorageBackend {
 		try {
 			text = await (await (await project.getFileHandle(storyFileName)).getFile()).text();
 		} catch (error) {
-			if (isDomError(error, 'NotFoundError')) throw new Error(`Cannot back up missing ${storyFileName}.`);
+			if (isDomError(error, 'NotFoundError'))
+				throw new Error(`Cannot back up missing ${storyFileName}.`, { cause: error });
 			throw error;
 		}
 		await writeFileHandle(project, storyBackupFileName(schemaVersion), text);

@@ -92,8 +92,9 @@ std::string build_content_security_policy() {
       "default-src 'self'",
       // blob: lets the editor import project plug-ins from object URLs.
       "script-src 'self' 'unsafe-inline' 'unsafe-eval' blob:",
-      "style-src 'self' 'unsafe-inline' " + str(kFontStylesheetOrigin),
-      "font-src 'self' " + str(kFontFileOrigin) + " " + str(kFontStylesheetOrigin),
+      // Both fonts ship with the front end: no font service is allowed.
+      "style-src 'self' 'unsafe-inline'",
+      "font-src 'self'",
       "img-src 'self' data: blob: https: " + asset_sources,
       "connect-src 'self' https: wss: " + asset_sources,
       "frame-src 'self'",

@@ -9,8 +9,8 @@ TEST(ContentSecurityPolicy, HasTheEightDirectivesInOrder) {
   EXPECT_EQ(build_content_security_policy(),
             "default-src 'self'; "
             "script-src 'self' 'unsafe-inline' 'unsafe-eval' blob:; "
-            "style-src 'self' 'unsafe-inline' https://fonts.googleapis.com; "
-            "font-src 'self' https://fonts.gstatic.com https://fonts.googleapis.com; "
+            "style-src 'self' 'unsafe-inline'; "
+            "font-src 'self'; "
             "img-src 'self' data: blob: https: asset: http://asset.localhost; "
             "connect-src 'self' https: wss: asset: http://asset.localhost; "
             "frame-src 'self'; "

@@ -24,10 +24,6 @@ inline constexpr std::string_view kAssetScheme = "asset";
 /// The asset protocol's http origin, where a platform serves it over http.
 inline constexpr std::string_view kAssetHttpOrigin = "http://asset.localhost";
 
-/// The web-font service: its stylesheet origin and its font-file origin.
-inline constexpr std::string_view kFontStylesheetOrigin = "https://fonts.googleapis.com";
-inline constexpr std::string_view kFontFileOrigin = "https://fonts.gstatic.com";
-
 /// The front end's development server (development builds only).
 inline constexpr std::string_view kDevServerUrl = "http://localhost:5173";
 /// The front-end build folder embedded into the program, relative to the repository root.

@@ -117,7 +117,9 @@ describe('the front end on the application scheme', () => {
 
 	it('answers a deep route with the single page', async (context) => {
 		if (!hasFrontEnd) context.skip();
-		const page = 'return document.documentElement.outerHTML.match(/<script>[\\s\\S]*?<\\/script>/)?.[0];';
+		// The page's start-up script (the one that imports the application), among its inline scripts.
+		const page =
+			"return Array.from(document.querySelectorAll('script'), (s) => s.outerHTML).find((s) => s.includes('import('));";
 		await host.driver.get(origin + '/');
 		const bootScript = await inPage<string>(page);
 		expect(bootScript).toContain('import(');

@@ -10,6 +10,7 @@ import { inPage, startHarness, waitFor, waitForBridge, type Harness, type HostSe
 let harness: Harness;
 let host: HostSession;
 let storageBundle: string;
+let saveSlotsBundle: string;
 
 const page = <T>(body: string, ...args: unknown[]) => inPage<T>(host.driver, body, ...args);
 const projects = () => join(harness.appLocalData(), 'projects');
@@ -18,7 +19,10 @@ const projects = () => join(harness.appLocalData(), 'projects');
  * The storage modules as one classic script, the same page as the browser end-to-end tests use;
  * it runs inside the editor's page on the real host, so it talks to the real page bridge.
  */
-async function buildStorageBundle(): Promise<string> {
+async function buildStorageBundle(
+	entry = join(resolve('frontend'), 'e2e', 'storage-page', 'entry.ts'),
+	name = 'qmStoragePage'
+): Promise<string> {
 	const frontend = resolve('frontend');
 	const outDir = mkdtempSync(join(tmpdir(), 'qm-host-storage-'));
 	try {
@@ -28,6 +32,7 @@ async function buildStorageBundle(): Promise<string> {
 			resolve: {
 				alias: {
 					$model: join(frontend, 'model'),
+					$runtime: join(frontend, 'runtime'),
 					$shell: join(frontend, 'shell'),
 					$storage: join(frontend, 'storage')
 				}
@@ -37,9 +42,9 @@ async function buildStorageBundle(): Promise<string> {
 				emptyOutDir: true,
 				minify: false,
 				lib: {
-					entry: join(frontend, 'e2e', 'storage-page', 'entry.ts'),
+					entry,
 					formats: ['iife'],
-					name: 'qmStoragePage',
+					name,
 					fileName: () => 'storage.js'
 				}
 			}
@@ -51,7 +56,11 @@ async function buildStorageBundle(): Promise<string> {
 }
 
 beforeAll(async () => {
-	[harness, storageBundle] = await Promise.all([startHarness(), buildStorageBundle()]);
+	[harness, storageBundle, saveSlotsBundle] = await Promise.all([
+		startHarness(),
+		buildStorageBundle(),
+		buildStorageBundle(resolve('host/e2e/pages/save-slots.ts'), 'qmSaveSlotsPage')
+	]);
 	host = await harness.start();
 	await waitForBridge(host.driver);
 });
@@ -131,5 +140,47 @@ describe('project storage through the desktop back-end and the real bridge', () 
 		expect(readFileSync(join(onDisk, 'assets', 'img-1 100%.png')).length).toBe(70000);
 		expect(readdirSync(onDisk).filter((name) => name.includes('.qm-tmp-'))).toEqual([]);
 		expect(existsSync(join(harness.folders.home, '.local'))).toBe(false);
+	});
+});
+
+describe('save slots in the project folder through the real bridge', () => {
+	it('writes a slot as compact JSON in saves/, lists and deletes it, and refuses a path-like slot id', async () => {
+		await host.driver.executeScript(saveSlotsBundle);
+		const folder = 'qm_5a7e5107_saves';
+		const record = {
+			version: 2,
+			storyId: '5a7e5107',
+			timestamp: 1_700_000_000_000,
+			slotId: 'slot-2',
+			label: 'Before the cave',
+			activeMapId: 'm1',
+			playerPosition: { x: 40.5, y: 72.25 },
+			variables: [{ id: 'gold', value: 5 }],
+			activeBgMusicId: null,
+			mapSnapshots: {}
+		};
+		const result = await page<Record<string, unknown>>(
+			`const [folder, record] = args;
+			window.qmActiveProjectFolder.set(folder);
+			const slots = window.qmSaveSlots;
+			await slots.save('slot-2', record);
+			await slots.save('slot-3', { ...record, slotId: 'slot-3' });
+			const refused = await slots.save('../../story', record).then(() => 'written', (e) => String(e));
+			const listed = (await slots.listSlots()).map((s) => s.slotId).sort();
+			const loaded = await slots.load('slot-2');
+			await slots.delete('slot-3');
+			return { refused, listed, loaded };`,
+			folder,
+			record
+		);
+		expect(result).toEqual({
+			refused: expect.stringContaining('Invalid save slot name'),
+			listed: ['slot-2', 'slot-3'],
+			loaded: record
+		});
+		const saves = join(projects(), folder, 'saves');
+		expect(readdirSync(saves)).toEqual(['slot-slot-2.json']);
+		expect(readFileSync(join(saves, 'slot-slot-2.json'), 'utf8')).toBe(JSON.stringify(record));
+		expect(existsSync(join(projects(), folder, 'story.json'))).toBe(false);
 	});
 });

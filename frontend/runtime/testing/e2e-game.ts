@@ -12,7 +12,7 @@ import { activeMap, storyStore, type Story } from '$model';
 import { actionsRunning } from '../actions/runner-stores';
 import { StoryRunner } from '../actions/story-runner';
 import { pluginRegistry } from '../plugins/plugin-registry';
-import { installGameSeams } from '../game-seams';
+import { gameSeams, installGameSeams } from '../game-seams';
 import type { MapScene } from '../map-scene';
 import { PlayerSprite } from '../actors/player-sprite';
 import { defaultSceneSeams, installSceneSeams } from '../scene-seams';
@@ -66,7 +66,8 @@ export async function startFixtureGame(
 			getAssetUrl: async (_folder, ref) =>
 				listed.includes(ref) ? `${assetsBase}/${encodeURIComponent(ref)}` : null
 		},
-		session: { ...defaultSceneSession(), installGameCrashHandler: crashHandler as never }
+		// The page's own session (saving included), with the test's crash handler.
+		session: { ...gameSeams.session, installGameCrashHandler: crashHandler as never }
 	});
 	const restoreScene = installSceneSeams({
 		actors: { ...defaultSceneSeams.actors, createPlayer: (scene, player) => new PlayerSprite(scene, player) },
@@ -94,15 +95,5 @@ export async function startFixtureGame(
 		runningGame()?.destroy(true);
 		restoreScene();
 		restoreGame();
-	};
-}
-
-function defaultSceneSession() {
-	return {
-		installGameCrashHandler: () => {},
-		cancelDialogue: () => {},
-		cancelChoices: () => {},
-		clearInGameImageList: () => {},
-		hasPendingSaveRecord: () => false
 	};
 }

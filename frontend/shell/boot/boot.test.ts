@@ -130,7 +130,9 @@ describe('routing rules', () => {
 		['/editor/index.html', '/'],
 		['/', undefined],
 		['/editor', undefined],
-		['/index.htm', undefined]
+		['/index.htm', undefined],
+		['/editor/qm_1_%E0%A4%A/maps', '/editor/qm_1_%25E0%25A4%25A/maps'],
+		['/editor/qm_1_a%20b/maps', undefined]
 	])('reroutes %s to %s', (path, expected) => {
 		expect(rerouteIndexHtml(path)).toBe(expected);
 	});

@@ -1,5 +1,6 @@
+import { readFileSync } from 'node:fs';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { mockedFacade, useMemoryStorage } from './testing/mock-storage';
+import { useMemoryStorage } from './testing/mock-storage';
 import {
 	buildFolderName,
 	createProject,
@@ -64,7 +65,9 @@ describe('creating and listing projects', () => {
 		expect(folder).toMatch(/^qm_[0-9a-f]{8}_my-story$/);
 		const story = JSON.parse(storage.folders.get(folder)!.get('story.json') as string);
 		expect(story.storyName).toBe('My Story');
-		expect(story.metadata).toMatchObject({ storyId: projectId, schemaVersion: 3, qmMakerVersion: '0.25.0' });
+		// The program's own release version, not one the test double makes up.
+		const { version } = JSON.parse(readFileSync('package.json', 'utf8'));
+		expect(story.metadata).toMatchObject({ storyId: projectId, schemaVersion: 3, qmMakerVersion: version });
 		expect(story.metadata.lastUpdated).toBeGreaterThanOrEqual(before);
 		expect(story.maps).toHaveLength(1);
 	});

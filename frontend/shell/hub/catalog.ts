@@ -72,29 +72,58 @@ function lastUpdated(listing: ProjectListing): number {
 	return typeof value === 'number' && Number.isFinite(value) ? value : 0;
 }
 
+/** How many stories a listing reads at once. */
+export const storyReadConcurrency = 8;
+
+/** Maps every item with at most `limit` calls running at once; the answers keep the items' order. */
+export async function mapWithLimit<T, R>(
+	items: readonly T[],
+	limit: number,
+	map: (item: T) => Promise<R>
+): Promise<R[]> {
+	const results = new Array<R>(items.length);
+	let next = 0;
+	const worker = async () => {
+		while (next < items.length) {
+			const index = next++;
+			results[index] = await map(items[index]);
+		}
+	};
+	await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker));
+	return results;
+}
+
+async function readListedStory(folderName: string): Promise<Story | null> {
+	try {
+		const story = await ProjectStorage.readStoryData(folderName);
+		return typeof story === 'object' && story !== null && !Array.isArray(story) ? (story as Story) : null;
+	} catch (error) {
+		console.error(`Skipping project "${folderName}": could not read story.json.`, error);
+		return null;
+	}
+}
+
 /**
  * Every project folder of the root, newest first. Folders whose names are not project names are
- * skipped; a project whose story cannot be read is kept with `storyData` null.
+ * skipped; a project whose story cannot be read is kept with `storyData` null. Stories are read
+ * a few at a time.
  */
 export async function listProjects(): Promise<ProjectListing[]> {
 	const entries = await ProjectStorage.listProjectDirectories();
-	const listings: ProjectListing[] = [];
-	for (const entry of entries) {
+	const projects = entries.flatMap((entry) => {
 		const parsed = parseFolderName(entry.folderName);
-		if (!parsed) {
-			console.warn(`Skipping project "${entry.folderName}": invalid folder name.`);
-			continue;
-		}
-		let storyData: Story | null = null;
-		try {
-			const story = await ProjectStorage.readStoryData(entry.folderName);
-			storyData =
-				typeof story === 'object' && story !== null && !Array.isArray(story) ? (story as Story) : null;
-		} catch (error) {
-			console.error(`Skipping project "${entry.folderName}": could not read story.json.`, error);
-		}
-		listings.push({ ...parsed, folderName: entry.folderName, storyData, fullPath: entry.fullPath });
-	}
+		if (!parsed) console.warn(`Skipping project "${entry.folderName}": invalid folder name.`);
+		return parsed ? [{ entry, parsed }] : [];
+	});
+	const stories = await mapWithLimit(projects, storyReadConcurrency, ({ entry }) =>
+		readListedStory(entry.folderName)
+	);
+	const listings = projects.map(({ entry, parsed }, index) => ({
+		...parsed,
+		folderName: entry.folderName,
+		storyData: stories[index],
+		fullPath: entry.fullPath
+	}));
 	return listings.sort((a, b) => lastUpdated(b) - lastUpdated(a));
 }
 

@@ -70,7 +70,10 @@ export interface OrderedEntry {
  */
 export function sortHubEntries<T extends OrderedEntry>(entries: readonly T[]): T[] {
 	const time = (entry: T) => entry.lastEdited?.getTime();
-	const name = (entry: T) => entry.storyData?.storyName ?? '';
+	const name = (entry: T) => {
+		const value: unknown = entry.storyData?.storyName;
+		return typeof value === 'string' ? value : '';
+	};
 	return [...entries].sort((a, b) => {
 		const ta = time(a);
 		const tb = time(b);

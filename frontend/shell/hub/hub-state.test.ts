@@ -1,10 +1,12 @@
 import { readFileSync } from 'node:fs';
+import { flushSync, mount, unmount } from 'svelte';
 import { get } from 'svelte/store';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useMemoryStorage } from './testing/mock-storage';
 import { activeProjectFolder } from './catalog';
 import { setExampleArchiveFetch } from './example-project';
 import { checkProjectBeforeOpening, createProjectFromHub, loadHubEntries } from './hub-state';
+import ProjectList from './ProjectList.svelte';
 
 vi.mock('$storage/project-storage', async () => (await import('./testing/mock-storage')).mockedFacade);
 
@@ -60,6 +62,59 @@ describe('loading the hub', () => {
 		expect(entries.map((e) => [e.storyId, e.lastEdited?.toISOString() ?? null])).toEqual([
 			...(seeded ? [['qm_dfh7wren_dead-friend', '2025-01-01T00:00:00.000Z']] : []),
 			['qm_0000000b_mine', null]
+		]);
+	});
+
+	it('lists damaged stories beside good ones, each as one card, in a stable order', async () => {
+		const storage = useMemoryStorage();
+		vi.spyOn(console, 'error').mockImplementation(() => {});
+		vi.spyOn(console, 'warn').mockImplementation(() => {});
+		const t = Date.UTC(2026, 0, 2, 3, 4);
+		const stories: [string, unknown][] = [
+			['qm_00000001_good', { storyName: 'Good', metadata: { lastUpdated: t } }],
+			['qm_00000002_huge-date', { storyName: 'Huge date', metadata: { lastUpdated: 1e300 } }],
+			[
+				'qm_00000003_infinite',
+				{ storyName: 'Infinite', metadata: { lastUpdated: Number.POSITIVE_INFINITY } }
+			],
+			['qm_00000004_text-date', { storyName: 'Text date', metadata: { lastUpdated: '2026-01-01' } }],
+			['qm_00000005_number-name', { storyName: 42, metadata: { lastUpdated: t } }],
+			['qm_00000006_object-name', { storyName: { en: 'x' }, metadata: { lastUpdated: t } }],
+			['qm_00000007_null-name', { storyName: null, metadata: { lastUpdated: t } }],
+			['qm_00000008_bad-metadata', { storyName: 'Bad metadata', metadata: 'yes' }],
+			['qm_00000009_no-metadata', { storyName: 'No metadata', metadata: null }],
+			['qm_0000000a_newer', { storyName: 'Newer', metadata: { lastUpdated: t + 1 } }]
+		];
+		for (const [folder, story] of stories) await storage.backend.writeStoryData(folder, story);
+		storage.folders.set('qm_0000000b_not-json', new Map([['story.json', '{ nope']]));
+		setExampleArchiveFetch(async () => new Response(null, { status: 404 }));
+
+		const entries = await loadHubEntries(true);
+		const target = document.createElement('div');
+		document.body.appendChild(target);
+		const list = mount(ProjectList, {
+			target,
+			props: { stories: entries, onopen: () => {}, oncreate: () => {}, canCreate: true }
+		});
+		flushSync();
+		const cards = Array.from(target.querySelectorAll('[data-testid="project-card"]'));
+		const shown = cards.map((card) => [
+			card.querySelector('[data-testid="project-title"]')!.textContent,
+			/Last edited/.test(card.textContent ?? '')
+		]);
+		unmount(list);
+		expect(shown).toEqual([
+			['Newer', true],
+			// Equal times by name: "", "", "42", "Good" ("" shows as "Untitled project").
+			['Untitled project', true],
+			['Untitled project', true],
+			['42', true],
+			['Good', true],
+			['Huge date', false],
+			['Infinite', false],
+			['Text date', false],
+			['Bad metadata', false],
+			['No metadata', false]
 		]);
 	});
 

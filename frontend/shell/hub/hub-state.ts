@@ -33,14 +33,41 @@ export async function refreshProjectsRoot(): Promise<ProjectsRoot> {
 	}
 }
 
+/**
+ * The hub's entries of a listing. A story file is outside input: a date that is not a finite
+ * number of milliseconds a `Date` can hold is absent, and a story name that is not text becomes
+ * its text (numbers and booleans) or empty, so one damaged project never stops the others from
+ * being listed, sorted and drawn.
+ */
 export function toHubEntries(listing: readonly ProjectListing[]): HubEntry[] {
 	return listing.flatMap((project) => {
 		if (!project.storyData) return [];
-		const updated = project.storyData.metadata?.lastUpdated;
-		const entry: HubEntry = { storyData: project.storyData, storyId: project.folderName };
-		if (typeof updated === 'number' && updated) entry.lastEdited = new Date(updated);
+		const story = project.storyData as unknown as Record<string, unknown>;
+		const metadata = isRecord(story.metadata) ? story.metadata : {};
+		const storyData = { ...story, storyName: storyNameText(story.storyName), metadata } as unknown as Story;
+		const entry: HubEntry = { storyData, storyId: project.folderName };
+		const lastEdited = editDate(metadata.lastUpdated);
+		if (lastEdited) entry.lastEdited = lastEdited;
 		return [entry];
 	});
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+	return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+/** The text a story name shows as: text as it is, numbers and booleans as their text, else empty. */
+export function storyNameText(name: unknown): string {
+	if (typeof name === 'string') return name;
+	if (typeof name === 'number' || typeof name === 'boolean' || typeof name === 'bigint') return String(name);
+	return '';
+}
+
+/** The date of `metadata.lastUpdated`: absent when missing, 0, not a number, or out of range. */
+function editDate(value: unknown): Date | undefined {
+	if (typeof value !== 'number' || !Number.isFinite(value) || value === 0) return undefined;
+	const date = new Date(value);
+	return Number.isNaN(date.getTime()) ? undefined : date;
 }
 
 /**

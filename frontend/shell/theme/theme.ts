@@ -23,6 +23,8 @@ export function persistTheme(storage: Storage = localStorage): () => void {
 		console.warn('[theme] could not read the stored theme:', error);
 	}
 	return isLightTheme.subscribe((light) => {
+		// The page's boot script set this from the stored choice; keep it in step with the toggle.
+		if (typeof document !== 'undefined') document.documentElement.dataset.theme = themeName(light);
 		try {
 			storage.setItem(themeStorageKey, light ? 'true' : 'false');
 		} catch (error) {

@@ -1,11 +1,14 @@
 /**
  * Counts the time a toast has been visible, frame by frame, and stops counting while paused
- * (the pointer is over the toast). Resuming carries on from where the count stopped.
+ * (the pointer is over the toast, or the keyboard focus is inside it). Each reason pauses on its
+ * own: the count goes on only when every reason has resumed, from where it stopped.
  */
+export type PauseReason = 'pointer' | 'focus';
+
 export class ToastClock {
 	#elapsed = 0;
 	#last: number | null = null;
-	#paused = false;
+	readonly #pausedBy = new Set<PauseReason>();
 
 	constructor(readonly duration: number) {}
 
@@ -15,17 +18,17 @@ export class ToastClock {
 
 	/** Feeds one animation-frame time stamp; answers true once the duration is used up. */
 	tick(now: number): boolean {
-		if (!this.#paused && this.#last !== null) this.#elapsed += Math.max(0, now - this.#last);
+		if (this.#pausedBy.size === 0 && this.#last !== null) this.#elapsed += Math.max(0, now - this.#last);
 		this.#last = now;
 		return this.#elapsed >= this.duration;
 	}
 
-	pause(): void {
-		this.#paused = true;
+	pause(reason: PauseReason = 'pointer'): void {
+		this.#pausedBy.add(reason);
 	}
 
-	resume(): void {
-		this.#paused = false;
+	resume(reason: PauseReason = 'pointer'): void {
+		this.#pausedBy.delete(reason);
 	}
 }
 

@@ -123,4 +123,27 @@ describe('ToastItem', () => {
 		advance(600);
 		expect(store.toasts).toHaveLength(0);
 	});
+
+	it('pauses while the keyboard focus is inside it, even after the pointer has left', () => {
+		const store = new ToastStore();
+		store.add({ message: 'Deleted', duration: 1000, actions: [{ label: 'Undo', onClick: () => {} }] });
+		const { frames, advance } = manualFrames();
+		component = mount(ToastItem, { target: document.body, props: { toast: store.toasts[0], store, frames } });
+		flushSync();
+		const alert = document.querySelector('[role="alert"]')!;
+		const [dismiss, undo] = Array.from(alert.querySelectorAll('button'));
+		advance(500);
+		alert.dispatchEvent(new PointerEvent('pointerenter'));
+		undo.focus();
+		alert.dispatchEvent(new PointerEvent('pointerleave'));
+		advance(5_000);
+		expect(store.toasts).toHaveLength(1);
+		// Moving between its own buttons keeps it paused; leaving it resumes the count.
+		dismiss.focus();
+		advance(5_000);
+		expect(store.toasts).toHaveLength(1);
+		dismiss.blur();
+		advance(600);
+		expect(store.toasts).toHaveLength(0);
+	});
 });

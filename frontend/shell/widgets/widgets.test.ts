@@ -110,25 +110,52 @@ describe('ImageUploadField', () => {
 		});
 	}
 
+	/** Props whose `fileSrc` binding is seen from outside, as a parent's `bind:fileSrc` would. */
+	function boundFileSrc(initial: string) {
+		const writes: string[] = [];
+		let value = initial;
+		return {
+			writes,
+			props: {
+				get fileSrc() {
+					return value;
+				},
+				set fileSrc(next: string) {
+					writes.push(next);
+					value = next;
+				}
+			}
+		};
+	}
+
 	it.each([
 		['a failing upload', () => Promise.reject(new Error('disk full'))],
 		['an upload without a reference', () => Promise.resolve(null)]
 	])('shows the error line after %s and keeps fileSrc', async (_name, upload) => {
 		vi.spyOn(console, 'error').mockImplementation(() => {});
-		setAssetAccess({ uploadAsset: upload });
+		setAssetAccess({ uploadAsset: upload, loadAssetUrl: async () => null });
 		const onUpload = vi.fn();
-		const target = render(ImageUploadField, { fileSrc: '', onUpload });
+		const bound = boundFileSrc('image-old-tree.png');
+		const target = render(ImageUploadField, Object.assign(bound.props, { onUpload }) as never);
+		Array.from(target.querySelectorAll('button'))
+			.find((b) => b.textContent?.trim() === 'Replace asset')!
+			.click();
+		flushSync();
 		await dropFile(target, 'tree.png');
 		expect(target.textContent).toContain('There was an error uploading this asset.');
 		expect(onUpload).not.toHaveBeenCalled();
+		expect(bound.writes).toEqual([]);
+		expect(bound.props.fileSrc).toBe('image-old-tree.png');
 	});
 
 	it('stores the reference and reports it with the base name', async () => {
 		const uploadAsset = vi.fn(async (_folder: string | undefined, _file: File) => 'image-abc-tree.png');
 		setAssetAccess({ uploadAsset, loadAssetUrl: async () => null });
 		const onUpload = vi.fn();
-		const target = render(ImageUploadField, { onUpload });
+		const bound = boundFileSrc('');
+		const target = render(ImageUploadField, Object.assign(bound.props, { onUpload }) as never);
 		await dropFile(target, 'tree.png');
+		expect(bound.writes).toEqual(['image-abc-tree.png']);
 		expect(onUpload).toHaveBeenCalledWith('image-abc-tree.png', 'tree');
 		expect(uploadAsset.mock.calls[0][1]).toBeInstanceOf(File);
 		await vi.waitFor(() => {

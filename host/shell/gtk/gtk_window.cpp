@@ -1,11 +1,68 @@
-// Window "main" and its web view: navigation rules, the window icon, closing, and the views a
-// WebDriver session asks for.
+// Window "main" and its web view: navigation rules, the window icon, closing (after the page's
+// own closing work), and the views a WebDriver session asks for.
 #include <cstdio>
 
 #include "gtk/gtk_shell.h"
 
 namespace qm::shell {
 namespace {
+
+// How long a closing window waits for its page to finish work it must not lose (pending saves).
+constexpr guint kCloseGraceMs = 3000;
+
+// The page's own closing work: `window.__qmBeforeClose()` when the page has registered it.
+constexpr const char* kBeforeCloseScript =
+    "if (typeof window.__qmBeforeClose === 'function') await window.__qmBeforeClose();";
+
+struct ClosingWindow {
+  GtkWidget* window;
+  guint timer = 0;
+  bool destroyed = false;
+};
+
+void destroy_closing(ClosingWindow* closing) {
+  if (closing->destroyed) return;
+  closing->destroyed = true;
+  gtk_widget_destroy(closing->window);
+  g_object_unref(closing->window);
+}
+
+/// Closes the view's window once its page has finished its closing work, or after the grace
+/// period when the page does not answer. A second request while one runs changes nothing.
+void close_after_page(WebKitWebView* view) {
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  if (!GTK_IS_WINDOW(top) || g_object_get_data(G_OBJECT(top), "qm-closing")) return;
+  g_object_set_data(G_OBJECT(top), "qm-closing", GINT_TO_POINTER(1));
+  auto* closing = new ClosingWindow{GTK_WIDGET(g_object_ref(top))};
+  closing->timer = g_timeout_add(
+      kCloseGraceMs,
+      +[](gpointer data) -> gboolean {
+        auto* late = static_cast<ClosingWindow*>(data);
+        late->timer = 0;
+        std::fprintf(stderr, "[shell] the page did not finish its closing work in time\n");
+        // The script's callback still comes (with an error once the view is gone) and frees it.
+        destroy_closing(late);
+        return G_SOURCE_REMOVE;
+      },
+      closing);
+  webkit_web_view_call_async_javascript_function(
+      view, kBeforeCloseScript, -1, nullptr, nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* done = static_cast<ClosingWindow*>(data);
+        GError* error = nullptr;
+        if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                                    result, &error))
+          g_object_unref(value);
+        if (error) {
+          if (!done->destroyed) std::fprintf(stderr, "[shell] closing work failed: %s\n", error->message);
+          g_error_free(error);
+        }
+        if (done->timer) g_source_remove(done->timer);
+        destroy_closing(done);
+        delete done;
+      },
+      closing);
+}
 
 std::string page_url(const context::WindowSettings& settings) {
   // The page's root: the single page is "index.html", and the client router reads the path, so
@@ -49,11 +106,8 @@ WebKitWebView* GtkShell::new_web_view() {
                    }),
                    nullptr);
   // The page (or a WebDriver session) asks to close: close its window like the user would.
-  g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* closing, gpointer) {
-                     if (GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(closing)); GTK_IS_WINDOW(top))
-                       gtk_widget_destroy(top);
-                   }),
-                   nullptr);
+  g_signal_connect(view, "close",
+                   G_CALLBACK(+[](WebKitWebView* closing, gpointer) { close_after_page(closing); }), nullptr);
   g_signal_connect(view, "web-process-terminated",
                    G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
                      std::fprintf(stderr, "[shell] the web process ended (reason %d)\n",
@@ -93,6 +147,13 @@ GtkWindow* GtkShell::create_window(const context::WindowSettings& settings) {
                      shell->guarded([&] { shell->on_window_destroyed(GTK_WINDOW(widget)); });
                    }),
                    this);
+  // The user closes the window: the page finishes its closing work (a pending save) first.
+  g_signal_connect(window, "delete-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer content) -> gboolean {
+                     close_after_page(WEBKIT_WEB_VIEW(content));
+                     return TRUE;
+                   }),
+                   view);
   webkit_web_view_load_uri(view, page_url(settings).c_str());
   gtk_widget_show_all(GTK_WIDGET(window));
   return window;

@@ -4,7 +4,7 @@
  * write does not, like the real ones.
  */
 import { readable } from 'svelte/store';
-import { editorVersion, latestStorySchemaVersion } from '$model/schema-version';
+import { stampStoryVersion } from '$storage/layout';
 
 export interface MemoryStorageOptions {
 	runtime?: 'native' | 'web';
@@ -54,13 +54,9 @@ export function createMemoryStorage(options: MemoryStorageOptions = {}) {
 			const text = folders.get(name)?.get('story.json');
 			return typeof text === 'string' ? JSON.parse(text) : null;
 		},
+		/** The facade's write: the real version stamp, then the back-end's plain write. */
 		async writeStoryData(name: string, story: Record<string, unknown>) {
-			const metadata = {
-				...(story.metadata as object),
-				qmMakerVersion: editorVersion,
-				schemaVersion: latestStorySchemaVersion
-			};
-			await backend.writeStoryData(name, { ...story, metadata });
+			await backend.writeStoryData(name, stampStoryVersion(story));
 		},
 		async writeAsset(name: string, file: string, data: Uint8Array) {
 			folder(name).set('assets/' + file, data);

@@ -23,6 +23,8 @@ import {
 } from '$runtime/actors/map-object-sprite';
 import { joystick, playerInteractEvent } from '$runtime/actors/joystick';
 import { autotileSheetColumns } from '$runtime/terrain/autotile';
+import { advanceDialogue, startDialogue } from '$runtime/dialogue/playback';
+import { pickTypingSoundPitch } from '$runtime/dialogue/typing-sounds';
 
 /** A sheet of `columns` x `rows` opaque tiles, each its own colour with a darker 2 px corner mark. */
 export function drawSheet(columns: number, rows: number, tileSize: number, hue: number): string {
@@ -389,6 +391,36 @@ const harness = {
 		} catch (error) {
 			return String(error);
 		}
+	},
+	dialogue: {
+		/** Shows a dialogue on the current scene. */
+		start(source: string): void {
+			startDialogue({ source, gameScene: currentScene(), onComplete: () => {} });
+		},
+		advance: advanceDialogue,
+		/** Puts a quiet tone of the given length into the game's audio cache under the key. */
+		addTone(key: string, seconds: number): void {
+			const scene = currentScene();
+			const context = (scene.sound as Phaser.Sound.WebAudioSoundManager).context;
+			const buffer = context.createBuffer(1, Math.round(context.sampleRate * seconds), context.sampleRate);
+			const data = buffer.getChannelData(0);
+			for (let i = 0; i < data.length; i++) data[i] = 0.01 * Math.sin(i / 10);
+			scene.cache.audio.add(key, buffer);
+		},
+		/** The live sounds of the key in the game's sound manager. */
+		sounds(key: string): { rate: number; volume: number; playing: boolean }[] {
+			// A destroyed sound stays listed until the manager's next update.
+			const live = (currentScene().sound.getAll(key) as Phaser.Sound.WebAudioSound[]).filter(
+				(sound) => !sound.pendingRemove
+			);
+			return live.map((sound) => ({
+				rate: sound.rate,
+				// The gain node reports a new volume only once the audio thread has taken it.
+				volume: (sound as unknown as { config: Phaser.Types.Sound.SoundConfig }).config.volume ?? NaN,
+				playing: sound.isPlaying
+			}));
+		},
+		pickTypingSoundPitch
 	},
 	joystick,
 	NpcSprite,

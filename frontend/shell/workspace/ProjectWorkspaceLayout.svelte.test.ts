@@ -1,0 +1,138 @@
+import { flushSync, mount, unmount } from 'svelte';
+import { writable } from 'svelte/store';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Story } from '$model/story';
+import { toastStore } from '../toasts/toast-store.svelte';
+import RecordingDialog from './testing/RecordingDialog.svelte';
+import ProjectWorkspaceLayout from './ProjectWorkspaceLayout.svelte';
+import { resetWorkspaceSeams, setWorkspaceSeams, type PendingPackImport } from './workspace-seams';
+
+const folder = 'qm_0000cafe_game';
+const address = vi.hoisted(() => ({ path: '/editor/qm_0000cafe_game/settings' }));
+const load = vi.hoisted(() => ({ result: null as unknown }));
+const autosave = vi.hoisted(() => ({ started: [] as string[], destroyed: 0 }));
+
+vi.mock('$env/dynamic/public', () => ({ env: {} }));
+vi.mock('$runtime/start-game', () => ({ restartGame: vi.fn(async () => {}) }));
+vi.mock('$app/state', () => ({
+	page: {
+		get url() {
+			return new URL('http://localhost' + address.path);
+		},
+		state: {}
+	}
+}));
+vi.mock('$app/navigation', () => ({ goto: vi.fn(async () => {}), replaceState: vi.fn() }));
+vi.mock('./load-project', async (original) => ({
+	...(await original<typeof import('./load-project')>()),
+	loadProject: async () => load.result
+}));
+vi.mock('./autosave', async (original) => ({
+	...(await original<typeof import('./autosave')>()),
+	startAutosave: (target: string) => {
+		autosave.started.push(target);
+		return { flush: async () => {}, destroy: async () => void autosave.destroyed++ };
+	}
+}));
+
+const story = {
+	storyName: 'Game',
+	metadata: { storyId: '0000cafe' },
+	maps: [{ id: 'm1' }]
+} as unknown as Story;
+const settle = async () => {
+	for (let i = 0; i < 5; i++) await Promise.resolve();
+	flushSync();
+};
+const dialogs = () => [...document.querySelectorAll<HTMLElement>('[data-testid="recording-dialog"]')];
+
+beforeEach(() => {
+	localStorage.clear();
+	address.path = `/editor/${folder}/settings`;
+	load.result = { ok: true, story, migrated: false };
+	autosave.started = [];
+	autosave.destroyed = 0;
+	vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+afterEach(() => {
+	resetWorkspaceSeams();
+	toastStore.toasts.splice(0);
+	document.body.innerHTML = '';
+	vi.restoreAllMocks();
+});
+
+describe('project workspace layout', { timeout: 20_000 }, () => {
+	it('offers the starter packs on the first open of a project only', async () => {
+		setWorkspaceSeams({ starterAssetPacksDialog: RecordingDialog });
+		let layout = mount(ProjectWorkspaceLayout, { target: document.body });
+		await settle();
+		expect(autosave.started).toEqual([folder]);
+		const [dialog] = dialogs();
+		expect(dialog.dataset.newProject).toBe('true');
+
+		dialog.querySelector('button')!.click();
+		flushSync();
+		expect(dialogs()).toEqual([]);
+		expect(localStorage.getItem('qm-starter-packs-shown-0000cafe')).toBe('1');
+		expect(toastStore.toasts.map((t) => [t.message, t.duration, t.actions?.map((a) => a.label)])).toEqual([
+			['Starter assets can always be found in project settings.', 10000, ['Browse assets']]
+		]);
+		unmount(layout);
+		expect(autosave.destroyed).toBe(1);
+
+		layout = mount(ProjectWorkspaceLayout, { target: document.body });
+		await settle();
+		expect(dialogs()).toEqual([]);
+		unmount(layout);
+	});
+
+	it('offers handed-over packs one at a time, taking the next only once the dialog has closed', async () => {
+		const queue = writable<PendingPackImport[]>([{ file: 'a.qmpack' }, { file: 'b.qmpack' }]);
+		const take = vi.fn(() => {
+			let first: PendingPackImport | null = null;
+			queue.update(([head, ...rest]) => ((first = head ?? null), rest));
+			return first;
+		});
+		setWorkspaceSeams({
+			importAssetPackDialog: RecordingDialog,
+			pendingPackImports: queue,
+			takePendingPackImport: take
+		});
+		const layout = mount(ProjectWorkspaceLayout, { target: document.body });
+		await settle();
+		expect(dialogs().map((d) => d.dataset.file)).toEqual(['a.qmpack']);
+
+		// The queue changes while the dialog is open: nothing more is taken.
+		queue.update((list) => [...list, { file: 'c.qmpack' }]);
+		await settle();
+		expect(take).toHaveBeenCalledTimes(1);
+
+		dialogs()[0].querySelector('button')!.click();
+		await settle();
+		expect(dialogs().map((d) => d.dataset.file)).toEqual(['b.qmpack']);
+		expect(take).toHaveBeenCalledTimes(2);
+		unmount(layout);
+	});
+
+	it('swallows Ctrl+S and Cmd+S once loaded, and shows the failure page without starting the autosave', async () => {
+		let layout = mount(ProjectWorkspaceLayout, { target: document.body });
+		await settle();
+		for (const modifier of [{ ctrlKey: true }, { metaKey: true }]) {
+			const event = new KeyboardEvent('keydown', { key: 's', cancelable: true, ...modifier });
+			document.dispatchEvent(event);
+			expect(event.defaultPrevented).toBe(true);
+		}
+		unmount(layout);
+
+		load.result = { ok: false, error: 'No story.json found in this project folder.' };
+		layout = mount(ProjectWorkspaceLayout, { target: document.body });
+		await settle();
+		expect(document.body.textContent).toContain('Failed to Load Project');
+		expect(document.body.textContent).toContain('No story.json found in this project folder.');
+		expect(autosave.started).toEqual([folder]);
+		const event = new KeyboardEvent('keydown', { key: 's', ctrlKey: true, cancelable: true });
+		document.dispatchEvent(event);
+		expect(event.defaultPrevented).toBe(false);
+		unmount(layout);
+	});
+});
