@@ -31,6 +31,13 @@ inline constexpr std::string_view kFrontendDir = "build/frontend";
 
 /// The update service's endpoint and the public half of our update-signing key: the base64
 /// of the minisign public-key file written by `qm-updater-keygen`.
+/// Whether the updater asks the update service at all: off unless the build sets
+/// QM_UPDATER_REQUESTS (CMake option of the same name), so a default build sends no request.
+#ifdef QM_UPDATER_REQUESTS
+inline constexpr bool kUpdaterRequestsEnabled = true;
+#else
+inline constexpr bool kUpdaterRequestsEnabled = false;
+#endif
 inline constexpr std::string_view kUpdaterEndpoint = "https://updates.qm-maker.app/api/qm-maker/updater";
 inline constexpr std::string_view kUpdaterPublicKey =
     "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgRDAyQkQ3OTU2MjUzMkFBQwpSV1NzS2xOaWxkY3IwSmVI"

@@ -123,7 +123,9 @@ export interface Harness {
 	close(): Promise<void>;
 }
 
-export async function startHarness(): Promise<Harness> {
+/** `binary` picks the host program for this harness (default `hostBinary`). */
+export async function startHarness(options: { binary?: string } = {}): Promise<Harness> {
+	const binary = options.binary ? resolve(options.binary) : hostBinary;
 	const folders = makeFolders();
 	const xvfb = await startXvfb();
 	const env: NodeJS.ProcessEnv = {
@@ -164,7 +166,7 @@ export async function startHarness(): Promise<Harness> {
 				wrapper,
 				[
 					'#!/bin/sh',
-					`"${hostBinary}" "$@" 2>"${errFile}" &`,
+					`"${binary}" "$@" 2>"${errFile}" &`,
 					'child=$!',
 					`echo "$child" > "${pidFile}"`,
 					`trap 'kill -TERM "$child" 2>/dev/null' TERM INT HUP`,

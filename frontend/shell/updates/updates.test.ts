@@ -10,6 +10,10 @@ import {
 	pendingUpdate,
 	setAutoUpdatesEnabled,
 	setUpdateQuery,
+	initUpdates,
+	resetUpdatesStarted,
+	autoUpdatePreference,
+	shellUpdateQuery,
 	showUpdateAvailableModal,
 	updateDownloadProgressBytes,
 	updateDownloadProgressPercent,
@@ -38,7 +42,7 @@ describe('checkForUpdates', () => {
 		expect(localStorage.length).toBe(0);
 	});
 
-	it('in the shell without an update (the only answer for now) clears the deferred install', async () => {
+	it('in the shell without an update clears the deferred install', async () => {
 		useShell();
 		localStorage.setItem('installUpdateOnNextLaunch', 'true');
 		expect(await checkForUpdates()).toBe(false);
@@ -176,5 +180,117 @@ describe('progress bar motion', () => {
 		const motion = { position: 0, speed: 26 };
 		stepBar(motion, 100, 5);
 		expect(motion.position).toBeCloseTo(26 * 0.05, 5);
+	});
+});
+
+describe("the shell's update query", () => {
+	/** A bridge whose updater finds `found` and whose download emits `events` while it runs. */
+	function shellWithUpdater(found: unknown, events: unknown[]) {
+		const handlers = new Map<string, (payload: unknown) => void>();
+		const stop = vi.fn();
+		const invoke = vi.fn(async (command: string) => {
+			if (command === 'plugin:updater|check') return found;
+			if (command === 'plugin:updater|download_and_install') {
+				for (const event of events) handlers.get('updater-download')?.(event);
+				return null;
+			}
+			throw new Error(`unexpected ${command}`);
+		});
+		const listen = vi.fn(async (event: string, handler: (payload: unknown) => void) => {
+			handlers.set(event, handler);
+			return () => {
+				handlers.delete(event);
+				stop();
+			};
+		});
+		win[shellBridgeGlobal] = { invoke, listen };
+		return { invoke, stop };
+	}
+
+	afterEach(() => autoUpdatePreference.set(true));
+
+	it('answers null outside the shell, with automatic updates off, and when the host finds none', async () => {
+		expect(await shellUpdateQuery()).toBeNull();
+		const { invoke } = shellWithUpdater(null, []);
+		expect(await shellUpdateQuery()).toBeNull();
+		expect(invoke).toHaveBeenCalledTimes(1);
+		autoUpdatePreference.set(false);
+		shellWithUpdater({ version: '0.26.0' }, []);
+		expect(await shellUpdateQuery()).toBeNull();
+		expect((win[shellBridgeGlobal] as { invoke: ReturnType<typeof vi.fn> }).invoke).not.toHaveBeenCalled();
+	});
+
+	it('downloads and installs through the host, passing on its progress events, then restarts', async () => {
+		const { invoke, stop } = shellWithUpdater({ version: '0.26.0', currentVersion: '0.25.0' }, [
+			{ event: 'Started', data: { contentLength: 4_000_000 } },
+			{ event: 'Progress', data: { chunkLength: 1_000_000 } },
+			'not an event',
+			{ event: 'Progress', data: { chunkLength: 1_000_000 } }
+		]);
+		const update = await shellUpdateQuery();
+		expect(update?.version).toBe('0.26.0');
+		const seen: UpdateDownloadEvent[] = [];
+		await update!.downloadAndInstall((event) => {
+			seen.push(event);
+			if (event.event === 'Progress')
+				seen.push({ event: 'percent', data: get(updateDownloadProgressPercent) });
+		});
+		expect(seen.map((event) => event.event)).toEqual([
+			'Started',
+			'Progress',
+			'percent',
+			'Progress',
+			'percent'
+		]);
+		expect(stop).toHaveBeenCalledTimes(1);
+
+		// Through the module's own install flow: the bar reaches 50 %, then the restart.
+		setUpdateQuery(shellUpdateQuery);
+		expect(await checkForUpdates()).toBe(true);
+		const restart = vi.fn(async () => {});
+		const percents: (number | null)[] = [];
+		const unsubscribe = updateDownloadProgressPercent.subscribe((value) => percents.push(value));
+		await installPendingUpdate(restart);
+		unsubscribe();
+		expect(percents).toContain(50);
+		expect(restart).toHaveBeenCalledTimes(1);
+		expect(invoke).toHaveBeenCalledWith('plugin:updater|download_and_install');
+	});
+
+	it("a refused install rejects with the host's text and stops listening", async () => {
+		const { stop } = shellWithUpdater({ version: '0.26.0' }, []);
+		const bridge = win[shellBridgeGlobal] as { invoke: ReturnType<typeof vi.fn> };
+		const update = await shellUpdateQuery();
+		bridge.invoke.mockRejectedValueOnce("update download failed: the package's signature does not match");
+		await expect(update!.downloadAndInstall(() => {})).rejects.toBe(
+			"update download failed: the package's signature does not match"
+		);
+		expect(stop).toHaveBeenCalledTimes(1);
+	});
+});
+
+describe('initUpdates', () => {
+	afterEach(() => {
+		resetUpdatesStarted();
+		autoUpdatePreference.set(true);
+	});
+
+	it('checks once at start-up in the shell, unless automatic updates were turned off', async () => {
+		const query = vi.fn(async () => null);
+		setUpdateQuery(query);
+		initUpdates(); // a plain browser: no check
+		expect(query).not.toHaveBeenCalled();
+		resetUpdatesStarted();
+		useShell();
+		initUpdates();
+		initUpdates();
+		await vi.waitFor(() => expect(localStorage.getItem('installUpdateOnNextLaunch')).toBe('false'));
+		expect(query).toHaveBeenCalledTimes(1);
+
+		resetUpdatesStarted();
+		localStorage.setItem('autoUpdatesEnabled', 'false');
+		initUpdates();
+		expect(get(autoUpdatePreference)).toBe(false);
+		expect(query).toHaveBeenCalledTimes(1);
 	});
 });

@@ -32,17 +32,51 @@ export const updateDownloadProgressPercent = writable<number | null>(null);
 export const updateDownloadProgressBytes = writable<UpdateDownloadProgress | null>(null);
 export const pendingUpdate = writable<AvailableUpdate | null>(null);
 
-/**
- * Asks whether an update is available. The host's update check is not wired in yet, so there
- * never is one; the check, the modal and the install below are ready for the day it answers.
- */
+/** Asks whether an update is available: an update object, or null for none. */
 export type UpdateQuery = () => Promise<AvailableUpdate | null>;
 
-let updateQuery: UpdateQuery = async () => null;
+/** The event the shell's updater reports download progress with. */
+export const updaterDownloadEvent = 'updater-download';
 
-/** Where the host's update check plugs in. */
+function isDownloadEvent(payload: unknown): payload is UpdateDownloadEvent {
+	return (
+		typeof payload === 'object' &&
+		payload !== null &&
+		typeof (payload as { event?: unknown }).event === 'string'
+	);
+}
+
+/**
+ * Asks the desktop shell's updater, while automatic updates are enabled. The host answers null
+ * unless its build asks an update service (the default build asks none, so no request leaves
+ * the program); outside the shell the answer is null too.
+ */
+export const shellUpdateQuery: UpdateQuery = async () => {
+	const bridge = getShellBridge();
+	if (!bridge || !get(autoUpdatePreference)) return null;
+	const found = await bridge.invoke('plugin:updater|check');
+	if (typeof found !== 'object' || found === null) return null;
+	const version = (found as { version?: unknown }).version;
+	return {
+		version: typeof version === 'string' ? version : undefined,
+		async downloadAndInstall(onEvent) {
+			const stop = await bridge.listen(updaterDownloadEvent, (payload) => {
+				if (isDownloadEvent(payload)) onEvent(payload);
+			});
+			try {
+				await bridge.invoke('plugin:updater|download_and_install');
+			} finally {
+				stop();
+			}
+		}
+	};
+};
+
+let updateQuery: UpdateQuery = shellUpdateQuery;
+
+/** Replaces the update query (tests); null restores the shell's. */
 export function setUpdateQuery(query: UpdateQuery | null): void {
-	updateQuery = query ?? (async () => null);
+	updateQuery = query ?? shellUpdateQuery;
 }
 
 export function findAvailableUpdate(): Promise<AvailableUpdate | null> {
@@ -153,9 +187,26 @@ export function setAutoUpdatesEnabled(value: boolean): void {
 
 let started = false;
 
-/** Start-up hook of the root layout. It only marks the module as started: no check runs by itself. */
+/**
+ * Start-up hook of the root layout. In the desktop shell it honours a stored "autoUpdatesEnabled"
+ * of "false" and, while automatic updates are enabled, runs one check in the background (the
+ * host answers "no update" unless its build asks an update service). Once per page.
+ */
 export function initUpdates(): void {
+	if (started) return;
 	started = true;
+	if (!isDesktopShell()) return;
+	try {
+		if (window.localStorage.getItem(autoUpdatesStorageKey) === 'false') autoUpdatePreference.set(false);
+	} catch (error) {
+		console.warn('[updates] could not read the automatic-update setting:', error);
+	}
+	if (get(autoUpdatePreference)) void checkForUpdates();
+}
+
+/** Lets a test start the module again. */
+export function resetUpdatesStarted(): void {
+	started = false;
 }
 
 export function updatesStarted(): boolean {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <vector>
 
 namespace qm::shell {
@@ -11,6 +12,9 @@ namespace {
 
 constexpr std::string_view kCommentPrefix = "untrusted comment:";
 constexpr std::string_view kSignatureAlgorithm = "Ed";
+constexpr std::string_view kPrehashedAlgorithm = "ED";
+constexpr std::string_view kTrustedPrefix = "trusted comment: ";
+constexpr std::size_t kSignatureRecordSize = 2 + 8 + 64;
 constexpr std::size_t kKeyRecordSize = 2 + 8 + 32;
 
 const unsigned char* bytes_of(std::string_view text) {
@@ -119,6 +123,90 @@ std::string format_minisign_secret_key(const std::array<unsigned char, 8>& key_i
   record += keynum;
   record.append(reinterpret_cast<const char*>(checksum.data()), checksum.size());
   return std::string(kCommentPrefix) + " minisign encrypted secret key\n" + base64_encode(record) + "\n";
+}
+
+std::optional<MinisignSignature> parse_minisign_signature(std::string_view file_text, std::string& error) {
+  std::string_view rest = file_text;
+  const std::string_view comment = take_line(rest);
+  const std::string_view signature_line = take_line(rest);
+  const std::string_view trusted_line = take_line(rest);
+  const std::string_view global_line = take_line(rest);
+  if (!rest.empty()) {
+    error = "the signature file has more than four lines";
+    return std::nullopt;
+  }
+  if (!comment.starts_with(kCommentPrefix)) {
+    error = "the signature file does not start with an untrusted comment";
+    return std::nullopt;
+  }
+  const auto record = base64_decode(signature_line);
+  if (!record || record->size() != kSignatureRecordSize) {
+    error = "the signature line is not a " + std::to_string(kSignatureRecordSize) + "-byte base64 record";
+    return std::nullopt;
+  }
+  MinisignSignature result;
+  const std::string_view algorithm = std::string_view(*record).substr(0, 2);
+  if (algorithm == kPrehashedAlgorithm) {
+    result.prehashed = true;
+  } else if (algorithm != kSignatureAlgorithm) {
+    error = "the signature's algorithm is not Ed25519";
+    return std::nullopt;
+  }
+  std::copy_n(record->begin() + 2, result.key_id.size(), result.key_id.begin());
+  std::copy_n(record->begin() + 10, result.signature.size(), result.signature.begin());
+  if (!trusted_line.starts_with(kTrustedPrefix)) {
+    error = "the signature file has no trusted comment";
+    return std::nullopt;
+  }
+  result.trusted_comment = std::string(trusted_line.substr(kTrustedPrefix.size()));
+  const auto global = base64_decode(global_line);
+  if (!global || global->size() != result.global_signature.size()) {
+    error = "the global signature is not a 64-byte base64 record";
+    return std::nullopt;
+  }
+  std::copy(global->begin(), global->end(), result.global_signature.begin());
+  return result;
+}
+
+std::optional<std::string> verify_minisign_file(const MinisignPublicKey& key, std::string_view signature_text,
+                                                const std::string& file) {
+  if (sodium_init() < 0) return "the signature library could not start";
+  std::string error;
+  const auto signature = parse_minisign_signature(signature_text, error);
+  if (!signature) return error;
+  if (signature->key_id != key.key_id)
+    return "the package was signed with key " + minisign_key_id_hex(signature->key_id) + ", not with key " +
+           minisign_key_id_hex(key.key_id);
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return "cannot read the package " + file;
+  std::vector<char> buffer(1 << 16);
+  std::string message;
+  if (signature->prehashed) {
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0)
+      crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()),
+                                static_cast<unsigned long long>(in.gcount()));
+    unsigned char hash[crypto_generichash_BYTES_MAX];
+    crypto_generichash_final(&state, hash, sizeof hash);
+    message.assign(reinterpret_cast<const char*>(hash), sizeof hash);
+  } else {
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+      message.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+      if (message.size() > kMaxLegacySignedBytes) return "the package is too large for a legacy signature";
+    }
+  }
+  if (in.bad()) return "cannot read the package " + file;
+  if (crypto_sign_verify_detached(signature->signature.data(), bytes_of(message), message.size(),
+                                  key.key.data()) != 0)
+    return "the package's signature does not match";
+  std::string global_message(reinterpret_cast<const char*>(signature->signature.data()),
+                             signature->signature.size());
+  global_message += signature->trusted_comment;
+  if (crypto_sign_verify_detached(signature->global_signature.data(), bytes_of(global_message),
+                                  global_message.size(), key.key.data()) != 0)
+    return "the signature's trusted comment does not match";
+  return std::nullopt;
 }
 
 }  // namespace qm::shell

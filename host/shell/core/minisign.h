@@ -35,3 +35,33 @@ std::string format_minisign_secret_key(const std::array<unsigned char, 8>& key_i
                                        const std::array<unsigned char, 64>& secret_key);
 
 }  // namespace qm::shell
+
+namespace qm::shell {
+
+/// A parsed minisign signature file: the signature line's algorithm ("Ed": over the message
+/// itself; "ED": over its BLAKE2b-512 hash), key id and signature, and the trusted comment with
+/// its global signature (over the signature followed by the trusted comment's text).
+struct MinisignSignature {
+  bool prehashed = false;
+  std::array<unsigned char, 8> key_id{};
+  std::array<unsigned char, 64> signature{};
+  std::string trusted_comment;
+  std::array<unsigned char, 64> global_signature{};
+};
+
+/// Reads a signature file's text (four lines: untrusted comment, signature, trusted comment,
+/// global signature; CRLF line ends and a missing final newline allowed). On failure returns
+/// nothing and says why in `error`.
+std::optional<MinisignSignature> parse_minisign_signature(std::string_view file_text, std::string& error);
+
+/// The largest file a legacy ("Ed") signature is checked over: that algorithm needs the whole
+/// message in memory. Pre-hashed signatures stream the file and have no limit of their own.
+inline constexpr std::size_t kMaxLegacySignedBytes = std::size_t{512} << 20;
+
+/// Verifies `file` against a signature file's text and `key`: the key id, the signature over
+/// the file (or its hash) and the trusted comment's global signature must all hold. Returns
+/// nothing when they do, else why not.
+std::optional<std::string> verify_minisign_file(const MinisignPublicKey& key, std::string_view signature_text,
+                                                const std::string& file);
+
+}  // namespace qm::shell

@@ -20,8 +20,18 @@ bool invoke_handler(shell::App& app, shell::Invoke& call) {
   return true;
 }
 
+namespace {
+UpdaterFactory& updater_factory() {
+  static UpdaterFactory factory;
+  return factory;
+}
+}  // namespace
+
+void set_updater_factory(UpdaterFactory factory) { updater_factory() = std::move(factory); }
+
 std::optional<std::string> setup_host(shell::App& app, std::vector<std::string> startup_paths) {
-  auto updater = shell::make_updater_plugin(app.context());
+  auto updater =
+      updater_factory() ? updater_factory()(app.context()) : shell::make_updater_plugin(app.context());
   if (!updater.plugin) return updater.error;
   app.add_plugin(std::move(updater.plugin));
   // Writes cut short by a crash or a kill leave hidden temporary files in the projects: swept

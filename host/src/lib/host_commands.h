@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/app.h"
+#include "core/plugins.h"
 
 namespace qm::host {
 
@@ -14,6 +16,11 @@ inline constexpr const char* kQmpackOpenRequest = "qmpack-open-request";
 /// The application's own commands: answers "take_pending_qmpack_paths" (any arguments ignored)
 /// with the pending paths as a JSON array of strings; any other name is left unhandled.
 bool invoke_handler(shell::App& app, shell::Invoke& call);
+
+/// Makes the updater plug-in from the application context. The program uses the configured
+/// settings (`shell::make_updater_plugin`); a test host replaces it before start-up.
+using UpdaterFactory = std::function<shell::UpdaterPluginResult(const context::AppContext&)>;
+void set_updater_factory(UpdaterFactory factory);
 
 /// The setup hook: registers the updater plug-in, then queues this launch's asset-pack paths.
 /// Returns the updater's error instead (the paths are then dropped).
