@@ -78,7 +78,8 @@ describe('the game container in play', () => {
 			const view = await box(page, '#ui-overlay');
 
 			await show({ x: 0.5, y: 0.5 });
-			const image = page.locator('img.in-game-image');
+			// The fixture map's own start list shows another image: measure this one.
+			const image = page.locator('img.in-game-image[data-in-game-image-id="one"]');
 			await expect.poll(async () => (await image.boundingBox())?.width).toBeCloseTo(view.width / 2, 0);
 			const half = (await image.boundingBox())!;
 			// The picture is 40 x 20: its aspect ratio holds.
