@@ -93,6 +93,25 @@ describe('UndoRedoControls', () => {
 		expect([count.value, ...enabled()]).toEqual([1, true, false]);
 	});
 
+	it('find the history of a scene created after they mounted, with the map already active', () => {
+		vi.useFakeTimers();
+		try {
+			// The workspace marks the map active, then the first game start creates its scene.
+			const scene = { sceneCreated: false, map: { id: 'm1' }, toolsController: null as unknown };
+			setGameHandle({ appMode: () => 'editor', getScene: () => scene as never, startScene: () => {} });
+			activeMapId.set('m1');
+			const target = render(UndoRedoControls);
+			const manager = new CommandManager();
+			counter(manager);
+			Object.assign(scene, { sceneCreated: true, toolsController: { commandManager: manager } });
+			vi.advanceTimersByTime(300);
+			flushSync();
+			expect(buttons(target).enabled()).toEqual([true, false]);
+		} finally {
+			vi.useRealTimers();
+		}
+	});
+
 	it('reads the new history after a game restart', () => {
 		const first = new CommandManager();
 		showScene(first);
