@@ -1,63 +1,16 @@
 /**
  * Terrain in the browser: one paint against a full rebuild through the tilemap, and the frame
  * time of a panned 256 x 256 map with 4 terrain layers against bare tilemaps of the same tiles.
- * Needs the built front end (`npx vite build`) and Debian's Chromium.
+ * Needs Debian's Chromium.
  */
-import { existsSync } from 'node:fs';
 import { it } from 'vitest';
-import { buildRoot, startSession } from '../frontend/e2e/browser';
-import type { RuntimeHarness } from '../frontend/routes/__e2e/world/[...mode]/harness';
+import type { RuntimeHarness } from '../frontend/e2e/world-page/harness';
+import { withWorldPage } from './world-page';
 
 declare const qmHarness: RuntimeHarness;
 
-const story = {
-	gameConfig: { width: 1280, height: 720, zoom: 1, mode: 'fit', showSplashScreen: false },
-	terrainTilesets: [{ id: 'ts', name: 'Tiles', tileSize: 16, src: '@tileset' }],
-	terrains: [
-		{
-			id: 'grass',
-			name: 'Grass',
-			tileSize: 16,
-			terrainSrc: '',
-			autoTilesetSrc: '@grass',
-			terrainMode: 'wang'
-		},
-		{
-			id: 'water',
-			name: 'Water',
-			tileSize: 16,
-			terrainSrc: '',
-			autoTilesetSrc: '@water',
-			terrainMode: 'wang'
-		}
-	],
-	maps: [
-		{
-			id: 'm',
-			name: 'M',
-			tileSize: 16,
-			terrainLayers: [],
-			mapObjects: [],
-			initialActions: [],
-			storyEvents: []
-		}
-	]
-};
-
 it('terrain in the browser', async () => {
-	if (!existsSync(buildRoot)) throw new Error(`build the front end first (${buildRoot} is missing)`);
-	const session = await startSession();
-	try {
-		const { page } = await session.newPage();
-		await page.setViewportSize({ width: 1280, height: 720 });
-		await page.goto(session.baseUrl + '/__e2e/world/play');
-		await page.waitForFunction(() => 'qmHarness' in window);
-		await page.evaluate(() => {
-			const game = document.getElementById('game')!;
-			game.style.width = '1280px';
-			game.style.height = '720px';
-		});
-		await page.evaluate((s) => qmHarness.start(s as never), story);
+	await withWorldPage(async (page) => {
 		const stroke = await page.evaluate(() => qmHarness.benchStroke(256, 300));
 		const lines = [
 			'terrain stroke in the browser (256 x 256, 4 terrains, through the tilemap)',
@@ -75,7 +28,5 @@ it('terrain in the browser', async () => {
 			);
 		}
 		console.log(lines.join('\n'));
-	} finally {
-		await session.close();
-	}
+	});
 });

@@ -6,13 +6,13 @@
 import { rm } from 'node:fs/promises';
 import { it } from 'vitest';
 import { startSession } from '../frontend/e2e/browser';
-import { buildMapEditorPage } from '../frontend/e2e/map-editor-page/build';
+import { buildTestPage } from '../frontend/e2e/test-pages/build';
 import type { MapEditorPageProbe } from '../frontend/e2e/map-editor-page/entry';
 
 declare const __mapEditorPage: MapEditorPageProbe;
 
 it('map editor in the browser', async () => {
-	const root = await buildMapEditorPage();
+	const root = await buildTestPage('map-editor-page');
 	const session = await startSession(root);
 	try {
 		const open = async (path: string, story: string | null) => {

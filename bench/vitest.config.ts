@@ -14,7 +14,7 @@ export default defineConfig({
 			$runtime: here('../frontend/runtime'),
 			$shell: here('../frontend/shell'),
 			'$map-editor': here('../frontend/map-editor'),
-			'$env/dynamic/public': here('../frontend/e2e/map-editor-page/public-env.ts'),
+			'$env/dynamic/public': here('../frontend/e2e/test-pages/public-env.ts'),
 			$storage: here('../frontend/storage')
 		}
 	},

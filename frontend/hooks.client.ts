@@ -1,22 +1,14 @@
 import type { ClientInit, HandleClientError } from '@sveltejs/kit';
-import { standaloneFlag } from '$runtime/app-mode';
-import { gameSeams, installGameSeams } from '$runtime/game-seams';
-import { installSaveSystem } from '$runtime/saves/install';
-import { installProjectSaveFiles } from '$runtime/saves/save-storage';
-import { installEventEditor } from '$event-editor/install';
-import { installMapEditorOnDemand } from '$map-editor/on-demand';
 import LazyMapEditorFrame from '$map-editor/frame/LazyMapEditorFrame.svelte';
-import { installGameCrashHandler } from '$shell/boot/crash-handler';
 import { createHandleError, startErrorReporting } from '$shell/boot/error-reporting';
+import { installGameWiring } from '$shell/boot/game-wiring';
 import { initClient } from '$shell/boot/init-client';
 import { buildSettings, publicEnv } from '$shell/boot/settings';
-import { isDesktopShell } from '$shell/shell-bridge';
 import { setStartupHooks } from '$shell/boot/startup-hooks';
 import ProjectSettingsPage from '$shell/settings/LazyProjectSettingsPage.svelte';
 import UpdateAvailableModal from '$shell/updates/UpdateAvailableModal.svelte';
 import { initUpdates } from '$shell/updates/updates';
 import { setWorkspaceSeams } from '$shell/workspace/workspace-seams';
-import { desktopProjectSaveFiles } from '$storage/save-files';
 
 const settings = buildSettings();
 
@@ -26,20 +18,8 @@ startErrorReporting({ dsn: settings.sentryDsn, production: settings.production }
 // The update modal and its start-up hook, before the root layout mounts.
 setStartupHooks({ initUpdates, rootOverlays: [UpdateAvailableModal] });
 
-// Every game the editor starts shows the crash notice for its uncaught errors.
-installGameSeams({ session: { ...gameSeams.session, installGameCrashHandler } });
-
-// Games save to slots: in the project's saves folder inside the desktop editor, else (in a browser
-// and in the standalone player) in local storage.
-installSaveSystem();
-if (isDesktopShell() && !standaloneFlag) installProjectSaveFiles(desktopProjectSaveFiles());
-
-// Map scenes outside the play modes get the map editor (tools, undo, camera, grid); its code
-// loads with the first game, so pages without a game never load it.
-installMapEditorOnDemand();
-
-// The action lists' undo history: emptied with each project, driven by the events tab's controls.
-installEventEditor();
+// Every game the editor starts: crash notice, saving, map editor, event editor history.
+installGameWiring();
 
 // The project pages of the workspace.
 setWorkspaceSeams({ projectSettingsPage: ProjectSettingsPage });

@@ -3,10 +3,9 @@
  * into text fields, and undoing a paste after switching maps.
  */
 import type { Page } from 'playwright-core';
-import { rm } from 'node:fs/promises';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startSession, type E2eSession } from './browser';
-import { buildActionListPage } from './action-list-page/build';
+import { testPageRoot } from './test-pages/roots';
 import type { ActionListPageProbe } from './action-list-page/entry';
 
 declare const __actionListPage: ActionListPageProbe;
@@ -14,12 +13,11 @@ declare const __actionListPage: ActionListPageProbe;
 let session: E2eSession;
 let pageRoot = '';
 beforeAll(async () => {
-	pageRoot = await buildActionListPage();
+	pageRoot = testPageRoot('action-list-page');
 	session = await startSession(pageRoot);
 }, 120_000);
 afterAll(async () => {
 	await session?.close();
-	if (pageRoot) await rm(pageRoot, { recursive: true, force: true });
 });
 
 async function open() {

@@ -4,21 +4,19 @@
  * handles hold their permission without a user gesture); `window.e2ePicker` names the folder
  * ("one/two") or "cancel".
  */
-import { rm } from 'node:fs/promises';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startSession, type E2eSession } from './browser';
-import { buildStoragePage } from './storage-page/build';
+import { testPageRoot } from './test-pages/roots';
 
 let session: E2eSession;
 let pageRoot: string;
 beforeAll(async () => {
-	pageRoot = await buildStoragePage();
+	pageRoot = testPageRoot('storage-page');
 	session = await startSession(pageRoot);
 }, 120_000);
 afterAll(async () => {
 	await session?.close();
-	if (pageRoot) await rm(pageRoot, { recursive: true, force: true });
 });
 
 const pickerScript = () => {

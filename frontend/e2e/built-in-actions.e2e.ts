@@ -4,6 +4,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { encodeWav, pngFrom } from '../../scripts/lib/pixels.mjs';
 import { startSession, type E2eSession } from './browser';
+import { testPageRoot } from './test-pages/roots';
 
 // A story whose start list plays the built-in actions for real: it spawns a guard, walks it along
 // a route and then to a point, shows an image, plays a sound, notes that it got there and changes
@@ -146,7 +147,7 @@ beforeAll(async () => {
 	});
 	await new Promise<void>((resolve) => assetServer.listen(0, '127.0.0.1', resolve));
 	assetsBase = `http://127.0.0.1:${(assetServer.address() as AddressInfo).port}`;
-	session = await startSession(undefined, (req, res) => {
+	session = await startSession(testPageRoot('game-page'), (req, res) => {
 		if (!req.url?.startsWith('/__fixtures/story.json')) return false;
 		res.writeHead(200, { 'content-type': 'application/json' });
 		res.end(JSON.stringify(story));
@@ -169,7 +170,7 @@ async function openGame() {
 		if (text.startsWith('Playing action:')) played.push(text.slice('Playing action: '.length));
 	});
 	const search = new URLSearchParams({ story: '/__fixtures/story.json', assets: assetsBase });
-	await page.goto(`${session.baseUrl}/__e2e/game/play?${search}`);
+	await page.goto(`${session.baseUrl}/play?${search}`);
 	await page.waitForFunction(() => window.__e2e?.activeScene()?.sceneCreated === true, null, {
 		timeout: 20_000
 	});

@@ -1,11 +1,12 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startSession, type E2eSession } from './browser';
-import type { RuntimeHarness } from '../routes/__e2e/world/[...mode]/harness';
+import { testPageRoot } from './test-pages/roots';
+import type { RuntimeHarness } from './world-page/harness';
 
 let session: E2eSession;
 beforeAll(async () => {
-	session = await startSession();
+	session = await startSession(testPageRoot('world-page'));
 });
 afterAll(async () => {
 	await session?.close();
@@ -58,7 +59,7 @@ describe('dialogue in a running game', () => {
 		'types the start dialogue, turns pages on the interact key, and frees the player only at its end',
 		async () => {
 			const { page, errors, context } = await session.newPage();
-			await page.goto(session.baseUrl + '/__e2e/world/play');
+			await page.goto(session.baseUrl + '/play');
 			await page.waitForFunction(() => 'qmHarness' in window);
 			// Every text the page shows, as it changes.
 			await page.evaluate(() => {
@@ -110,7 +111,7 @@ describe('dialogue in a running game', () => {
 		'plays typing sounds through the game sound manager at their pitch, and a reveal stops them',
 		async () => {
 			const { page, errors, context } = await session.newPage();
-			await page.goto(session.baseUrl + '/__e2e/world/play');
+			await page.goto(session.baseUrl + '/play');
 			await page.waitForFunction(() => 'qmHarness' in window);
 			const quiet = { ...fixture, maps: [{ ...fixture.maps[0], initialActions: [] }] };
 			await page.evaluate((story) => qmHarness.start(story as never), quiet);

@@ -1,8 +1,7 @@
-import { rm } from 'node:fs/promises';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startSession, type E2eSession } from './browser';
-import { buildGameContainerPage } from './game-container-page/build';
+import { testPageRoot } from './test-pages/roots';
 
 /** The page's tools (see the test page's entry); read as unknown and cast where used. */
 interface Qm {
@@ -13,12 +12,11 @@ interface Qm {
 let session: E2eSession;
 let root = '';
 beforeAll(async () => {
-	root = await buildGameContainerPage();
+	root = testPageRoot('game-container-page');
 	session = await startSession(root);
 }, 180_000);
 afterAll(async () => {
 	await session?.close();
-	if (root) await rm(root, { recursive: true, force: true });
 });
 
 /** Opens the page and waits for the game's canvas. */

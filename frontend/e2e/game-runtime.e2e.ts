@@ -4,6 +4,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { encodeWav, pngFrom } from '../../scripts/lib/pixels.mjs';
 import { startSession, type E2eSession } from './browser';
+import { testPageRoot } from './test-pages/roots';
 
 // WebGL runs on Chromium's software renderer (SwiftShader); playwright-core already passes
 // --enable-unsafe-swiftshader, so the harness needs no flag of its own for it.
@@ -82,7 +83,7 @@ beforeAll(async () => {
 	});
 	await new Promise<void>((resolve) => assetServer.listen(0, '127.0.0.1', resolve));
 	assetsBase = `http://127.0.0.1:${(assetServer.address() as AddressInfo).port}`;
-	session = await startSession(undefined, (req, res) => {
+	session = await startSession(testPageRoot('game-page'), (req, res) => {
 		if (!req.url?.startsWith('/__fixtures/story.json')) return false;
 		res.writeHead(200, { 'content-type': 'application/json' });
 		res.end(JSON.stringify(story));
@@ -130,7 +131,7 @@ async function openGame(path: string, query: Record<string, string> = {}) {
 		void dialog.dismiss();
 	});
 	const search = new URLSearchParams({ story: '/__fixtures/story.json', assets: assetsBase, ...query });
-	await page.goto(`${session.baseUrl}/__e2e/game${path}?${search}`);
+	await page.goto(`${session.baseUrl}${path}?${search}`);
 	await page.waitForFunction(() => window.__e2e?.activeScene()?.sceneCreated === true, null, {
 		timeout: 20_000
 	});

@@ -3,10 +3,9 @@
  * its stored value and limit, the grid overlay, the right-button tool swap, and the undo keys.
  */
 import type { Page } from 'playwright-core';
-import { rm } from 'node:fs/promises';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startSession, type E2eSession } from './browser';
-import { buildMapEditorPage } from './map-editor-page/build';
+import { testPageRoot } from './test-pages/roots';
 import type { MapEditorPageProbe } from './map-editor-page/entry';
 
 declare const __mapEditorPage: MapEditorPageProbe;
@@ -14,12 +13,11 @@ declare const __mapEditorPage: MapEditorPageProbe;
 let session: E2eSession;
 let pageRoot = '';
 beforeAll(async () => {
-	pageRoot = await buildMapEditorPage();
+	pageRoot = testPageRoot('map-editor-page');
 	session = await startSession(pageRoot);
 }, 120_000);
 afterAll(async () => {
 	await session?.close();
-	if (pageRoot) await rm(pageRoot, { recursive: true, force: true });
 });
 
 async function open(path: string, before?: (page: Page) => Promise<void>) {

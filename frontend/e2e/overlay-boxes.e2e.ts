@@ -1,10 +1,9 @@
-import { rm } from 'node:fs/promises';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { DialogueLayout } from '$model';
 import { pngFrom } from '../../scripts/lib/pixels.mjs';
 import { startSession, type E2eSession } from './browser';
-import { buildOverlayPage } from './overlay-page/build';
+import { testPageRoot } from './test-pages/roots';
 
 interface Harness {
 	view: 'dialogue' | 'choices';
@@ -31,12 +30,11 @@ type Part = { start: number; end: number };
 let session: E2eSession;
 let root = '';
 beforeAll(async () => {
-	root = await buildOverlayPage();
+	root = testPageRoot('overlay-page');
 	session = await startSession(root);
 }, 120_000);
 afterAll(async () => {
 	await session?.close();
-	if (root) await rm(root, { recursive: true, force: true });
 });
 
 async function open(query = '') {

@@ -2,6 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { encodeWav } from '../../scripts/lib/pixels.mjs';
 import { startSession, type E2eSession } from './browser';
+import { testPageRoot } from './test-pages/roots';
 
 // A game saved in the browser and loaded again after the story gained a variable: the real
 // runtime, the real Save game and Load game actions, and local storage.
@@ -44,7 +45,7 @@ const fixtures: Record<string, { type: string; body: string | Buffer }> = {
 let session: E2eSession;
 
 beforeAll(async () => {
-	session = await startSession(undefined, (req, res) => {
+	session = await startSession(testPageRoot('game-page'), (req, res) => {
 		const file = fixtures[(req.url ?? '').split('?')[0]];
 		if (!file) return false;
 		res.writeHead(200, { 'content-type': file.type });
@@ -58,7 +59,7 @@ afterAll(async () => {
 
 async function openGame(page: Page, storyFile: string): Promise<void> {
 	const search = new URLSearchParams({ story: `/__fixtures/${storyFile}`, assets: '/__fixtures/assets' });
-	await page.goto(`${session.baseUrl}/__e2e/game/play?${search}`);
+	await page.goto(`${session.baseUrl}/play?${search}`);
 	await page.waitForFunction(() => window.__e2e?.activeScene()?.sceneCreated === true, null, {
 		timeout: 20_000
 	});

@@ -1,6 +1,8 @@
+import { readdir, readFile } from 'node:fs/promises';
+import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startSession, type E2eSession } from './browser';
+import { buildRoot, startSession, type E2eSession } from './browser';
 
 let session: E2eSession;
 beforeAll(async () => {
@@ -47,6 +49,23 @@ describe('routes of the built editor', () => {
 		await page.getByTestId('editor-home').waitFor();
 		expect(errors).toEqual([]);
 		await context.close();
+	});
+
+	it("carries none of the tests' own pages: their addresses are unknown routes, their code is absent", async () => {
+		for (const address of ['/widget-gallery', '/__e2e/game/play', '/__e2e/world/play']) {
+			const { page, context } = await session.newPage();
+			await page.goto(session.baseUrl + address);
+			await page.getByRole('heading', { name: 'Sorry! There was an error' }).waitFor();
+			await context.close();
+		}
+		const files = (await readdir(buildRoot, { recursive: true })).filter((name) => /\.(js|html)$/.test(name));
+		const probes = await Promise.all(
+			files.map(async (name) => {
+				const text = await readFile(join(buildRoot, name), 'utf8');
+				return ['qmHarness', 'window.__e2e', 'widget-gallery'].filter((probe) => text.includes(probe));
+			})
+		);
+		expect(probes.flat()).toEqual([]);
 	});
 
 	it('shows the error page for an unknown route, and both buttons work', async () => {

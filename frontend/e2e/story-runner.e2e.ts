@@ -1,6 +1,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startSession, type E2eSession } from './browser';
+import { testPageRoot } from './test-pages/roots';
 
 // A map whose start list exercises the runner in a real game: conditionals on a story variable,
 // a built-in type, an unknown type, the game's pause, and a plug-in action that
@@ -69,7 +70,7 @@ const story = {
 let session: E2eSession;
 
 beforeAll(async () => {
-	session = await startSession(undefined, (req, res) => {
+	session = await startSession(testPageRoot('game-page'), (req, res) => {
 		const path = req.url?.split('?')[0];
 		if (path === '/__fixtures/story.json') {
 			res.writeHead(200, { 'content-type': 'application/json' });
@@ -100,7 +101,7 @@ describe('story runner in a running game', () => {
 				if (message.type() === 'warning') warnings.push(message.text());
 			});
 			const search = new URLSearchParams({ story: '/__fixtures/story.json', assets: '/__fixtures/assets' });
-			await page.goto(`${session.baseUrl}/__e2e/game/play?${search}`);
+			await page.goto(`${session.baseUrl}/play?${search}`);
 			await page.waitForFunction(() => window.__e2e?.activeScene()?.sceneCreated === true, null, {
 				timeout: 20_000
 			});

@@ -1,6 +1,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startSession, type E2eSession } from './browser';
+import { testPageRoot } from './test-pages/roots';
 
 // A town whose start list spawns a guard and places two triggers: a sign the player reads by
 // walking onto it (three plays, then it is gone) and a talk with the guard on the interact key.
@@ -83,7 +84,7 @@ const story = {
 let session: E2eSession;
 
 beforeAll(async () => {
-	session = await startSession(undefined, (req, res) => {
+	session = await startSession(testPageRoot('game-page'), (req, res) => {
 		const path = req.url?.split('?')[0];
 		const body =
 			path === '/__fixtures/story.json'
@@ -138,7 +139,7 @@ describe('story event triggers in a running game', () => {
 		const { page, errors } = await session.newPage();
 		try {
 			const search = new URLSearchParams({ story: '/__fixtures/story.json', assets: '/__fixtures/assets' });
-			await page.goto(`${session.baseUrl}/__e2e/game/play?${search}`);
+			await page.goto(`${session.baseUrl}/play?${search}`);
 			await page.waitForFunction(() => window.__e2e?.activeScene()?.sceneCreated === true, null, {
 				timeout: 20_000
 			});

@@ -5,6 +5,8 @@ export default defineConfig({
 	test: {
 		environment: 'node',
 		include: ['frontend/e2e/**/*.e2e.ts'],
+		// The tests' own pages are built once for the run, never into the editor's build.
+		globalSetup: ['frontend/e2e/test-pages/global-setup.ts'],
 		testTimeout: 60_000,
 		hookTimeout: 60_000,
 		// A loaded machine can take seconds to route or paint; polls give up only well after that.

@@ -1,10 +1,11 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startSession, type E2eSession } from './browser';
+import { testPageRoot } from './test-pages/roots';
 
 let session: E2eSession;
 beforeAll(async () => {
-	session = await startSession();
+	session = await startSession(testPageRoot('widget-gallery-page'));
 });
 afterAll(async () => {
 	await session?.close();
@@ -13,7 +14,7 @@ afterAll(async () => {
 async function openGallery(clock = false) {
 	const opened = await session.newPage();
 	if (clock) await opened.page.clock.install();
-	await opened.page.goto(session.baseUrl + '/widget-gallery');
+	await opened.page.goto(session.baseUrl + '/');
 	await opened.page.getByRole('heading', { name: 'Widgets' }).waitFor();
 	return opened;
 }

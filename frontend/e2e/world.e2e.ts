@@ -2,11 +2,12 @@ import type { Page } from 'playwright-core';
 import { writeFileSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startSession, type E2eSession } from './browser';
-import type { RuntimeHarness } from '../routes/__e2e/world/[...mode]/harness';
+import { testPageRoot } from './test-pages/roots';
+import type { RuntimeHarness } from './world-page/harness';
 
 let session: E2eSession;
 beforeAll(async () => {
-	session = await startSession();
+	session = await startSession(testPageRoot('world-page'));
 });
 afterAll(async () => {
 	await session?.close();
@@ -106,7 +107,7 @@ async function openGame(
 	story: object = fixture
 ): Promise<{ page: Page; errors: () => string[]; close: () => Promise<void> }> {
 	const { page, errors, context } = await session.newPage();
-	await page.goto(session.baseUrl + '/__e2e/world/play');
+	await page.goto(session.baseUrl + '/play');
 	await page.waitForFunction(() => 'qmHarness' in window);
 	await page.evaluate((story) => qmHarness.start(story as never), story);
 	// The "broken" tileset's file is missing on purpose; its load error is expected.

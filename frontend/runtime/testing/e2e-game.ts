@@ -1,5 +1,5 @@
 /**
- * A game page for the browser end-to-end tests (route "/__e2e/game/..."): it plays a fixture
+ * A game page for the browser end-to-end tests (the test page `frontend/e2e/game-page/`): it plays a fixture
  * story served next to the build, with the real player and small probes plugged into the runtime's
  * seams.
  *

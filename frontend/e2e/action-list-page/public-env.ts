@@ -1,2 +1,0 @@
-/** The page runs as the editor does: no public environment values. */
-export const env: Record<string, string | undefined> = {};

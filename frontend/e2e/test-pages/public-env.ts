@@ -1,0 +1,2 @@
+/** The test pages run as the editor does: no public environment values. */
+export const env: Record<string, string | undefined> = {};
