@@ -160,9 +160,10 @@ describe('theme', () => {
 			}))
 		).toEqual({ theme: 'qm-dark-theme', background: 'rgb(13, 13, 13)' });
 		await page.unroute('**/_app/immutable/**');
-		errors.length = 0;
 
+		// The held-back document's failed imports are reported until the next page replaces it.
 		await page.goto(session.baseUrl + '/editor');
+		errors.length = 0;
 		await page.getByRole('radio', { name: 'Light' }).check();
 		await page.reload();
 		await page.getByTestId('editor-home').waitFor();
