@@ -140,6 +140,16 @@ describe('the asset scheme', () => {
 		writeFileSync(inside, solidPng(4, 4, [200, 30, 40, 255]));
 		const outside = join(harness.folders.home, 'outside.png');
 		writeFileSync(outside, solidPng(4, 4, [0, 0, 0, 255]));
+		// The page the previous test opened is still starting (it lists the projects right after
+		// loading): ask once it has settled on the hub.
+		if (hasFrontEnd)
+			await waitFor('the hub to list its projects', async () =>
+				(await inPage<boolean>(
+					`return location.pathname === '/editor' && document.querySelector('[data-folder]') !== null;`
+				))
+					? true
+					: undefined
+			);
 
 		const result = await inPage<Record<string, unknown>>(
 			`const [inside, outside] = args;
