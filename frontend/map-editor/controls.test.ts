@@ -8,7 +8,7 @@ const { activeMapId } = await import('$model/stores/active-map').then(
 	() => import('$model/stores/active-scene')
 );
 const { setGameHandle, storyStore, deepCopy, defaultStory } = await import('$model');
-const { storyRestartListener } = await import('$runtime/game-stores');
+const { mapScenesCreated, storyRestartListener } = await import('$runtime/game-stores');
 const { CommandManager } = await import('./command-manager.svelte');
 const { mapEditorState, resetMapEditorState } = await import('./map-editor-state.svelte');
 const { setEventUndoTarget } = await import('./undo-target.svelte');
@@ -94,22 +94,18 @@ describe('UndoRedoControls', () => {
 	});
 
 	it('find the history of a scene created after they mounted, with the map already active', () => {
-		vi.useFakeTimers();
-		try {
-			// The workspace marks the map active, then the first game start creates its scene.
-			const scene = { sceneCreated: false, map: { id: 'm1' }, toolsController: null as unknown };
-			setGameHandle({ appMode: () => 'editor', getScene: () => scene as never, startScene: () => {} });
-			activeMapId.set('m1');
-			const target = render(UndoRedoControls);
-			const manager = new CommandManager();
-			counter(manager);
-			Object.assign(scene, { sceneCreated: true, toolsController: { commandManager: manager } });
-			vi.advanceTimersByTime(300);
-			flushSync();
-			expect(buttons(target).enabled()).toEqual([true, false]);
-		} finally {
-			vi.useRealTimers();
-		}
+		// The workspace marks the map active, then the first game start creates its scene.
+		const scene = { sceneCreated: false, map: { id: 'm1' }, toolsController: null as unknown };
+		setGameHandle({ appMode: () => 'editor', getScene: () => scene as never, startScene: () => {} });
+		activeMapId.set('m1');
+		const target = render(UndoRedoControls);
+		const manager = new CommandManager();
+		counter(manager);
+		// What the scene's create step does.
+		Object.assign(scene, { sceneCreated: true, toolsController: { commandManager: manager } });
+		mapScenesCreated.update((count) => count + 1);
+		flushSync();
+		expect(buttons(target).enabled()).toEqual([true, false]);
 	});
 
 	it('reads the new history after a game restart', () => {

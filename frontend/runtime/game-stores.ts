@@ -11,6 +11,12 @@ export function bumpStoryRestartListener(): void {
 	storyRestartListener.update((count) => count + 1);
 }
 
+/**
+ * Counts map scenes that finished creating; views of what a scene holds (its editor tools and
+ * their history) read it again when it changes — also after the first start of a game.
+ */
+export const mapScenesCreated = writable(0);
+
 /** The action open in the event editor, which the map scene previews in the editor mode. */
 export interface EditorActionContext {
 	action: Action;

@@ -18,6 +18,7 @@ import { mapCameraZoom } from './game-size';
 import {
 	activeMapInitialActions,
 	bumpStoryRestartListener,
+	mapScenesCreated,
 	editorActionContext,
 	type EditorActionContext
 } from './game-stores';
@@ -119,6 +120,7 @@ export class MapScene extends Phaser.Scene implements MapSceneHandle {
 
 		this.sceneCreated = true;
 		this.events.emit('scene-created');
+		mapScenesCreated.update((count) => count + 1);
 
 		if (mode === 'editor') this.unsubNpcPreviews = this.showEditorNpcPreviews();
 		this.events.off(Phaser.Scenes.Events.DESTROY, this.onDestroy, this);
