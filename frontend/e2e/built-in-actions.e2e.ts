@@ -1,10 +1,9 @@
-import { createServer, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { encodeWav, pngFrom } from '../../scripts/lib/pixels.mjs';
 import { startSession, type E2eSession } from './browser';
 import { testPageRoot } from './test-pages/roots';
+import { jsonFile, serveAssetsFromAnotherOrigin, serveFixtures } from './fixture-files';
 
 // A story whose start list plays the built-in actions for real: it spawns a guard, walks it along
 // a route and then to a point, shows an image, plays a sound, notes that it got there and changes
@@ -130,34 +129,21 @@ const story = {
 };
 
 let session: E2eSession;
-let assetServer: Server;
+let assetServer: Awaited<ReturnType<typeof serveAssetsFromAnotherOrigin>>;
 let assetsBase: string;
 
 beforeAll(async () => {
-	assetServer = createServer((req, res) => {
-		const name = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname.slice(1));
-		const headers = { 'access-control-allow-origin': '*' };
-		if (name === 'index.json') {
-			res.writeHead(200, { ...headers, 'content-type': 'application/json' });
-			return res.end(JSON.stringify(Object.keys(assets)));
-		}
-		const file = assets[name];
-		res.writeHead(file ? 200 : 404, { ...headers, 'content-type': file?.type ?? 'text/plain' });
-		res.end(file?.body ?? 'missing');
-	});
-	await new Promise<void>((resolve) => assetServer.listen(0, '127.0.0.1', resolve));
-	assetsBase = `http://127.0.0.1:${(assetServer.address() as AddressInfo).port}`;
-	session = await startSession(testPageRoot('game-page'), (req, res) => {
-		if (!req.url?.startsWith('/__fixtures/story.json')) return false;
-		res.writeHead(200, { 'content-type': 'application/json' });
-		res.end(JSON.stringify(story));
-		return true;
-	});
+	assetServer = await serveAssetsFromAnotherOrigin(assets);
+	assetsBase = assetServer.base;
+	session = await startSession(
+		testPageRoot('game-page'),
+		serveFixtures({ '/__fixtures/story.json': jsonFile(story) })
+	);
 });
 
 afterAll(async () => {
 	await session?.close();
-	await new Promise((resolve) => assetServer?.close(resolve));
+	await assetServer?.close();
 });
 
 async function openGame() {

@@ -3,6 +3,7 @@ import type { Page } from 'playwright-core';
 import { encodeWav } from '../../scripts/lib/pixels.mjs';
 import { startSession, type E2eSession } from './browser';
 import { testPageRoot } from './test-pages/roots';
+import { serveFixtures, type FixtureFile } from './fixture-files';
 
 // A game saved in the browser and loaded again after the story gained a variable: the real
 // runtime, the real Save game and Load game actions, and local storage.
@@ -35,7 +36,7 @@ const story = (variables: object[]) => ({
 
 const gold = { id: 'gold', name: 'gold', type: 'number', defaultValue: 0 };
 const lives = { id: 'lives', name: 'lives', type: 'number', defaultValue: 3 };
-const fixtures: Record<string, { type: string; body: string | Buffer }> = {
+const fixtures: Record<string, FixtureFile> = {
 	'/__fixtures/before.json': { type: 'application/json', body: JSON.stringify(story([gold])) },
 	'/__fixtures/after.json': { type: 'application/json', body: JSON.stringify(story([gold, lives])) },
 	'/__fixtures/assets/index.json': { type: 'application/json', body: '["aud-1-theme.wav"]' },
@@ -45,13 +46,7 @@ const fixtures: Record<string, { type: string; body: string | Buffer }> = {
 let session: E2eSession;
 
 beforeAll(async () => {
-	session = await startSession(testPageRoot('game-page'), (req, res) => {
-		const file = fixtures[(req.url ?? '').split('?')[0]];
-		if (!file) return false;
-		res.writeHead(200, { 'content-type': file.type });
-		res.end(file.body);
-		return true;
-	});
+	session = await startSession(testPageRoot('game-page'), serveFixtures(fixtures));
 });
 afterAll(async () => {
 	await session?.close();

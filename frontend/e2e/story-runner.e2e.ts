@@ -2,6 +2,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startSession, type E2eSession } from './browser';
 import { testPageRoot } from './test-pages/roots';
+import { jsonFile, serveFixtures } from './fixture-files';
 
 // A map whose start list exercises the runner in a real game: conditionals on a story variable,
 // a built-in type, an unknown type, the game's pause, and a plug-in action that
@@ -70,20 +71,13 @@ const story = {
 let session: E2eSession;
 
 beforeAll(async () => {
-	session = await startSession(testPageRoot('game-page'), (req, res) => {
-		const path = req.url?.split('?')[0];
-		if (path === '/__fixtures/story.json') {
-			res.writeHead(200, { 'content-type': 'application/json' });
-			res.end(JSON.stringify(story));
-			return true;
-		}
-		if (path === '/__fixtures/assets/index.json') {
-			res.writeHead(200, { 'content-type': 'application/json' });
-			res.end('[]');
-			return true;
-		}
-		return false;
-	});
+	session = await startSession(
+		testPageRoot('game-page'),
+		serveFixtures({
+			'/__fixtures/story.json': jsonFile(story),
+			'/__fixtures/assets/index.json': jsonFile([])
+		})
+	);
 });
 
 afterAll(async () => {

@@ -2,6 +2,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startSession, type E2eSession } from './browser';
 import { testPageRoot } from './test-pages/roots';
+import { jsonFile, serveFixtures } from './fixture-files';
 
 // A town whose start list spawns a guard and places two triggers: a sign the player reads by
 // walking onto it (three plays, then it is gone) and a talk with the guard on the interact key.
@@ -84,19 +85,13 @@ const story = {
 let session: E2eSession;
 
 beforeAll(async () => {
-	session = await startSession(testPageRoot('game-page'), (req, res) => {
-		const path = req.url?.split('?')[0];
-		const body =
-			path === '/__fixtures/story.json'
-				? JSON.stringify(story)
-				: path === '/__fixtures/assets/index.json'
-					? '[]'
-					: null;
-		if (body === null) return false;
-		res.writeHead(200, { 'content-type': 'application/json' });
-		res.end(body);
-		return true;
-	});
+	session = await startSession(
+		testPageRoot('game-page'),
+		serveFixtures({
+			'/__fixtures/story.json': jsonFile(story),
+			'/__fixtures/assets/index.json': jsonFile([])
+		})
+	);
 });
 
 afterAll(async () => {
