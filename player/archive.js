@@ -64,7 +64,10 @@ export async function zipFolder(folder) {
 		.map((entry) => relative(folder, join(entry.parentPath, entry.name)))
 		.sort();
 	for (const name of names) {
-		zip.file(name.split(sep).join('/'), await readFile(join(folder, name)), { date: fixedDate });
+		zip.file(name.split(sep).join('/'), await readFile(join(folder, name)), {
+			date: fixedDate,
+			createFolders: false
+		});
 	}
 	return zip.generateAsync({ type: 'uint8array', compression: 'DEFLATE', compressionOptions: { level: 9 } });
 }

@@ -6,13 +6,39 @@
  */
 import { sveltekit } from '@sveltejs/kit/vite';
 import tailwindcss from '@tailwindcss/vite';
-import { defineConfig } from 'vite';
+import { mkdir, writeFile } from 'node:fs/promises';
+import { dirname, relative, resolve } from 'node:path';
+import { defineConfig, type Plugin } from 'vite';
 
 // Every page of the player plays the exported game ("play" app mode).
 process.env.PUBLIC_STANDALONE_GAME_CONTAINER = 'TRUE';
 
+const repoRoot = resolve(import.meta.dirname, '..');
+
+/** Where the list of the source modules in each browser chunk is written (a test reads it; never shipped). */
+export const moduleListPath = resolve(repoRoot, 'build/player-kit/output/client-modules.json');
+
+/** Records which source files went into each chunk of the browser build. */
+function listBundledModules(): Plugin {
+	return {
+		name: 'qm-player-module-list',
+		async writeBundle(options, bundle) {
+			if (!options.dir?.endsWith('output/client')) return;
+			const chunks: Record<string, string[]> = {};
+			for (const [file, output] of Object.entries(bundle)) {
+				if (output.type !== 'chunk') continue;
+				chunks[file] = output.moduleIds
+					.filter((id) => id.startsWith(repoRoot + '/'))
+					.map((id) => relative(repoRoot, id.split('?')[0]));
+			}
+			await mkdir(dirname(moduleListPath), { recursive: true });
+			await writeFile(moduleListPath, JSON.stringify(chunks, null, '\t'));
+		}
+	};
+}
+
 export default defineConfig({
-	plugins: [tailwindcss(), sveltekit()],
+	plugins: [tailwindcss(), sveltekit(), listBundledModules()],
 	// The build settings of the editor's build (error reporting, links).
 	envDir: '..',
 	build: {
