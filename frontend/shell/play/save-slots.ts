@@ -6,8 +6,14 @@ export function saveSlotLabel(slotId: string, edited: string | undefined, stored
 	return (edited || stored || fallback).trim() || fallback;
 }
 
+/** The browser's random UUIDs, or null where it has none (outside secure pages). */
+function browserRandomUUID(): (() => string) | null {
+	const random = globalThis.crypto;
+	return typeof random?.randomUUID === 'function' ? () => random.randomUUID() : null;
+}
+
 /** A fresh slot id: "slot-" and a random UUID, or the time and eight random base-36 characters. */
-export function newSaveSlotId(randomUUID: (() => string) | undefined = globalThis.crypto?.randomUUID?.bind(crypto)): string {
+export function newSaveSlotId(randomUUID: (() => string) | null = browserRandomUUID()): string {
 	if (randomUUID) return `slot-${randomUUID()}`;
 	const random = Array.from({ length: 8 }, () => Math.floor(Math.random() * 36).toString(36)).join('');
 	return `slot-${Date.now()}-${random}`;
