@@ -159,6 +159,17 @@ describe('the packed standalone player', () => {
 			['grassground', 'grassground']
 		]);
 		await page.screenshot({ path: '/tmp/qm-player-play.png' });
+
+		// The in-game menu saves to the browser's local storage.
+		await page.getByRole('button', { name: 'Menu' }).click();
+		const menu = page.locator('dialog.game-menu');
+		await menu.getByRole('button', { name: 'Save / Load' }).click();
+		await menu.getByPlaceholder('Save name').fill('At the field');
+		await menu.getByTestId('create-save').click();
+		await expect.poll(() => menu.locator('[data-slot-id] input').inputValue()).toBe('At the field');
+		const index = await page.evaluate(() => JSON.parse(localStorage.getItem('qm-save-index-player01') ?? '[]'));
+		expect(index).toEqual([expect.stringMatching(/^slot-/)]);
+		await page.screenshot({ path: '/tmp/qm-player-menu.png' });
 		await context.close();
 	});
 

@@ -129,6 +129,22 @@ describe('the front end on the application scheme', () => {
 		expect(await inPage<string>(page)).toBe(bootScript);
 		await host.driver.get(origin + '/');
 	});
+
+	it('serves the packed standalone player as a ZIP archive, not the single page', async (context) => {
+		if (!hasFrontEnd) context.skip();
+		const archive = await inPage<{ status: number; type: string | null; head: number[]; size: number }>(`
+			const response = await fetch('/game-container.zip');
+			const bytes = new Uint8Array(await response.arrayBuffer());
+			return {
+				status: response.status,
+				type: response.headers.get('content-type'),
+				head: Array.from(bytes.slice(0, 4)),
+				size: bytes.length
+			};`);
+		// "PK\x03\x04": a ZIP file's first entry.
+		expect(archive).toMatchObject({ status: 200, type: 'application/zip', head: [0x50, 0x4b, 3, 4] });
+		expect(archive.size).toBeGreaterThan(100_000);
+	});
 });
 
 describe('the asset scheme', () => {
