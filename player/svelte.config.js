@@ -10,7 +10,7 @@ const staticAdapter = adapter({ pages: out, assets: out, strict: true });
 
 /** The editor's import aliases, seen from this folder. */
 const alias = Object.fromEntries(
-	Object.entries(editorConfig.kit.alias).map(([name, folder]) => [name, `../${folder}`])
+	Object.entries(editorConfig.kit?.alias ?? {}).map(([name, folder]) => [name, `../${folder}`])
 );
 
 /** @type {import('@sveltejs/kit').Config} */

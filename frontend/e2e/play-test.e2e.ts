@@ -75,11 +75,9 @@ it('plays the project on the play-test page: mode, variables, restart and save s
 		await panel.getByRole('heading', { name: 'Play test' }).waitFor();
 		await panel.getByText('The game runs in play mode on the right while you test.').waitFor();
 		await page.getByTestId('workspace-game-area').getByRole('button', { name: 'Menu' }).waitFor();
-		await expect.poll(() => variableCards(page)).toEqual([
-			'met the keeper | Switch | true',
-			'gold | Number | 0',
-			'motto | Text | ""'
-		]);
+		await expect
+			.poll(() => variableCards(page))
+			.toEqual(['met the keeper | Switch | true', 'gold | Number | 0', 'motto | Text | ""']);
 		expect(await panel.getByTestId('variable-count').textContent()).toBe('3');
 
 		// A value changed in the game shows; a restart plays the start list again.
@@ -100,7 +98,9 @@ it('plays the project on the play-test page: mode, variables, restart and save s
 		await expect.poll(() => variableCards(page)).toContain('gold | Number | 99');
 		await slot.getByRole('button', { name: 'Load' }).click();
 		const confirm = page.getByRole('dialog', { name: 'Load save?' });
-		await confirm.getByText('Loading "Before the gate" will replace your current in-game progress.').waitFor();
+		await confirm
+			.getByText('Loading "Before the gate" will replace your current in-game progress.')
+			.waitFor();
 		await confirm.getByRole('button', { name: 'Load' }).click();
 		await expect.poll(() => variableCards(page)).toContain('gold | Number | 7');
 		await page.screenshot({ path: '/tmp/qm-play-test.png' });

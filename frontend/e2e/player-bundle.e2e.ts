@@ -46,7 +46,9 @@ describe('the packed player', () => {
 		expect(names).toEqual(
 			expect.arrayContaining(['index.html', '_app/env.js', '_app/version.json', 'favicon-32x32.png'])
 		);
-		expect(await zip.file('_app/env.js')!.async('string')).toContain('PUBLIC_STANDALONE_GAME_CONTAINER:"TRUE"');
+		expect(await zip.file('_app/env.js')!.async('string')).toContain(
+			'PUBLIC_STANDALONE_GAME_CONTAINER:"TRUE"'
+		);
 		// Its page finds its modules from its own folder.
 		const page = await zip.file('index.html')!.async('string');
 		expect(page).toContain('new URL(".", location).pathname.slice(0, -1)');

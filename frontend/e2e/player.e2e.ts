@@ -81,7 +81,13 @@ beforeAll(async () => {
 		}
 		// ...and a missing file with 404.
 		const file = path.endsWith('/') ? path + 'index.html' : path;
-		if (await stat(join(folder, file)).then((info) => info.isFile(), () => false)) return false;
+		if (
+			await stat(join(folder, file)).then(
+				(info) => info.isFile(),
+				() => false
+			)
+		)
+			return false;
 		res.writeHead(404, { 'content-type': 'text/plain' });
 		res.end('not found');
 		return true;
@@ -167,7 +173,9 @@ describe('the packed standalone player', () => {
 		await menu.getByPlaceholder('Save name').fill('At the field');
 		await menu.getByTestId('create-save').click();
 		await expect.poll(() => menu.locator('[data-slot-id] input').inputValue()).toBe('At the field');
-		const index = await page.evaluate(() => JSON.parse(localStorage.getItem('qm-save-index-player01') ?? '[]'));
+		const index = await page.evaluate(() =>
+			JSON.parse(localStorage.getItem('qm-save-index-player01') ?? '[]')
+		);
 		expect(index).toEqual([expect.stringMatching(/^slot-/)]);
 		await page.screenshot({ path: '/tmp/qm-player-menu.png' });
 		await context.close();

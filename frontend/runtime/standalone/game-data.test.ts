@@ -47,8 +47,12 @@ describe('game.dat', () => {
 	});
 
 	it('is fetched beside the page, and a failed fetch is an error', async () => {
-		const fetchFile = vi.fn(async () => new Response(serialize(story)));
-		await expect(loadGameData('http://host/a/b/index.html', fetchFile as typeof fetch)).resolves.toEqual(story);
+		const fetchFile = vi.fn(
+			async () => new Response(new Blob([serialize(story) as Uint8Array<ArrayBuffer>]))
+		);
+		await expect(loadGameData('http://host/a/b/index.html', fetchFile as typeof fetch)).resolves.toEqual(
+			story
+		);
 		expect(String((fetchFile.mock.calls[0] as unknown[])[0])).toBe('http://host/a/b/game.dat');
 
 		const missing = vi.fn(async () => new Response('no', { status: 404 }));

@@ -12,20 +12,18 @@ vi.mock('$runtime/saves/save-game', async () => {
 	game.canSave = writable(true);
 	return {
 		canSave: game.canSave,
-		buildSaveRecord: vi.fn(
-			async (slotId: string, label: string): Promise<SaveRecord> => ({
-				version: 2,
-				storyId: 'story1',
-				timestamp: Date.now(),
-				slotId,
-				label,
-				activeMapId: 'm1',
-				playerPosition: { x: 1, y: 2 },
-				variables: [],
-				activeBgMusicId: null,
-				mapSnapshots: {}
-			})
-		),
+		buildSaveRecord: vi.fn(async (slotId: string, label: string): Promise<SaveRecord> => ({
+			version: 2,
+			storyId: 'story1',
+			timestamp: Date.now(),
+			slotId,
+			label,
+			activeMapId: 'm1',
+			playerPosition: { x: 1, y: 2 },
+			variables: [],
+			activeBgMusicId: null,
+			mapSnapshots: {}
+		})),
 		loadGame: vi.fn(async () => true)
 	};
 });
@@ -52,7 +50,10 @@ async function render(props: Record<string, unknown> = {}) {
 }
 
 async function seed(slotId: string, label: string, timestamp: number) {
-	const record = await (buildSaveRecord as unknown as (s: string, l: string) => Promise<SaveRecord>)(slotId, label);
+	const record = await (buildSaveRecord as unknown as (s: string, l: string) => Promise<SaveRecord>)(
+		slotId,
+		label
+	);
 	await getSaveStorage().save(slotId, { ...record, timestamp });
 }
 
@@ -91,7 +92,9 @@ describe('SaveLoadPanel', () => {
 		await seed('blank', '', 3000);
 		await seed('newer', 'New', 2000);
 		await render();
-		const rows = Array.from(target.querySelectorAll('[data-slot-id]'), (row) => row.getAttribute('data-slot-id'));
+		const rows = Array.from(target.querySelectorAll('[data-slot-id]'), (row) =>
+			row.getAttribute('data-slot-id')
+		);
 		expect(rows).toEqual(['blank', 'newer', 'older']);
 
 		const text = await confirmOnSlot('blank', 'Save', 'Save');
@@ -158,7 +161,10 @@ describe('SaveLoadPanel', () => {
 		await settle();
 
 		const slots = await getSaveStorage().listSlots();
-		expect(slots.map((slot) => slot.label).sort()).toEqual(['By the well', expect.stringMatching(/^Save \d/)]);
+		expect(slots.map((slot) => slot.label).sort()).toEqual([
+			'By the well',
+			expect.stringMatching(/^Save \d/)
+		]);
 		expect(target.querySelectorAll('[data-slot-id]')).toHaveLength(2);
 
 		const named = slots.find((slot) => slot.label === 'By the well')!;

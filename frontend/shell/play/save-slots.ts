@@ -1,7 +1,11 @@
 /** What the save/load panel shows and names: slot labels and new slot ids. */
 
 /** The label a slot is shown and saved under: the edited label, else the stored one, else "Save <slotId>". */
-export function saveSlotLabel(slotId: string, edited: string | undefined, stored: string | undefined): string {
+export function saveSlotLabel(
+	slotId: string,
+	edited: string | undefined,
+	stored: string | undefined
+): string {
 	const fallback = `Save ${slotId}`;
 	return (edited || stored || fallback).trim() || fallback;
 }
