@@ -4,7 +4,7 @@ import { createHandleError, startErrorReporting } from '$shell/boot/error-report
 import { installGameWiring } from '$shell/boot/game-wiring';
 import { initClient } from '$shell/boot/init-client';
 import { buildSettings, publicEnv } from '$shell/boot/settings';
-import PlayTestPage from '$shell/play/PlayTestPage.svelte';
+import PlayTestPage from '$shell/play/LazyPlayTestPage.svelte';
 import { setStartupHooks } from '$shell/boot/startup-hooks';
 import ProjectSettingsPage from '$shell/settings/LazyProjectSettingsPage.svelte';
 import UpdateAvailableModal from '$shell/updates/UpdateAvailableModal.svelte';
