@@ -115,21 +115,6 @@ describe('the front end on the application scheme', () => {
 		expect(injected).toEqual({ ran: false, violations: ['script-src-elem inline'] });
 	});
 
-	it('answers a deep route with the single page', async (context) => {
-		if (!hasFrontEnd) context.skip();
-		// The page's start-up script (the one that imports the application), among its inline scripts.
-		const page =
-			"return Array.from(document.querySelectorAll('script'), (s) => s.outerHTML).find((s) => s.includes('import('));";
-		await host.driver.get(origin + '/');
-		const bootScript = await inPage<string>(page);
-		expect(bootScript).toContain('import(');
-		await host.driver.get(origin + '/editor/qm_x_y/maps/abc');
-		await waitFor('the boot script', async () => ((await booted()) ? true : undefined));
-		expect(await inPage('return location.pathname;')).toBe('/editor/qm_x_y/maps/abc');
-		expect(await inPage<string>(page)).toBe(bootScript);
-		await host.driver.get(origin + '/');
-	});
-
 	it('serves the packed standalone player as a ZIP archive, not the single page', async (context) => {
 		if (!hasFrontEnd) context.skip();
 		const archive = await inPage<{ status: number; type: string | null; head: number[]; size: number }>(`
@@ -144,6 +129,21 @@ describe('the front end on the application scheme', () => {
 		// "PK\x03\x04": a ZIP file's first entry.
 		expect(archive).toMatchObject({ status: 200, type: 'application/zip', head: [0x50, 0x4b, 3, 4] });
 		expect(archive.size).toBeGreaterThan(100_000);
+	});
+
+	it('answers a deep route with the single page', async (context) => {
+		if (!hasFrontEnd) context.skip();
+		// The page's start-up script (the one that imports the application), among its inline scripts.
+		const page =
+			"return Array.from(document.querySelectorAll('script'), (s) => s.outerHTML).find((s) => s.includes('import('));";
+		await host.driver.get(origin + '/');
+		const bootScript = await inPage<string>(page);
+		expect(bootScript).toContain('import(');
+		await host.driver.get(origin + '/editor/qm_x_y/maps/abc');
+		await waitFor('the boot script', async () => ((await booted()) ? true : undefined));
+		expect(await inPage('return location.pathname;')).toBe('/editor/qm_x_y/maps/abc');
+		expect(await inPage<string>(page)).toBe(bootScript);
+		await host.driver.get(origin + '/');
 	});
 });
 
