@@ -108,3 +108,38 @@ export const tileToViewportSource = `
 	const rect = canvas.getBoundingClientRect();
 	return { x: rect.left + (sx * rect.width) / canvas.width, y: rect.top + (sy * rect.height) / canvas.height };
 }`;
+
+/**
+ * Page-side source (after `findActiveMapSource`): the map tile of the shown scene under a viewport
+ * position.
+ */
+export const viewportToTileSource = `
+(x, y) => {
+	const scene = window.__qmActiveMap.scene;
+	const canvas = scene.game.canvas;
+	const rect = canvas.getBoundingClientRect();
+	const world = scene.cameras.main.getWorldPoint(
+		((x - rect.left) * canvas.width) / rect.width,
+		((y - rect.top) * canvas.height) / rect.height
+	);
+	const size = scene.map.tileSize;
+	return { x: Math.floor(world.x / size), y: Math.floor(world.y / size) };
+}`;
+
+/**
+ * Page-side source (after `findActiveMapSource`): for each map tile [x, y], whether the shown
+ * scene draws a tile of the given terrain layer there.
+ */
+export const drawnTilesSource = `
+(layerId, cells) => {
+	const scene = window.__qmActiveMap.scene;
+	const tilemap = scene.tilemapLayers[layerId];
+	if (!tilemap) return cells.map(() => false);
+	const size = scene.map.tileSize;
+	return cells.map(([x, y]) =>
+		tilemap.layers.some((layer) => {
+			const tile = tilemap.getTileAtWorldXY((x + 0.5) * size, (y + 0.5) * size, false, undefined, layer.name);
+			return !!tile && tile.index >= 0;
+		})
+	);
+}`;
