@@ -275,8 +275,16 @@ describe('the map editor frame', () => {
 		const { page } = await newPage();
 		const folder = 'qm_000000a5_layers';
 		await openProject(page, folder, '/maps/map-a');
+		await reachScenes(page);
 		await toolButton(page, 'Draw tile').click();
 		const panel = page.getByTestId('layer-panel');
+		await page.getByTestId('tileset-canvas').waitFor();
+		// Paint into the ground layer after the panel has shown it.
+		const cell = await tilePoint(page, 5, 4);
+		await page.mouse.click(cell.x, cell.y);
+		await expect
+			.poll(() => savedCells(page, folder, 'map-a', 'ground'))
+			.toEqual({ '0': { '0': 'tileset__tiles__0' }, '5': { '4': 'tileset__tiles__0' } });
 		await panel.getByRole('button', { name: '+ New layer' }).click();
 		const rows = panel.getByTestId('layer-row');
 		await expect.poll(() => rows.count()).toBe(3);
@@ -310,7 +318,7 @@ describe('the map editor frame', () => {
 				return map.terrainLayers.map((layer) => [layer.name, Object.keys(layer.terrainGrid).length]);
 			})
 			.toEqual([
-				['Ground layer', 1],
+				['Ground layer', 2],
 				['Clouds', 0],
 				['Details layer', 0]
 			]);
@@ -602,6 +610,56 @@ describe('the map editor frame over the game', () => {
 		expect(errors).toEqual([]);
 		await page.close();
 	});
+
+	it('keeps a folder name with "#", "%" and spaces whole in every navigation of the frame', async () => {
+		const { page, errors } = await newPage();
+		const folder = 'qm_000000b6_odd #1 100%';
+		const encoded = encodeURIComponent(folder);
+		await writeRootFile(page, `${folder}/story.json`, storyJson('000000b6'));
+		const png = pngFrom(64, 48, (x: number, y: number) => [x * 4, y * 5, 128, 255]);
+		await writeRootFile(page, `${folder}/assets/tiles.png`, Array.from(png));
+		const mapRoute = (mapId: string) => `${session.baseUrl}/editor/${encoded}/maps/${mapId}`;
+		await page.goto(mapRoute('map-a'));
+
+		await page.getByTestId('map-editor-side-panel').waitFor();
+
+		await page.getByTestId('map-selector').click();
+		await page
+			.getByTestId('map-selector-menu')
+			.getByRole('menuitem', { name: /Cellar/ })
+			.click();
+		await expect.poll(() => page.url()).toBe(mapRoute('map-b'));
+		await expect.poll(() => page.getByTestId('map-selector').textContent()).toContain('Cellar');
+
+		const edits: [string, string, string, string][] = [
+			['Draw tile', 'Edit tilesets', 'tilesets', 'Tilesets'],
+			['Draw tile', 'Edit terrains', 'autotiles', 'Autotiles'],
+			['Place map object', 'Edit map objects', 'map-objects', 'Map objects']
+		];
+		for (const [tool, button, segment, category] of edits) {
+			await toolButton(page, tool).click();
+			if (button === 'Edit terrains') await page.getByRole('tab', { name: 'Autotile' }).click();
+			await page.getByRole('button', { name: button }).click();
+			await expect
+				.poll(() => page.url())
+				.toBe(`${session.baseUrl}/editor/${encoded}/project-assets/${segment}`);
+			// The same project's asset pages, on the category of the button.
+			const nav = page.getByTestId('project-page-nav');
+			await expect
+				.poll(() => nav.getByRole('button', { name: category, exact: true }).getAttribute('class'))
+				.toContain('font-semibold');
+			await page.goBack();
+			await expect.poll(() => page.url()).toBe(mapRoute('map-b'));
+		}
+
+		await page.getByTestId('map-selector').click();
+		await page.getByTestId('map-selector-menu').getByRole('button', { name: '+ New map' }).click();
+		await page.locator('#create-map-modal').getByRole('button', { name: 'Create map' }).click();
+		await expect.poll(() => page.url()).toMatch(new RegExp(`/editor/${encoded}/maps/(?!map-)[a-z0-9]+$`));
+		await expect.poll(() => page.getByTestId('map-selector').textContent()).toContain('Map 3');
+		expect(errors).toEqual([]);
+		await page.close();
+	}, 120_000);
 
 	it('hides a layer in the game view with its eye button, without saving it', async () => {
 		const { page, errors } = await newPage();

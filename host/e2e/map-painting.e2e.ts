@@ -26,9 +26,9 @@ type Grid = Record<string, Record<string, string>>;
 
 /** The saved cells of the example's first map's details layer. */
 function savedDetails(): Grid {
-	const map = (storyOnDisk().maps as { id: string; terrainLayers: { id: string; terrainGrid: Grid }[] }[]).find(
-		(entry) => entry.id === 'map-wake'
-	);
+	const map = (
+		storyOnDisk().maps as { id: string; terrainLayers: { id: string; terrainGrid: Grid }[] }[]
+	).find((entry) => entry.id === 'map-wake');
 	return map?.terrainLayers.find((layer) => layer.id === detailsLayer)?.terrainGrid ?? {};
 }
 
@@ -129,7 +129,10 @@ describe('painting on the real host', () => {
 		expect(await drawnTiles(driver, painted)).toEqual([true, true, true, true]);
 		const shots = process.env.QM_SCREENSHOTS;
 		if (shots)
-			writeFileSync(join(shots, 'host-map-painting.png'), Buffer.from(await driver.takeScreenshot(), 'base64'));
+			writeFileSync(
+				join(shots, 'host-map-painting.png'),
+				Buffer.from(await driver.takeScreenshot(), 'base64')
+			);
 
 		// Closing the window writes what is pending; the program ends cleanly.
 		await driver.close().catch(() => undefined);
