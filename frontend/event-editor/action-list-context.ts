@@ -15,7 +15,10 @@ export interface ActionDragSelect {
 	consumeClickSuppression(): boolean;
 }
 
-export function provideActionListContext(orderedIds: () => readonly string[], dragSelect: ActionDragSelect): void {
+export function provideActionListContext(
+	orderedIds: () => readonly string[],
+	dragSelect: ActionDragSelect
+): void {
 	setContext(orderedIdsKey, orderedIds);
 	setContext(dragSelectKey, dragSelect);
 }

@@ -96,8 +96,10 @@ export class ActionListDragController {
 		const dropped = items.filter((item) => !!item && !isShadowItem(item));
 		// A drop outside the list, or back where the drag began, leaves the list as it was.
 		const unchanged =
-			!!before && (info.trigger === TRIGGERS.DROPPED_OUTSIDE_OF_ANY || sameActionIdOrder(before.actions, dropped));
-		const result = unchanged && before ? [...before.actions] : finalizeDragOrder(items, info.id, group, before?.actions);
+			!!before &&
+			(info.trigger === TRIGGERS.DROPPED_OUTSIDE_OF_ANY || sameActionIdOrder(before.actions, dropped));
+		const result =
+			unchanged && before ? [...before.actions] : finalizeDragOrder(items, info.id, group, before?.actions);
 		this.#setActions(result);
 		this.dragStartSnapshot = null;
 		this.activeGroupedDragIds.clear();

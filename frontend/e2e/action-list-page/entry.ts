@@ -76,6 +76,15 @@ const probe = {
 		const conditional = list.find((action) => action.id === conditionalId) as { actions: ActionEntry[] };
 		return conditional.actions.map((action) => action.id);
 	},
+	/** Whether the story can be cloned as storage clones it (reactive proxies cannot). */
+	storyCloneable(): boolean {
+		try {
+			structuredClone(get(storyStore));
+			return true;
+		} catch {
+			return false;
+		}
+	},
 	selected: () => [...actionSelection.selectedIds],
 	switchMap: (mapId: string) => activeMap.setStartScene(mapId),
 	setTab: (tab: MapEditorTab) => (mapEditorState.mapEditorTab = tab)
