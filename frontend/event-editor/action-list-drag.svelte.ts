@@ -14,6 +14,7 @@ import {
 	finalizeDragOrder,
 	groupedDragIds,
 	groupPreview,
+	groupRecords,
 	isShadowItem,
 	renderGroupCard
 } from './drag-group';
@@ -113,9 +114,7 @@ export class ActionListDragController {
 		const group = this.getGroupedDragIds(data.id);
 		if (group.length < 2) return;
 		if (element.querySelector('[data-group-card]')) return;
-		const byId = new Map(this.dragSourceActions.map((action) => [action?.id, action]));
-		const records = group.map((id) => byId.get(id)).filter((record): record is ActionEntry => !!record);
-		renderGroupCard(element, groupPreview(records));
+		renderGroupCard(element, groupPreview(groupRecords(this.dragSourceActions, group)));
 	};
 
 	/** A sweep begins on an unselected row: it becomes the single selection. */

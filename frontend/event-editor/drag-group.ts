@@ -65,6 +65,13 @@ export function finalizeDragOrder(
 	return [...before, ...grouped, ...after];
 }
 
+/** The records of a group's ids, in the group's order (ids the list lacks are left out). */
+export function groupRecords(source: readonly ActionEntry[], group: Iterable<string>): ActionEntry[] {
+	const byId = new Map<string, ActionEntry>();
+	for (const action of source) if (action && !isShadowItem(action)) byId.set(action.id, action);
+	return [...group].map((id) => byId.get(id)).filter((record): record is ActionEntry => !!record);
+}
+
 export interface GroupPreviewRow {
 	id: string;
 	icon: 'fork_right' | 'stat_0';
