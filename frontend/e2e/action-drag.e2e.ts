@@ -146,7 +146,7 @@ describe('lists keep their rows', () => {
 		// The conditional dragged by its header takes its rows along.
 		await page
 			.locator('[data-action-id="if1"] [data-conditional-header]')
-			.click({ position: { x: 250, y: 8 } });
+			.click({ position: { x: 280, y: 8 } });
 		expect(await selectedRows(page)).toEqual(['if1']);
 		const header = await page.locator('[data-action-id="if1"] [data-conditional-header]').boundingBox();
 		const last = await box(page, 'c2');
@@ -158,6 +158,14 @@ describe('lists keep their rows', () => {
 		await expect.poll(() => page.evaluate(() => __actionListPage.ids('A', 'cev').at(-1))).toBe('if1');
 		expect(await conditionalLists(page)).toMatchObject({ nested: ['k2', 'k3', 'k1'] });
 		expect(await shownIds(page, '[data-action-id="if1"]')).toEqual(['k2', 'k3', 'k1']);
+
+		// The selected conditional is a drag handle, but its operand field still takes presses and typing.
+		expect(await selectedRows(page)).toEqual(['if1']);
+		await page.locator('[data-action-id="if1"] [data-conditional-header] input').click();
+		await page.keyboard.press('Control+a');
+		await page.keyboard.type('42');
+		await page.keyboard.press('Tab');
+		await expect.poll(() => page.evaluate(() => __actionListPage.operand('if1'))).toBe(42);
 		expect(errors).toEqual([]);
 		await close();
 	});

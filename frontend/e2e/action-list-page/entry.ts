@@ -17,6 +17,7 @@ const base = deepCopy(defaultStory).maps[0];
 
 const story: Story = {
 	...deepCopy(defaultStory),
+	variables: [{ id: 'score', name: 'Score', type: 'number', defaultValue: 0 }],
 	maps: [
 		{
 			...base,
@@ -34,9 +35,9 @@ const story: Story = {
 						{
 							isConditional: true,
 							id: 'if1',
-							variableId: '',
+							variableId: 'score',
 							comparison: '=',
-							eqaulsTo: { type: 'constant', value: '' },
+							eqaulsTo: { type: 'constant', value: 0 },
 							actions: ['k1', 'k2', 'k3'].map(wait)
 						},
 						wait('c2')
@@ -84,6 +85,15 @@ const probe = {
 		} catch {
 			return false;
 		}
+	},
+	/** The constant a conditional of the event "cev" compares with. */
+	operand(conditionalId: string): unknown {
+		const map = get(storyStore).maps.find((entry) => entry.id === 'A')!;
+		const list = map.storyEvents.find((event) => event.id === 'cev')!.actions;
+		const conditional = list.find((action) => action.id === conditionalId) as {
+			eqaulsTo: { value?: unknown };
+		};
+		return conditional.eqaulsTo.value;
 	},
 	selected: () => [...actionSelection.selectedIds],
 	switchMap: (mapId: string) => activeMap.setStartScene(mapId),
