@@ -15,7 +15,7 @@ export function rowDragHandle(node: HTMLElement): () => void {
 	};
 	// Added before the library's own listeners, so they run first.
 	node.addEventListener('mousedown', keepForField);
-	node.addEventListener('touchstart', keepForField);
+	node.addEventListener('touchstart', keepForField, { passive: true });
 	const handle = dragHandle(node);
 	node.removeAttribute('role');
 	return () => {
