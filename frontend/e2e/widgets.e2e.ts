@@ -13,7 +13,11 @@ afterAll(async () => {
 
 async function openGallery(clock = false) {
 	const opened = await session.newPage();
-	if (clock) await opened.page.clock.install();
+	if (clock) {
+		// Time stands still between the test's steps, however slow the machine: only runFor moves it.
+		await opened.page.clock.install({ time: 0 });
+		await opened.page.clock.pauseAt(1_000);
+	}
 	await opened.page.goto(session.baseUrl + '/');
 	await opened.page.getByRole('heading', { name: 'Widgets' }).waitFor();
 	return opened;
