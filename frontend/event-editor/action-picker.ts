@@ -11,12 +11,12 @@ import {
 	getActionDefinitionsByCategory,
 	parameterDefaults
 } from '$runtime/actions/registry';
+import { actionCategories, newConditional, type ActionDefinition } from '$runtime/actions/types';
 import {
-	actionCategories,
-	newConditional,
-	type ActionDefinition
-} from '$runtime/actions/types';
-import { pluginRegistry, type PluginActionEntry, type PluginDefinition } from '$runtime/plugins/plugin-registry';
+	pluginRegistry,
+	type PluginActionEntry,
+	type PluginDefinition
+} from '$runtime/plugins/plugin-registry';
 import { isPluginActionType } from '$runtime/plugins/plugin-slug';
 import { actionAddContext, collectAllMapIds } from './action-lists';
 
@@ -110,7 +110,13 @@ export function addPickedAction(type: string, target: PickTarget): ActionEntry |
 	if (!action) return undefined;
 	const { storyEventId, conditionalId, insertRelativeTo } = target;
 	if (insertRelativeTo)
-		mapActions.insertAction(action, insertRelativeTo.id, insertRelativeTo.position, storyEventId, conditionalId);
+		mapActions.insertAction(
+			action,
+			insertRelativeTo.id,
+			insertRelativeTo.position,
+			storyEventId,
+			conditionalId
+		);
 	else mapActions.addAction(action, storyEventId, conditionalId);
 	return action;
 }

@@ -1,5 +1,11 @@
 /** The crumbs of an action page's trail: their labels and where each leads. */
-import { actionDisplayName, flattenActions, isConditionalAction, type ActionEntry, type StoryMap } from '$model';
+import {
+	actionDisplayName,
+	flattenActions,
+	isConditionalAction,
+	type ActionEntry,
+	type StoryMap
+} from '$model';
 import { actionPageHref, type BreadcrumbPath } from './breadcrumb-path';
 
 export interface Crumb {

@@ -9,7 +9,10 @@ import {
 
 describe('"bc" values', () => {
 	it.each([
-		['start%2Cact%3Aa1%2Cact%3Ab2', { source: { type: 'start' }, segments: [{ actionId: 'a1' }, { actionId: 'b2' }] }],
+		[
+			'start%2Cact%3Aa1%2Cact%3Ab2',
+			{ source: { type: 'start' }, segments: [{ actionId: 'a1' }, { actionId: 'b2' }] }
+		],
 		['event%3Aev1', { source: { type: 'event', eventId: 'ev1' }, segments: [] }],
 		['start,act:a1', { source: { type: 'start' }, segments: [{ actionId: 'a1' }] }],
 		// Tokens that are no segment are skipped, empty ones dropped.
@@ -48,7 +51,9 @@ describe('"bc" values', () => {
 		const longer = appendBreadcrumbSegment(path, 'b');
 		expect(longer.segments).toEqual([{ actionId: 'a' }, { actionId: 'b' }]);
 		expect(path.segments).toEqual([{ actionId: 'a' }]);
-		expect(actionPageHref('My story', 'm 1', 'b', longer)).toBe('/editor/My%20story/maps/m%201/b?bc=start%2Cact%3Aa%2Cact%3Ab');
+		expect(actionPageHref('My story', 'm 1', 'b', longer)).toBe(
+			'/editor/My%20story/maps/m%201/b?bc=start%2Cact%3Aa%2Cact%3Ab'
+		);
 		expect(actionPageHref('s', 'm', 'b', null)).toBe('/editor/s/maps/m/b');
 	});
 });

@@ -39,7 +39,10 @@ export function decodeBreadcrumbPath(value: string | null | undefined): Breadcru
 
 /** A new trail with one more segment. */
 export function appendBreadcrumbSegment(path: BreadcrumbPath, actionId: string): BreadcrumbPath {
-	return { source: { ...path.source }, segments: [...path.segments.map((segment) => ({ ...segment })), { actionId }] };
+	return {
+		source: { ...path.source },
+		segments: [...path.segments.map((segment) => ({ ...segment })), { actionId }]
+	};
 }
 
 /** The address of an action's page, with its trail when one is known. */

@@ -16,6 +16,8 @@ export function locateAction(map: StoryMap | undefined, actionId: string): Locat
 		const found = findActionParent(event.actions, actionId);
 		if (found) return { storyEventId: event.id, ...found };
 	}
-	const found = Array.isArray(map.initialActions) ? findActionParent(map.initialActions, actionId) : undefined;
+	const found = Array.isArray(map.initialActions)
+		? findActionParent(map.initialActions, actionId)
+		: undefined;
 	return found ? { storyEventId: '', ...found } : null;
 }

@@ -20,7 +20,9 @@ export type PreviewPositionsAtAction = (
 
 let positionsAtAction: PreviewPositionsAtAction = () => null;
 
-export function previewPositionsAtAction(...args: Parameters<PreviewPositionsAtAction>): PreviewPositions | null {
+export function previewPositionsAtAction(
+	...args: Parameters<PreviewPositionsAtAction>
+): PreviewPositions | null {
 	return positionsAtAction(...args);
 }
 
