@@ -14,6 +14,10 @@ export function actionPageOpener(): (actionId: string) => Promise<void> {
 	return async (actionId) => {
 		const mapId = get(activeMap);
 		if (!mapId) return;
-		await goto(actionPageHref(storyId, mapId, actionId, trailForNewPage(shown, source)));
+		try {
+			await goto(actionPageHref(storyId, mapId, actionId, trailForNewPage(shown, source)));
+		} catch (error) {
+			console.error('[event-editor] could not open the action page', error);
+		}
 	};
 }

@@ -6,7 +6,9 @@ import type { ParameterDefinition } from '$runtime/actions/types';
 import { pluginRegistry, type PluginActionDefinition } from '$runtime/plugins/plugin-registry';
 import ActionParameterForm from './ActionParameterForm.svelte';
 import { registerParameterInput, type ParameterInputProps } from './input-registry';
+import InMapImageSelect from './InMapImageSelect.svelte';
 import InMapNpcSelect from './InMapNpcSelect.svelte';
+import InMapStoryEventSelect from './InMapStoryEventSelect.svelte';
 import StubKindInput from './testing/StubKindInput.svelte';
 import VariableValueInput from './VariableValueInput.svelte';
 
@@ -301,6 +303,58 @@ describe('variable values', () => {
 });
 
 describe('placed-on-map selects', () => {
+	it("label what the map's actions place, naming the placing action", () => {
+		const story = storyWithMaps({
+			id: 'A',
+			initialActions: [
+				{
+					id: 's1',
+					type: 'spawnNPCAction',
+					name: 'Bring the smith',
+					inGameCharacterId: 'npc1',
+					characterId: 'smith'
+				},
+				{ id: 's2', type: 'spawnNPCAction', name: '', inGameCharacterId: 'npc2', characterId: 'gone' },
+				// Without an instance id nothing is placed.
+				{ id: 's3', type: 'spawnNPCAction', name: 'Half', characterId: 'smith' },
+				{
+					id: 'i1',
+					type: 'showImageAction',
+					name: 'Show Image',
+					imageId: 'sky',
+					imageProperties: { inGameImageId: 'img1' }
+				},
+				{ id: 'e1', type: 'addStoryEventAction', name: 'Open door', storyEventId: 'ev', instanceId: 'x1' },
+				{ id: 'e2', type: 'addStoryEventAction', name: '', storyEventId: 'lost', instanceId: 'x2' }
+			],
+			storyEvents: [{ id: 'ev', name: 'Door', actions: [] }]
+		});
+		story.characters = [{ id: 'smith', name: 'Smith' } as (typeof story.characters)[number]];
+		story.images = [{ id: 'sky', name: 'Sky', url: '' }];
+		const game = resetModel(story);
+		activeMap.setStartScene('A');
+		game.getScene('A')!.create();
+		const options = (target: HTMLElement) =>
+			[...target.querySelectorAll('option')].map((option) => [option.value, option.text]);
+		expect(options(render(InMapNpcSelect, { showPlayerOption: true }))).toEqual([
+			['', 'No NPC selected'],
+			['player', 'Player'],
+			['npc1', 'Smith (From action: Bring the smith)'],
+			['npc2', 'Unknown NPC (From action: Spawn NPC)']
+		]);
+		expect(options(render(InMapImageSelect, {}))).toEqual([
+			['', 'No image selected'],
+			['img1', 'Sky (From action: Show Image)']
+		]);
+		const events = render(InMapStoryEventSelect, { value: '' });
+		expect(options(events)).toEqual([
+			['', 'No event selected'],
+			['x1', 'Door (From action: Open door)'],
+			['x2', 'Unknown event (From action: Add event)']
+		]);
+		expect(events.querySelector('select')!.classList.contains('select-warning')).toBe(true);
+	});
+
 	it('a map without spawn actions offers only the placeholder, and "Player" when asked', () => {
 		const options = (target: HTMLElement) =>
 			[...target.querySelectorAll('option')].map((option) => option.text);
