@@ -7,6 +7,7 @@ import { actionCategories } from '$runtime/actions/types';
 import { pluginRegistry } from '$runtime/plugins/plugin-registry';
 import { actionCategory, addPickedAction, searchQuery } from './action-picker';
 import ActionPicker from './ActionPicker.svelte';
+import AddActionButtons from './AddActionButtons.svelte';
 import PickerInList from './testing/PickerInList.svelte';
 
 const { goto } = vi.hoisted(() => ({ goto: vi.fn(async (_href: string) => {}) }));
@@ -213,6 +214,26 @@ describe('the lists', () => {
 		flushSync();
 		expect(sectionTitles()).toEqual([]);
 		expect(dialog().textContent).toContain('No actions found.');
+	});
+
+	it('"+ Conditional" appends a fresh conditional to its list, and nothing without an active map', () => {
+		const target = render(AddActionButtons, { storyEventId: 'ev' });
+		click(buttonNamed(target, '+ Conditional'));
+		const [added] = map().storyEvents[0].actions;
+		expect(added).toEqual({
+			isConditional: true,
+			id: added.id,
+			variableId: '',
+			comparison: '=',
+			eqaulsTo: { type: 'constant', value: '' },
+			actions: []
+		});
+		expect(added.id).toMatch(/^[a-z0-9]{1,8}$/);
+
+		activeMap.clear();
+		const before = JSON.stringify(get(storyStore));
+		click(buttonNamed(target, '+ Conditional'));
+		expect(JSON.stringify(get(storyStore))).toBe(before);
 	});
 
 	it('Cancel closes the dialog and reports it', () => {
