@@ -44,12 +44,7 @@ export function caretAnchor(editor: HTMLElement): CompletionAnchor {
 		contextElement: editor,
 		getBoundingClientRect() {
 			const now = editor.getBoundingClientRect();
-			return new DOMRect(
-				caret.x + now.x - from.x,
-				caret.y + now.y - from.y,
-				caret.width,
-				caret.height
-			);
+			return new DOMRect(caret.x + now.x - from.x, caret.y + now.y - from.y, caret.width, caret.height);
 		}
 	};
 }

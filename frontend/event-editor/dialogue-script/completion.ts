@@ -103,7 +103,10 @@ function portraitOwners(story: Story): CompletionOption[] {
 	const playerPortraits = listOf<Portrait>(story?.player?.portraits);
 	if (playerPortraits.length > 0)
 		options.push(
-			withPreview({ value: playerDialogueKey, label: playerDialogueKey }, previewOf(story, playerPortraits[0]))
+			withPreview(
+				{ value: playerDialogueKey, label: playerDialogueKey },
+				previewOf(story, playerPortraits[0])
+			)
 		);
 	for (const character of listOf<Character>(story?.characters)) {
 		const portraits = listOf<Portrait>(character?.portraits);
@@ -154,9 +157,7 @@ function profilesOf(story: Story, ownerKey: string): CompletionOption[] {
 		const layout = listOf<DialogueLayout>(story?.gameUI?.dialogLayouts).find(
 			(entry) => entry && dialogueLayoutKey(entry) === ownerKey
 		);
-		profiles = character
-			? listOf(character.dialogueSoundProfiles)
-			: listOf(layout?.dialogueSoundProfiles);
+		profiles = character ? listOf(character.dialogueSoundProfiles) : listOf(layout?.dialogueSoundProfiles);
 	}
 	return profiles
 		.filter(Boolean)
@@ -249,8 +250,7 @@ export function labelParts(label: string, filter: string): { text: string; match
 /** Whether choosing this value goes on to the next argument's list. */
 export function continuesAfter(phase: CompletionPhase, value: string): boolean {
 	if (phase.phase === 'command') return takesFirstArgument.has(value);
-	if (phase.phase === 'arg1')
-		return takesSecondArgument.has(phase.command) && value.toLowerCase() !== 'none';
+	if (phase.phase === 'arg1') return takesSecondArgument.has(phase.command) && value.toLowerCase() !== 'none';
 	return false;
 }
 

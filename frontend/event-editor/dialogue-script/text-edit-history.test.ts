@@ -60,9 +60,15 @@ describe('TextEditHistory chunks', () => {
 		const history = new TextEditHistory();
 		history.resetHistory('', 0);
 		let time = type(history, '', 'a', 1000);
-		history.pushHistorySnapshot('a\n', 2, { ...deriveHistoryIntent('insertParagraph', null, false), timestamp: time });
+		history.pushHistorySnapshot('a\n', 2, {
+			...deriveHistoryIntent('insertParagraph', null, false),
+			timestamp: time
+		});
 		time = type(history, 'a\n', 'b', time + 10);
-		history.pushHistorySnapshot('a\nbXY', 5, { ...deriveHistoryIntent('insertFromPaste', null, false), timestamp: time });
+		history.pushHistorySnapshot('a\nbXY', 5, {
+			...deriveHistoryIntent('insertFromPaste', null, false),
+			timestamp: time
+		});
 		expect(undoAll(history)).toEqual(['a\nb', 'a\n', 'a', '']);
 	});
 });
@@ -113,7 +119,11 @@ describe('TextEditHistory undo and redo', () => {
 		const history = new TextEditHistory({ historyLimit: 3 });
 		history.resetHistory('', 0);
 		for (const [index, text] of ['a', 'ab', 'abc', 'abcd'].entries())
-			history.pushHistorySnapshot(text, text.length, { kind: 'paste', forceNewChunk: true, timestamp: index });
+			history.pushHistorySnapshot(text, text.length, {
+				kind: 'paste',
+				forceNewChunk: true,
+				timestamp: index
+			});
 		expect(history.undoStack.map((snapshot) => snapshot.text)).toEqual(['ab', 'abc', 'abcd']);
 		expect(undoAll(history)).toEqual(['abc', 'ab']);
 	});
@@ -148,9 +158,15 @@ describe('intents of input events', () => {
 
 	it('a before-input undo or redo is answered; other types prepare the coming input once', () => {
 		const history = new TextEditHistory();
-		expect(history.prepareIntentFromBeforeInput({ inputType: 'historyUndo', data: null }, false)).toBe('undo');
-		expect(history.prepareIntentFromBeforeInput({ inputType: 'historyRedo', data: null }, false)).toBe('redo');
-		expect(history.prepareIntentFromBeforeInput({ inputType: 'deleteContentBackward', data: null }, true)).toBeNull();
+		expect(history.prepareIntentFromBeforeInput({ inputType: 'historyUndo', data: null }, false)).toBe(
+			'undo'
+		);
+		expect(history.prepareIntentFromBeforeInput({ inputType: 'historyRedo', data: null }, false)).toBe(
+			'redo'
+		);
+		expect(
+			history.prepareIntentFromBeforeInput({ inputType: 'deleteContentBackward', data: null }, true)
+		).toBeNull();
 		// The input event itself cannot tell a selection was there: the prepared intent wins.
 		expect(history.consumeIntentForInput({ inputType: 'deleteContentBackward', data: null }).kind).toBe(
 			'selection-delete'

@@ -75,8 +75,7 @@ export function deriveHistoryIntent(
 			return historyIntent('enter');
 	}
 	if (inputType.startsWith('format')) return historyIntent('format');
-	if (inputType.startsWith('delete'))
-		return historyIntent(hadSelection ? 'selection-delete' : 'deleting');
+	if (inputType.startsWith('delete')) return historyIntent(hadSelection ? 'selection-delete' : 'deleting');
 	if (inputType.startsWith('insert')) return historyIntent('bulk');
 	return historyIntent('other');
 }
