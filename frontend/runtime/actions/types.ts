@@ -52,6 +52,8 @@ export type ParameterKind = ParameterType | PluginOnlyParameterKind;
 export interface ParameterOption {
 	label: string;
 	value: string;
+	/** Shown but not choosable. */
+	disabled?: boolean;
 }
 
 /** One parameter of an action type: how the editor shows it and what a new action holds. */
