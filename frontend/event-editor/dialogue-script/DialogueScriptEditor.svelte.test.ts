@@ -141,6 +141,38 @@ describe('typing', () => {
 	});
 });
 
+describe('input methods', () => {
+	it('leave the element alone while composing and re-highlight once the composition ends', async () => {
+		const editor = setup('');
+		editor.dispatchEvent(new CompositionEvent('compositionstart', { bubbles: true }));
+		const node = document.createTextNode('Bob: か');
+		editor.appendChild(node);
+		placeCaret(editor, 6);
+		editor.dispatchEvent(
+			new InputEvent('input', {
+				inputType: 'insertCompositionText',
+				data: 'か',
+				isComposing: true,
+				bubbles: true
+			})
+		);
+		flushSync();
+		expect(props.value).toBe('Bob: か');
+		await nextFrame();
+		flushSync();
+		// The composed text node is still the one the input method writes into.
+		expect(editor.firstChild).toBe(node);
+		const enter = press(editor, 'Enter', { isComposing: true });
+		expect(enter.defaultPrevented).toBe(false);
+		editor.dispatchEvent(new CompositionEvent('compositionend', { data: 'か', bubbles: true }));
+		await nextFrame();
+		flushSync();
+		expect(editor.firstChild).not.toBe(node);
+		expect(editor.querySelector('.text-accent')?.textContent).toBe('Bob:');
+		expect(caretOffset(editor)).toBe(6);
+	});
+});
+
 describe('completion', () => {
 	it('"@p" and Enter writes "portrait " and opens the owner list; a hostile name stays text', async () => {
 		const editor = setup();
