@@ -99,7 +99,7 @@ describe('completion', () => {
 });
 
 describe('text', () => {
-	it('keeps the caret on an empty last line after re-highlighting', async () => {
+	it('keeps the caret on an empty last line after re-highlighting, however the line break was typed', async () => {
 		const { page, close } = await open();
 		await page.keyboard.type('Bob: hi');
 		await page.keyboard.press('Enter');
@@ -109,6 +109,16 @@ describe('text', () => {
 		await page.keyboard.type('next');
 		await expect.poll(() => source(page)).toBe('Bob: hi\nnext');
 		await expect.poll(() => editorText(page)).toBe('Bob: hi\nnext');
+		// Shift+Enter is the browser's own line break: the line it shows is the only one added.
+		await page.keyboard.press('Shift+Enter');
+		await expect.poll(() => source(page)).toBe('Bob: hi\nnext\n');
+		await page.keyboard.type('more');
+		await expect.poll(() => source(page)).toBe('Bob: hi\nnext\nmore');
+		await page.keyboard.press('Backspace');
+		await page.keyboard.press('Backspace');
+		await page.keyboard.press('Backspace');
+		await page.keyboard.press('Backspace');
+		await expect.poll(() => source(page)).toBe('Bob: hi\nnext\n');
 		await close();
 	});
 

@@ -60,6 +60,22 @@ describe('script to element and back', () => {
 	});
 });
 
+describe('line breaks the browser types', () => {
+	it.each([
+		['a break element and its placeholder at the end', 'ab<br><br>', 'ab\n'],
+		['pre-wrapped newlines at the end', 'ab\n\n', 'ab\n'],
+		['newlines at the end of a coloured line', '<span class="text-primary">@wait\n\n</span>', '@wait\n'],
+		['an empty paragraph at the end', 'one<div><br></div>', 'one\n'],
+		['a break before the sentinel', 'ab<br><br><br data-sentinel="true">', 'ab\n\n'],
+		['a newline in the middle', 'a\nb', 'a\nb'],
+		['text after the breaks', 'ab<br><br>c', 'ab\n\nc']
+	])('%s', (_name, html, text) => {
+		const element = document.createElement('div');
+		element.innerHTML = html;
+		expect(scriptText(element)).toBe(text);
+	});
+});
+
 describe('caret offsets', () => {
 	it.each([
 		// [text, offset, text of the node the caret lands in (or "<parent>" for an element), its offset]

@@ -49,6 +49,34 @@ export function renderScript(element: HTMLElement, text: string): void {
 	element.replaceChildren(fragment);
 }
 
+/** The last leaf of a tree in document order, passing over empty text nodes. */
+function lastLeaf(root: Node): Node | null {
+	for (let node = root.lastChild; node; node = node.previousSibling) {
+		if (node.nodeType === 3 && node.nodeValue === '') continue;
+		if (node instanceof Element && node.tagName !== 'BR' && node.firstChild) {
+			const inner = lastLeaf(node);
+			if (inner) return inner;
+			continue;
+		}
+		return node;
+	}
+	return null;
+}
+
+/**
+ * Whether the editor ends in a line break the browser put there only to make an empty last line
+ * visible: a line break typed at the very end comes with a second one (a line-break element, or a
+ * "\n" in the text when lines are pre-wrapped). The editor's own rendering never ends that way:
+ * its trailing line break is the sentinel, and its text nodes hold no "\n".
+ */
+function endsInPlaceholderBreak(root: Node): boolean {
+	if (!(root instanceof Element)) return false;
+	const leaf = lastLeaf(root);
+	if (!leaf) return false;
+	if (leaf.nodeType === 3) return (leaf.nodeValue ?? '').endsWith('\n');
+	return leaf instanceof Element && leaf.tagName === 'BR' && !isSentinel(leaf);
+}
+
 /** The script an element (or a piece cut from one) shows. */
 export function scriptText(root: Node): string {
 	let text = '';
@@ -71,7 +99,7 @@ export function scriptText(root: Node): string {
 		}
 	};
 	walk(root);
-	return text;
+	return text.endsWith('\n') && endsInPlaceholderBreak(root) ? text.slice(0, -1) : text;
 }
 
 /** Where a point of the element lies in its text. */
