@@ -10,6 +10,7 @@ import {
 	deepCopy,
 	defaultStory,
 	type Character,
+	type ImageAsset,
 	type Story
 } from '$model';
 
@@ -22,7 +23,7 @@ function character(id: string, name: string, key: string, extra: Partial<Charact
 export function dialogueFixtureStory(options: { sounds?: boolean } = {}): Story {
 	const sounds = options.sounds ?? true;
 	const story = deepCopy(defaultStory) as Story;
-	story.images = [{ id: 'img-hero', name: 'Hero face', url: 'hero.png' } as Story['images'][number]];
+	story.images = [{ id: 'img-hero', name: 'Hero face', url: 'hero.png' } satisfies ImageAsset];
 	story.animations = [
 		{
 			id: 'anim-bob',
