@@ -1,4 +1,5 @@
 import type { ClientInit, HandleClientError } from '@sveltejs/kit';
+import { installEventEditorPages } from '$event-editor/install-pages';
 import LazyMapEditorFrame from '$map-editor/frame/LazyMapEditorFrame.svelte';
 import { createHandleError, startErrorReporting } from '$shell/boot/error-reporting';
 import { installGameWiring } from '$shell/boot/game-wiring';
@@ -24,8 +25,9 @@ installGameWiring();
 // The project pages of the workspace.
 setWorkspaceSeams({ projectSettingsPage: ProjectSettingsPage });
 
-// The map routes show the map editor's frame around the game.
+// The map routes show the map editor's frame around the game, its Events tab the event editor.
 setWorkspaceSeams({ mapEditorFrame: LazyMapEditorFrame });
+installEventEditorPages();
 
 export const init: ClientInit = () => {
 	const env = publicEnv();

@@ -21,6 +21,7 @@ import {
 	type StoryMap
 } from '$model';
 import { getActionDefinition } from '$runtime/actions/registry';
+import type { ActionAddContext } from '$runtime/actions/types';
 
 export interface ActionListAddress {
 	storyEventId: string;
@@ -82,8 +83,15 @@ export function runActionOnAdd(action: ActionEntry, pool: Set<string>): void {
 	if (isConditionalAction(action) || typeof action?.type !== 'string') return;
 	const onAdd = getActionDefinition(action.type)?.onAdd;
 	if (!onAdd) return;
-	onAdd({
-		action: action as Action,
+	onAdd({ action: action as Action, ...actionAddContext(pool) });
+}
+
+/**
+ * What `onAdd` hooks are given besides the action: fresh ids drawn against the pool (each drawn id
+ * joins it), the active map's story events, and the instance ids its actions already give out.
+ */
+export function actionAddContext(pool: Set<string>): Omit<ActionAddContext, 'action'> {
+	return {
 		makeId(prefix, usedIds) {
 			const id = generateId(prefix, new Set([...usedIds, ...pool]));
 			pool.add(id);
@@ -99,7 +107,7 @@ export function runActionOnAdd(action: ActionEntry, pool: Set<string>): void {
 			'showImageAction',
 			(a) => (a.imageProperties as { inGameImageId?: unknown } | undefined)?.inGameImageId
 		)
-	});
+	};
 }
 
 /** A deep copy with a fresh id (and fresh instance ids), nested actions included. */

@@ -3,21 +3,17 @@ import { getContext } from 'svelte';
 import { get } from 'svelte/store';
 import { goto } from '$app/navigation';
 import { activeMap } from '$model';
-import { encodeBreadcrumbPath, type BreadcrumbPath, type BreadcrumbSource } from './breadcrumb-path';
+import { getBreadcrumbSource, getShownBreadcrumbPath, trailForNewPage } from './breadcrumb-context';
+import { actionPageHref } from './breadcrumb-path';
 
 /** Made while a component initialises (it reads the page's context); the result opens a page. */
-export function actionPageOpener(): (actionId: string) => void {
+export function actionPageOpener(): (actionId: string) => Promise<void> {
 	const storyId = getContext<string | undefined>('story_id') ?? '';
-	const shown = getContext<{ path: BreadcrumbPath | null } | undefined>('breadcrumb_path');
-	const source = getContext<(() => BreadcrumbSource | null) | undefined>('sidebar_breadcrumb_source');
-	return (actionId) => {
+	const shown = getShownBreadcrumbPath();
+	const source = getBreadcrumbSource();
+	return async (actionId) => {
 		const mapId = get(activeMap);
 		if (!mapId) return;
-		const listSource = source?.() ?? null;
-		const trail = shown?.path ?? (listSource ? { source: listSource, segments: [] } : null);
-		const query = trail ? `?bc=${encodeBreadcrumbPath(trail)}` : '';
-		goto(
-			`/editor/${encodeURIComponent(storyId)}/maps/${encodeURIComponent(mapId)}/${encodeURIComponent(actionId)}${query}`
-		);
+		await goto(actionPageHref(storyId, mapId, actionId, trailForNewPage(shown, source)));
 	};
 }

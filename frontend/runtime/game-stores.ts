@@ -21,7 +21,8 @@ export const mapScenesCreated = writable(0);
 export interface EditorActionContext {
 	action: Action;
 	conditionalId?: string;
-	breadcrumbPath?: unknown[];
+	/** The trail the action was opened through (the event editor's breadcrumb path), or null. */
+	breadcrumbPath?: unknown;
 }
 
 export const editorActionContext = writable<EditorActionContext | null>(null);

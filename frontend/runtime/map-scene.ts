@@ -338,7 +338,7 @@ export class MapScene extends Phaser.Scene implements MapSceneHandle {
 			npcId
 		) {
 			const before = previews.previewPositionBeforeAction(
-				context.breadcrumbPath ?? [],
+				context.breadcrumbPath ?? null,
 				get(activeMapInitialActions),
 				map?.storyEvents ?? [],
 				action.id,

@@ -140,8 +140,8 @@ export interface PreviewPositions {
 	player?: { x?: number; y?: number; faceDirection?: string };
 }
 
-/** One step of the event editor's path to the action it shows. */
-export type BreadcrumbTrail = unknown[];
+/** The event editor's trail to the action it shows (null without one). */
+export type BreadcrumbTrail = unknown;
 
 export interface PreviewPositionsSeam {
 	/** Set by the event editor while it shows an action list or an action; null otherwise. */

@@ -1,8 +1,7 @@
 /**
- * The dialogue editor test page: a Dialogue action's form (the editor comes through the form's
- * input registry, registered by `installEventEditor` as in the editor) beside the map's start list,
- * with the document keys, the toasts and the undo controls. `window.__dialogueEditorPage` reads
- * the story.
+ * The dialogue editor test page: a Dialogue action's field (the editor comes through the form's
+ * input registry, registered as the Events tab registers it) beside the map's start list, with the
+ * document keys, the toasts and the undo controls. `window.__dialogueEditorPage` reads the story.
  */
 import '../../app.css';
 import { mount } from 'svelte';
@@ -11,6 +10,7 @@ import { activeMap, deepCopy, defaultStory, storyStore, type ActionEntry, type S
 import { mapEditorState } from '$map-editor/map-editor-state.svelte';
 import { installEventEditor } from '$event-editor/install';
 import { dialogueFixtureStory } from '$event-editor/dialogue-script/fixture-story';
+import { registerDialogueScriptEditor } from '$event-editor/dialogue-script/register';
 import Page from './Page.svelte';
 
 const wait = (id: string): ActionEntry => ({ id, type: 'waitTimerAction', name: `Wait ${id}`, time: 100 });
@@ -51,5 +51,6 @@ storyStore.set(deepCopy(story));
 activeMap.setStartScene('A');
 mapEditorState.mapEditorTab = 'events';
 installEventEditor();
+registerDialogueScriptEditor();
 mount(Page, { target: document.getElementById('app')! });
 window.__dialogueEditorPage = probe;

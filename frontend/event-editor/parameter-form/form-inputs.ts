@@ -38,7 +38,7 @@ export function installFormInputs(): void {
 	for (const kind of ['image', 'animation', 'audio', 'npc', 'player-animation-picker'])
 		setBuiltInParameterInput(kind, AssetRecordParameterInput);
 	setBuiltInParameterInput('dialogue-source', StringParameterInput);
-	setBuiltInParameterInput('story-event-id', StoryEventParameterInput);
+	setBuiltInParameterInput('story-event-id', StoryEventParameterInput, 'bare');
 	for (const kind of [
 		'path',
 		'npc-animation-picker',
