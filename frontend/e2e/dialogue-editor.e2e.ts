@@ -1,10 +1,11 @@
 /**
  * The dialogue script editor in Chromium: completion with the keyboard, highlighting, pasting
- * formatted text, and its own undo history beside the action list's.
+ * formatted text, and its own undo history beside the action list's; and on a Dialogue action's
+ * page in the real workspace, where the script reaches story.json.
  */
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startSession, type E2eSession } from './browser';
+import { buildRoot, startSession, type E2eSession } from './browser';
 import { testPageRoot } from './test-pages/roots';
 import type { DialogueEditorPageProbe } from './dialogue-editor-page/entry';
 
@@ -171,5 +172,84 @@ describe('text', () => {
 		await expect.poll(() => page.evaluate(() => __dialogueEditorPage.ids())).toEqual(['d1', 'a2', 'a3']);
 		expect(await source(page)).toBe('Hello ');
 		await close();
+	});
+});
+
+describe('on the action page of the editor', () => {
+	let app: E2eSession;
+	beforeAll(async () => {
+		app = await startSession(buildRoot);
+	}, 120_000);
+	afterAll(async () => {
+		await app?.close();
+	});
+
+	const folder = 'qm_000000d1_script';
+	const story = {
+		storyName: 'Script Story',
+		metadata: { storyId: '000000d1', schemaVersion: 3 },
+		maps: [
+			{
+				id: 'map-a',
+				name: 'Meadow',
+				tileSize: 16,
+				terrainLayers: [],
+				mapObjects: [],
+				initialActions: [{ id: 'd1', type: 'dialogueAction', name: 'Dialogue', dialogueSource: 'Hi' }],
+				storyEvents: []
+			}
+		],
+		player: { startingMap: 'map-a' }
+	};
+
+	/** The script of the Dialogue action as saved in the project's story.json. */
+	const savedScript = (page: Page) =>
+		page.evaluate(async (name) => {
+			const root = await (await navigator.storage.getDirectory()).getDirectoryHandle('projects');
+			const file = await (await root.getDirectoryHandle(name)).getFileHandle('story.json');
+			return JSON.parse(await (await file.getFile()).text()).maps[0].initialActions[0].dialogueSource;
+		}, folder);
+
+	it('edits the script with completion and undo, and the autosave writes it to story.json', async () => {
+		const { page, errors, context } = await app.newPage();
+		await context.addInitScript(() => {
+			(window as unknown as Record<string, unknown>).showDirectoryPicker = async () =>
+				(await navigator.storage.getDirectory()).getDirectoryHandle('projects', { create: true });
+		});
+		await page.goto(app.baseUrl + '/editor');
+		await page.getByRole('button', { name: 'Projects folder: /Not set' }).click();
+		await page.getByTestId('project-card').first().waitFor();
+		await page.evaluate(
+			async ([name, text]) => {
+				const root = await (await navigator.storage.getDirectory()).getDirectoryHandle('projects');
+				const dir = await root.getDirectoryHandle(name, { create: true });
+				const writable = await (await dir.getFileHandle('story.json', { create: true })).createWritable();
+				await writable.write(text);
+				await writable.close();
+			},
+			[folder, JSON.stringify(story)] as const
+		);
+		await page.goto(`${app.baseUrl}/editor/${folder}/maps/map-a/d1?bc=start`);
+		const editor = page.getByRole('textbox', { name: 'Dialogue' });
+		await editor.waitFor();
+		expect(await editor.innerText()).toBe('Hi');
+		await editor.click();
+		await page.keyboard.press('Control+End');
+		await page.keyboard.press('Enter');
+		await page.keyboard.type('@w');
+		await expect.poll(() => optionLabels(page)).toEqual(['wait']);
+		await page.keyboard.press('Enter');
+		await expect.poll(() => optionLabels(page)).toEqual(['250', '500', '1000']);
+		const shots = process.env.QM_SCREENSHOTS;
+		if (shots) await page.screenshot({ path: `${shots}/dialogue-script-editor.png` });
+		await page.keyboard.press('ArrowDown');
+		await page.keyboard.press('Enter');
+		await expect.poll(() => savedScript(page)).toBe('Hi\n@wait 500');
+		await expect.poll(() => editor.locator('.text-primary').allTextContents()).toEqual(['@wait 500']);
+		// Undo in the editor takes back the chosen length only; the autosave follows.
+		await page.keyboard.press('Control+z');
+		await expect.poll(() => savedScript(page)).toBe('Hi\n@wait ');
+		expect(errors).toEqual([]);
+		await context.close();
 	});
 });
