@@ -5,6 +5,7 @@
 import { get } from 'svelte/store';
 import { activeMap } from '$model';
 import { mapEditorState } from '$map-editor/map-editor-state.svelte';
+import { isTextEntry } from '$shell/text-entry';
 import { toastStore } from '$shell/toasts/toast-store.svelte';
 import { actionClipboard } from './action-clipboard.svelte';
 import { copyActions, cutActions, moveActionsInList, pasteActions, selectedActions } from './action-commands';
@@ -14,10 +15,7 @@ import { actionUndoManager } from './action-undo.svelte';
 
 /** Inputs, text areas, selects and editable content keep their keys. */
 export function isTextField(element: EventTarget | null): boolean {
-	if (!(element instanceof Element)) return false;
-	if (['INPUT', 'TEXTAREA', 'SELECT'].includes(element.tagName)) return true;
-	if ((element as HTMLElement).isContentEditable) return true;
-	return !!element.closest('[contenteditable]:not([contenteditable="false"])');
+	return isTextEntry(element, { selects: true });
 }
 
 function stop(event: KeyboardEvent): void {

@@ -60,12 +60,7 @@ export function historyKeyOf(
 }
 
 /** A text field of any kind keeps its own undo keys: inputs, text areas and editable content. */
-export function isTextEntry(element: Element | null): boolean {
-	if (!element) return false;
-	if (element.tagName === 'INPUT' || element.tagName === 'TEXTAREA') return true;
-	if ((element as HTMLElement).isContentEditable) return true;
-	return !!element.closest('[contenteditable]:not([contenteditable="false"])');
-}
+export { isTextEntry } from '$shell/text-entry';
 
 export function isApplePlatform(
 	platform: string = typeof navigator === 'undefined' ? '' : navigator.platform

@@ -21,7 +21,8 @@ export const testPageNames = [
 	'action-list-page',
 	'game-container-page',
 	'overlay-page',
-	'storage-page'
+	'storage-page',
+	'dialogue-editor-page'
 ] as const;
 
 export type TestPageName = (typeof testPageNames)[number];
