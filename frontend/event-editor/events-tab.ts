@@ -1,13 +1,18 @@
 /**
  * The Events tab's pages, loaded with the tab: the start list and the action page. Loading them
- * also gives the action rows their picker and their lists' add buttons.
+ * also gives the action rows their picker, their lists' add buttons and their preview badges.
  */
 import ActionPage from './ActionPage.svelte';
 import AddActionButtons from './AddActionButtons.svelte';
+import { parameterPreviewText } from './previews/row-preview';
 import { setActionRowSeams } from './row-seams';
 import RowActionPicker from './RowActionPicker.svelte';
 import StartListPanel from './StartListPanel.svelte';
 
-setActionRowSeams({ actionPicker: RowActionPicker, addButtons: AddActionButtons });
+setActionRowSeams({
+	actionPicker: RowActionPicker,
+	addButtons: AddActionButtons,
+	previewText: parameterPreviewText
+});
 
 export { ActionPage, StartListPanel };
