@@ -1,9 +1,11 @@
 /**
  * The Events tab's pages, loaded with the tab: the start list and the action page. Loading them
- * also gives the action rows their picker, their lists' add buttons and their preview badges.
+ * also gives the action rows their picker, their lists' add buttons and their preview badges, and the
+ * parameter form its map pickers.
  */
 import ActionPage from './ActionPage.svelte';
 import AddActionButtons from './AddActionButtons.svelte';
+import { registerMapPickers } from './map-pickers/register';
 import { parameterPreviewText } from './previews/row-preview';
 import { setActionRowSeams } from './row-seams';
 import RowActionPicker from './RowActionPicker.svelte';
@@ -14,5 +16,6 @@ setActionRowSeams({
 	addButtons: AddActionButtons,
 	previewText: parameterPreviewText
 });
+registerMapPickers();
 
 export { ActionPage, StartListPanel };
