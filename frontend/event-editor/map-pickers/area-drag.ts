@@ -26,7 +26,7 @@ export interface DragStep<A> {
 	ended?: boolean;
 }
 
-abstract class AreaDrag<A> {
+abstract class AreaDrag {
 	/** "Draw new area" was chosen: the next press starts a new area. */
 	drawing = false;
 	protected start: Point | null = null;
@@ -49,7 +49,7 @@ abstract class AreaDrag<A> {
 	protected abstract clearResize(): void;
 }
 
-export class RectangleDrag extends AreaDrag<RectangleArea> {
+export class RectangleDrag extends AreaDrag {
 	private resize: { handle: Handle; from: RectangleArea } | null = null;
 
 	protected get resizing(): boolean {
@@ -113,7 +113,7 @@ export class RectangleDrag extends AreaDrag<RectangleArea> {
 	}
 }
 
-export class CircleDrag extends AreaDrag<CircleArea> {
+export class CircleDrag extends AreaDrag {
 	private resize = false;
 
 	protected get resizing(): boolean {
