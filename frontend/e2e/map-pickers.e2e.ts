@@ -8,6 +8,7 @@ import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { editorScenesSource, findActiveMapSource, findStoryStoreSource } from './app-stores';
 import { startSession, type E2eSession } from './browser';
+import { frames, pixelAt } from './frame-projects';
 
 let session: E2eSession;
 let context: BrowserContext | null = null;
@@ -233,6 +234,9 @@ describe('map pickers', () => {
 		await expect.poll(() => input.textContent()).toContain('Draw in map to create new area');
 		const a = await gridPointNear(page, 800, 350);
 		const b = await gridPointNear(page, 900, 420);
+		// Off the grid lines, inside the area to be drawn.
+		const probe = { x: a.view.x + 6, y: a.view.y + 6 };
+		expect((await pixelAt(page, probe))[0]).toBeLessThan(40);
 		await drag(page, a.view, b.view);
 		const drawn = {
 			x: (a.world.x + b.world.x) / 2,
@@ -244,6 +248,12 @@ describe('map pickers', () => {
 		expect(await input.getByTestId('area-numbers').textContent()).toBe(
 			`X: ${drawn.x} Y: ${drawn.y} W: ${drawn.width} H: ${drawn.height}`
 		);
+		// The area is filled yellow over the dark map.
+		await frames(page);
+		const [red, green, blue] = await pixelAt(page, probe);
+		expect(red).toBeGreaterThan(60);
+		expect(green).toBeGreaterThan(45);
+		expect(blue).toBeLessThan(30);
 		if (shots) await page.screenshot({ path: `${shots}/map-picker-area.png` });
 
 		// Dragging inside moves it by the pointer's travel.

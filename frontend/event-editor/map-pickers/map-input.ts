@@ -6,7 +6,7 @@
  * editor is thus never left in "pickArea" without callbacks, where the map ignores clicks.
  */
 import { get } from 'svelte/store';
-import { activeMap, gameHandle, waitForSceneCreated } from '$model';
+import { activeMap } from '$model';
 import { mapPointerCallbacks, type MapPointerCallbacks } from '$map-editor/editor-stores';
 import { mapEditorState } from '$map-editor/map-editor-state.svelte';
 import { findGameCanvas, redrawGridOverlay } from '$map-editor/grid-overlay';
@@ -98,24 +98,27 @@ export function activeMapScene(): MapScene | null {
 	return (activeMap.scene as MapScene | null) ?? null;
 }
 
+/** How often a picker looks for the active map's scene (the game may start or restart later). */
+const sceneCheckInterval = 250;
+
 /**
- * Calls `use` with the active map's scene once it is created, and again whenever another map's
- * scene becomes the active one; the result stops following.
+ * Calls `use` with the active map's created scene now and then again every quarter second, so
+ * that what a picker draws comes back when the game starts, restarts or shows another map; `use`
+ * does nothing when what it drew is still there. The result stops.
  */
 export function withActiveScene(use: (scene: MapScene) => void): () => void {
-	let stopped = false;
-	const unsubscribe = activeMap.subscribe((mapId) => {
-		if (!mapId) return;
-		const scene = gameHandle().getScene(mapId);
+	const check = () => {
+		const scene = activeMapScene();
 		if (!scene) return;
-		void waitForSceneCreated(scene).then((created) => {
-			if (!stopped && get(activeMap) === mapId) use(created as unknown as MapScene);
-		});
-	});
-	return () => {
-		stopped = true;
-		unsubscribe();
+		try {
+			use(scene);
+		} catch (error) {
+			console.warn('[event-editor] Could not draw on the map', error);
+		}
 	};
+	check();
+	const timer = setInterval(check, sceneCheckInterval);
+	return () => clearInterval(timer);
 }
 
 /** Centres the scene's camera on a point; the grid overlay is redrawn after the next frame. */
