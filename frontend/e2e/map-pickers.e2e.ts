@@ -289,7 +289,7 @@ describe('map pickers', () => {
 		expect(errors).toEqual([]);
 	});
 
-	it('picks a position on another map: the view goes there for the click and comes back', async () => {
+	it('picks a position on another map: the view goes there for the click and comes back, also on cancel and on leaving', async () => {
 		const { page, errors } = await newPage();
 		await openAction(page, 'qm_000000c2_position', 'go');
 		const input = page.getByTestId('map-and-position-input');
@@ -319,6 +319,14 @@ describe('map pickers', () => {
 		await expect.poll(() => shownScenes(page)).toEqual(['map-b']);
 		await input.getByRole('button', { name: 'cancel' }).click();
 		await expect.poll(() => shownScenes(page)).toEqual(['map-a']);
+
+		// Leaving the page while the other map is shown comes back too.
+		await input.getByRole('button', { name: 'Set position' }).click();
+		await expect.poll(() => shownScenes(page)).toEqual(['map-b']);
+		await page.locator('nav[aria-label="Breadcrumb"]').getByText('On start').click();
+		await page.waitForURL(/\/maps\/map-a(\?.*)?$/);
+		await expect.poll(() => shownScenes(page)).toEqual(['map-a']);
+		expect((await actionOf(page, 'go'))?.destination).toEqual({ mapId: 'map-b', position: spot.world });
 		expect(errors).toEqual([]);
 	});
 

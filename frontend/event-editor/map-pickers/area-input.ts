@@ -33,6 +33,15 @@ export interface MountedAreaInput {
 	destroy(): void;
 }
 
+function sameArea(a: unknown, b: unknown): boolean {
+	if (a === b) return true;
+	if (!a || !b || typeof a !== 'object' || typeof b !== 'object') return false;
+	const left = a as Record<string, unknown>;
+	const right = b as Record<string, unknown>;
+	const keys = Object.keys(left);
+	return keys.length === Object.keys(right).length && keys.every((key) => left[key] === right[key]);
+}
+
 export function mountAreaInput<A>(options: AreaInputOptions<A>): MountedAreaInput {
 	let graphics: Graphics | null = null;
 	let changed = false;
@@ -47,7 +56,7 @@ export function mountAreaInput<A>(options: AreaInputOptions<A>): MountedAreaInpu
 	};
 
 	const step = (result: DragStep<A>, point: Point): boolean => {
-		if (result.consumed && result.area !== options.read()) {
+		if (result.consumed && !sameArea(result.area, options.read())) {
 			options.show(result.area);
 			changed = true;
 			redraw();
