@@ -87,6 +87,24 @@ function storyJson(storyId: string) {
 						staticArea: { x: -1000, y: -1000, width: 16, height: 16 }
 					},
 					{
+						id: 'walk',
+						type: 'moveNpcAction',
+						name: 'Move NPC',
+						inGameCharacterId: 'n1',
+						position: { x: 160, y: 96 },
+						faceDirection: 'none'
+					},
+					{
+						id: 'near',
+						type: 'addStoryEventAction',
+						name: 'Add event',
+						storyEventId: 'ev2',
+						instanceId: 'x2',
+						triggerType: 'interact',
+						positionType: 'npc',
+						npcArea: { inMapNpcId: 'n1', xOffset: 0, yOffset: 0, radius: 4 }
+					},
+					{
 						id: 'go',
 						type: 'changeActiveMapAction',
 						name: 'Change active map',
@@ -101,7 +119,10 @@ function storyJson(storyId: string) {
 						path: []
 					}
 				],
-				[{ id: 'ev', name: 'Meet the baker', actions: [] }]
+				[
+					{ id: 'ev', name: 'Meet the baker', actions: [] },
+					{ id: 'ev2', name: 'Greet the baker', actions: [] }
+				]
 			),
 			map('map-b', 'Forest', [])
 		],
@@ -208,6 +229,33 @@ function gridPointNear(
 			};
 		},
 		[vx, vy] as const
+	);
+}
+
+/** Where a world point of the shown scene lies in the viewport. */
+function viewOf(page: Page, world: { x: number; y: number }): Promise<{ x: number; y: number }> {
+	return page.evaluate(
+		([x, y]) => {
+			const any = (window as unknown as Win).__qmActiveMap.scene as {
+				game: { scene: { getScenes(active: boolean): unknown[] } };
+			};
+			const scene = any.game.scene
+				.getScenes(true)
+				.find((entry) => (entry as { toolsController?: unknown }).toolsController) as {
+				cameras: { main: { worldView: { x: number; y: number }; zoom: number } };
+				game: { canvas: HTMLCanvasElement };
+			};
+			const canvas = scene.game.canvas;
+			const rect = canvas.getBoundingClientRect();
+			const camera = scene.cameras.main;
+			const sx = (x - camera.worldView.x) * camera.zoom;
+			const sy = (y - camera.worldView.y) * camera.zoom;
+			return {
+				x: rect.left + (sx * rect.width) / canvas.width,
+				y: rect.top + (sy * rect.height) / canvas.height
+			};
+		},
+		[world.x, world.y] as const
 	);
 }
 
@@ -351,6 +399,28 @@ describe('map pickers', () => {
 		// Further clicks add nothing.
 		await page.mouse.click(first.view.x, first.view.y);
 		expect((await actionOf(page, 'route'))?.path).toEqual([first.world, second.world]);
+		expect(errors).toEqual([]);
+	});
+
+	it('an NPC area is centred where an earlier action moved the NPC and dragged as offsets from it', async () => {
+		const { page, errors } = await newPage();
+		await openAction(page, 'qm_000000c4_npc', 'near');
+		const input = page.getByTestId('in-map-npc-area-input');
+		await input.waitFor();
+		const circle = input.getByTestId('map-circle-area-input');
+		// The radius below 8 is shown lifted to 8, around the moved NPC.
+		await expect.poll(() => circle.getByTestId('area-numbers').textContent()).toBe('X: 160 Y: 96 R: 8');
+		await expect.poll(async () => (await tools(page)).map((entry) => entry.tool)).toContain('pickArea');
+		// The camera was centred on the NPC; drag the circle by its centre (its edge is within 4 px of any other inside point).
+		await frames(page);
+		const from = await viewOf(page, { x: 160, y: 96 });
+		const to = await viewOf(page, { x: 180, y: 108 });
+		await drag(page, from, to);
+		await expect
+			.poll(async () => (await actionOf(page, 'near'))?.npcArea)
+			.toEqual({ inMapNpcId: 'n1', xOffset: 20, yOffset: 12, radius: 8 });
+		expect(await circle.getByTestId('area-numbers').textContent()).toBe('X: 180 Y: 108 R: 8');
+		if (shots) await page.screenshot({ path: `${shots}/map-picker-npc-area.png` });
 		expect(errors).toEqual([]);
 	});
 });
