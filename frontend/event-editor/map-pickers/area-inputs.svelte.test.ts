@@ -55,7 +55,9 @@ describe('area inputs on the map', () => {
 		});
 		expect(target.textContent).toContain('Area unset');
 		expect(pointer().onPointerDown?.({ x: 10, y: 10 })).toBe(false);
-		[...target.querySelectorAll('button')].find((button) => button.textContent?.trim() === 'Draw new area')!.click();
+		[...target.querySelectorAll('button')]
+			.find((button) => button.textContent?.trim() === 'Draw new area')!
+			.click();
 		flushSync();
 		expect(target.textContent).toContain('Draw in map to create new area');
 		pointer().onPointerDown?.({ x: 30, y: 40 });
