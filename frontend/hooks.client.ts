@@ -5,6 +5,7 @@ import { createHandleError, startErrorReporting } from '$shell/boot/error-report
 import { installGameWiring } from '$shell/boot/game-wiring';
 import { initClient } from '$shell/boot/init-client';
 import { buildSettings, publicEnv } from '$shell/boot/settings';
+import PlayTestPage from '$shell/play/LazyPlayTestPage.svelte';
 import { setStartupHooks } from '$shell/boot/startup-hooks';
 import ProjectSettingsPage from '$shell/settings/LazyProjectSettingsPage.svelte';
 import UpdateAvailableModal from '$shell/updates/UpdateAvailableModal.svelte';
@@ -23,7 +24,7 @@ setStartupHooks({ initUpdates, rootOverlays: [UpdateAvailableModal] });
 installGameWiring();
 
 // The project pages of the workspace.
-setWorkspaceSeams({ projectSettingsPage: ProjectSettingsPage });
+setWorkspaceSeams({ projectSettingsPage: ProjectSettingsPage, playTestPage: PlayTestPage });
 
 // The map routes show the map editor's frame around the game, its Events tab the event editor.
 setWorkspaceSeams({ mapEditorFrame: LazyMapEditorFrame });
