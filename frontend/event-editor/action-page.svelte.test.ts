@@ -1,11 +1,19 @@
 import { flushSync, mount, unmount, type Component } from 'svelte';
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { activeMap, activeMapObj, mapActions, storyStore, type ActionEntry, type StoryMap } from '$model';
+import {
+	activeMap,
+	activeMapObj,
+	editStory,
+	mapActions,
+	storyStore,
+	type ActionEntry,
+	type StoryMap
+} from '$model';
 import { countNotifications, resetModel, storyWithMaps } from '$model/testing/fake-game';
 import { editorActionContext } from '$runtime/game-stores';
 import { breadcrumbCrumbs } from './breadcrumb-crumbs';
-import { editorPreviewPositions, setPreviewPositionsAtAction } from './preview-positions';
+import { editorPreviewPositions } from './preview-positions';
 import PageInWorkspace from './testing/PageInWorkspace.svelte';
 
 const state = vi.hoisted(() => ({ url: new URL('http://localhost/editor/s1/maps/A/d1') }));
@@ -123,17 +131,33 @@ describe('the action page', () => {
 		expect(target.textContent).toContain('This action does not exist');
 	});
 
-	it('shows the trail from "bc" and sets the previews while it is shown', () => {
-		const seen: unknown[][] = [];
-		const restore = setPreviewPositionsAtAction((...args) => {
-			seen.push(args);
-			return { npcs: { n1: { x: 1, y: 2, characterId: 'c' } } };
+	it('shows the trail from "bc" and previews the positions along it while it is shown', () => {
+		editStory((story) => {
+			const [first] = story.maps;
+			first.initialActions.unshift({
+				id: 'sp',
+				type: 'spawnNPCAction',
+				name: 'Spawn NPC',
+				inGameCharacterId: 'n1',
+				characterId: 'c',
+				position: { x: 1, y: 2 },
+				faceDirection: 'left'
+			});
+			first.storyEvents[0].actions.unshift({
+				id: 'mv',
+				type: 'moveNpcAction',
+				name: 'Move NPC',
+				inGameCharacterId: 'n1',
+				position: { x: 5, y: 6 },
+				faceDirection: 'none'
+			});
 		});
 		const target = renderPage('d1', '?bc=start%2Cact%3Aadd');
 		expect(crumbTexts(target)).toEqual(['On start', 'Door', 'Dialogue']);
-		expect(seen.at(-1)?.slice(3)).toEqual(['d1', '']);
-		expect(seen.at(-1)?.[0]).toEqual({ source: { type: 'start' }, segments: [{ actionId: 'add' }] });
-		expect(get(editorPreviewPositions)).toEqual({ npcs: { n1: { x: 1, y: 2, characterId: 'c' } } });
+		// Spawned on start, moved by the event before the dialogue.
+		expect(get(editorPreviewPositions)).toEqual({
+			npcs: { n1: { x: 5, y: 6, characterId: 'c', faceDirection: 'left' } }
+		});
 		expect(get(editorActionContext)).toMatchObject({
 			action: { id: 'd1', dialogueSource: 'Hello' },
 			breadcrumbPath: { source: { type: 'start' }, segments: [{ actionId: 'add' }] },
@@ -142,7 +166,6 @@ describe('the action page', () => {
 		for (const app of mounted.splice(0)) unmount(app);
 		expect(get(editorPreviewPositions)).toBeNull();
 		expect(get(editorActionContext)).toBeNull();
-		restore();
 	});
 
 	it('without a trail shows "Back"; a malformed "bc" counts as no trail', () => {

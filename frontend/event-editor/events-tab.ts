@@ -1,16 +1,23 @@
 /**
  * The Events tab's pages, loaded with the tab: the start list and the action page. Loading them
- * also gives the action rows their picker and their lists' add buttons, and the parameter form
- * its dialogue script editor.
+ * also gives the action rows their picker, their lists' add buttons and their preview badges, and the
+ * parameter form its dialogue script editor and map pickers.
  */
 import ActionPage from './ActionPage.svelte';
 import AddActionButtons from './AddActionButtons.svelte';
 import { registerDialogueScriptEditor } from './dialogue-script/register';
+import { registerMapPickers } from './map-pickers/register';
+import { parameterPreviewText } from './previews/row-preview';
 import { setActionRowSeams } from './row-seams';
 import RowActionPicker from './RowActionPicker.svelte';
 import StartListPanel from './StartListPanel.svelte';
 
-setActionRowSeams({ actionPicker: RowActionPicker, addButtons: AddActionButtons });
+setActionRowSeams({
+	actionPicker: RowActionPicker,
+	addButtons: AddActionButtons,
+	previewText: parameterPreviewText
+});
 registerDialogueScriptEditor();
+registerMapPickers();
 
 export { ActionPage, StartListPanel };

@@ -1,18 +1,36 @@
 /**
  * Connects the action editor's shared state to the rest of the editor: the workspace empties the
  * structural undo history when a project is opened or left, and the map editor's undo and redo
- * controls act on it in the "events" tab; the map scene reads the preview positions set here.
+ * controls act on it in the "events" tab; the map scene reads the preview positions set here and
+ * replays a map's start list through the position simulator.
  */
 import { setEventUndoTarget } from '$map-editor/undo-target.svelte';
-import { installSceneSeams, sceneSeams } from '$runtime/scene-seams';
+import { installSceneSeams } from '$runtime/scene-seams';
 import { setWorkspaceSeams } from '$shell/workspace/workspace-seams';
 import { actionUndoManager } from './action-undo.svelte';
-import { editorPreviewPositions } from './preview-positions';
+import type { BreadcrumbPath } from './breadcrumb-path';
+import {
+	editorPreviewPositions,
+	previewPositionBeforeAction,
+	previewPositionsForMap
+} from './preview-positions';
+
+function asTrail(value: unknown): BreadcrumbPath | null {
+	const trail = value as BreadcrumbPath | null | undefined;
+	return trail && typeof trail === 'object' && trail.source && Array.isArray(trail.segments) ? trail : null;
+}
 
 export function installEventEditor(): () => void {
 	const restoreSeams = setWorkspaceSeams({ clearActionUndo: () => actionUndoManager.clear() });
 	const removeTarget = setEventUndoTarget(actionUndoManager);
-	const restoreScene = installSceneSeams({ previews: { ...sceneSeams.previews, editorPreviewPositions } });
+	const restoreScene = installSceneSeams({
+		previews: {
+			editorPreviewPositions,
+			previewPositionsForMap,
+			previewPositionBeforeAction: (trail, startList, storyEvents, actionId, conditionalId, npcId) =>
+				previewPositionBeforeAction(asTrail(trail), startList, storyEvents, actionId, conditionalId, npcId)
+		}
+	});
 	return () => {
 		restoreScene();
 		removeTarget();

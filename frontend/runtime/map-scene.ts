@@ -1,5 +1,5 @@
 import Phaser from 'phaser';
-import { derived, get } from 'svelte/store';
+import { derived } from 'svelte/store';
 import {
 	clearInGameImages,
 	currentStory,
@@ -16,7 +16,6 @@ import { currentPath, getAppMode, type AppMode } from './app-mode';
 import { gameSeams } from './game-seams';
 import { mapCameraZoom } from './game-size';
 import {
-	activeMapInitialActions,
 	bumpStoryRestartListener,
 	mapScenesCreated,
 	editorActionContext,
@@ -339,7 +338,8 @@ export class MapScene extends Phaser.Scene implements MapSceneHandle {
 		) {
 			const before = previews.previewPositionBeforeAction(
 				context.breadcrumbPath ?? null,
-				get(activeMapInitialActions),
+				// The whole start list: a move inside a conditional is found there too.
+				map?.initialActions ?? [],
 				map?.storyEvents ?? [],
 				action.id,
 				context.conditionalId,
