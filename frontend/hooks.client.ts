@@ -5,6 +5,7 @@ import { installGameWiring } from '$shell/boot/game-wiring';
 import { initClient } from '$shell/boot/init-client';
 import { buildSettings, publicEnv } from '$shell/boot/settings';
 import { setStartupHooks } from '$shell/boot/startup-hooks';
+import { installProjectPlugins } from '$shell/plugins/install';
 import ProjectSettingsPage from '$shell/settings/LazyProjectSettingsPage.svelte';
 import UpdateAvailableModal from '$shell/updates/UpdateAvailableModal.svelte';
 import { initUpdates } from '$shell/updates/updates';
@@ -23,6 +24,9 @@ installGameWiring();
 
 // The project pages of the workspace.
 setWorkspaceSeams({ projectSettingsPage: ProjectSettingsPage });
+
+// The project's plug-ins: loaded (once trusted) when a project opens; their section and page.
+installProjectPlugins();
 
 // The map routes show the map editor's frame around the game.
 setWorkspaceSeams({ mapEditorFrame: LazyMapEditorFrame });
