@@ -6,7 +6,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { startHarness, waitFor, waitForBridge, type Harness, type HostSession } from './harness';
+import { inPage, startHarness, waitFor, waitForBridge, type Harness, type HostSession } from './harness';
 
 let harness: Harness;
 let host: HostSession;
@@ -74,9 +74,23 @@ it('loads a trusted plug-in module and lists its action', async () => {
 	const details = await driver.findElement(By.css('[data-testid="plugin-details"]'));
 	expect(await details.getText()).toContain('Host Greeter');
 	expect(await details.getText()).toContain('v3.1');
-	const row = await driver.findElement(By.css('[data-testid="plugin-row"]'));
-	expect(await row.getText()).toContain('Host Greeter');
 	const shots = process.env.QM_SCREENSHOTS;
 	if (shots)
 		writeFileSync(join(shots, 'host-plugin.png'), Buffer.from(await driver.takeScreenshot(), 'base64'));
+	const row = await driver.findElement(By.css('[data-testid="plugin-row"]'));
+	expect(await row.getAttribute('textContent')).toContain('Host Greeter');
+
+	// The policy is in force: object URLs are admitted as module sources, data addresses are not.
+	const tryImport = (address: string) =>
+		inPage<string>(
+			host.driver,
+			`try { await import(args[0]); return 'loaded'; } catch { return 'refused'; }`,
+			address
+		);
+	const blobAddress = await inPage<string>(
+		host.driver,
+		`return URL.createObjectURL(new Blob(['export default 1;'], { type: 'application/javascript' }));`
+	);
+	expect(await tryImport(blobAddress)).toBe('loaded');
+	expect(await tryImport('data:application/javascript,export%20default%201%3B')).toBe('refused');
 });
