@@ -124,14 +124,23 @@ describe('the game container in play', () => {
 			expect(await menu.locator('a[href^="javascript"]').count()).toBe(0);
 			expect(await menu.locator('.credit-url').textContent()).toBe('javascript:alert(1)');
 
-			await page.mouse.click(5, 5);
-			await expect.poll(() => menu.evaluate((d: HTMLDialogElement) => d.open)).toBe(false);
-			expect(await paused()).toBe(false);
-
-			await page.getByRole('button', { name: 'Menu' }).click();
+			// Closed and reopened at once (inside the page, so a slow test machine cannot stretch the
+			// gap past the 500 ms), the menu comes back on the view it was closed on.
+			await menu.evaluate(async (d: HTMLDialogElement) => {
+				const closed = new Promise((done) => d.addEventListener('close', done, { once: true }));
+				d.close();
+				await closed;
+				document.querySelector<HTMLButtonElement>('button[aria-label="Menu"]')!.click();
+			});
 			expect(await menu.locator('h2').textContent()).toBe('Credits & Attribution');
 			await page.keyboard.press('Escape');
 			await expect.poll(() => menu.evaluate((d: HTMLDialogElement) => d.open)).toBe(false);
+
+			await page.getByRole('button', { name: 'Menu' }).click();
+			await expect.poll(() => menu.evaluate((d: HTMLDialogElement) => d.open)).toBe(true);
+			await page.mouse.click(5, 5);
+			await expect.poll(() => menu.evaluate((d: HTMLDialogElement) => d.open)).toBe(false);
+			expect(await paused()).toBe(false);
 			await page.waitForTimeout(700);
 			await page.getByRole('button', { name: 'Menu' }).click();
 			await expect.poll(() => menu.locator('h2').textContent()).toBe('The Lantern Road');

@@ -41,9 +41,12 @@ describe('the project workspace on the real host', () => {
 			async () => (await driver.findElements(By.css('[data-loaded="true"]')))[0],
 			30_000
 		);
-		expect(await driver.getCurrentUrl()).toMatch(
-			new RegExp(`^qm://localhost/editor/${exampleFolder}/maps/[^/]+$`)
+		// Once loaded, the workspace replaces the project root with the map it opens.
+		const mapRoute = new RegExp(`^qm://localhost/editor/${exampleFolder}/maps/[^/]+$`);
+		await waitFor('the map route', async () =>
+			mapRoute.test(await driver.getCurrentUrl()) ? true : undefined
 		);
+		expect(await driver.getCurrentUrl()).toMatch(mapRoute);
 		// Migrated before the editor showed: the old file sits beside it as the schema 0 backup.
 		expect(readFileSync(projectFile('story.backup-schema-v0.json'), 'utf8')).toBe(seeded);
 		expect(storyOnDisk().metadata).toMatchObject({
