@@ -3,150 +3,37 @@
  * the tool bar, the side panel's tabs and palettes, the layers panel, the map selector and map
  * creation. Projects are written into the origin-private "projects" folder before they open.
  */
-import type { BrowserContext, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { pngFrom } from '../../scripts/lib/pixels.mjs';
 import { startSession, type E2eSession } from './browser';
+import {
+	editorScenes,
+	frameProjects,
+	pressed,
+	reachScenes,
+	readStory,
+	savedCells,
+	tilePoint,
+	toolButton,
+	writeRootFile,
+	storyJson
+} from './frame-projects';
 
 let session: E2eSession;
-let context: BrowserContext | null = null;
+let projects: ReturnType<typeof frameProjects>;
 const shots = process.env.QM_SCREENSHOTS;
 
 beforeAll(async () => {
 	session = await startSession();
+	projects = frameProjects(session);
 });
 afterAll(async () => {
-	await context?.close();
+	await projects?.close();
 	await session?.close();
 });
 
-const pickerScript = () => {
-	(window as unknown as Record<string, unknown>).showDirectoryPicker = async () => {
-		const opfs = await navigator.storage.getDirectory();
-		return opfs.getDirectoryHandle('projects', { create: true });
-	};
-};
-
-/** A page of the origin in a context whose projects folder is chosen once. */
-async function newPage(): Promise<{ page: Page; errors: string[] }> {
-	if (!context) {
-		const opened = await session.newPage();
-		await opened.context.addInitScript(pickerScript);
-		await opened.page.goto(session.baseUrl + '/editor');
-		await opened.page.getByRole('button', { name: 'Projects folder: /Not set' }).click();
-		await opened.page.getByTestId('project-card').first().waitFor();
-		await opened.page.close();
-		context = opened.context;
-	}
-	const page = await context.newPage();
-	await page.goto(session.baseUrl + '/favicon-16x16.png');
-	const errors: string[] = [];
-	page.on('pageerror', (error) => errors.push(error.message));
-	return { page, errors };
-}
-
-function writeRootFile(page: Page, path: string, contents: string | number[]): Promise<void> {
-	return page.evaluate(
-		async ([segments, data]) => {
-			let dir = await (
-				await navigator.storage.getDirectory()
-			).getDirectoryHandle('projects', { create: true });
-			for (const part of segments.slice(0, -1)) dir = await dir.getDirectoryHandle(part, { create: true });
-			const writable = await (
-				await dir.getFileHandle(segments[segments.length - 1], { create: true })
-			).createWritable();
-			await writable.write(typeof data === 'string' ? data : new Uint8Array(data));
-			await writable.close();
-		},
-		[path.split('/'), contents] as const
-	);
-}
-
-async function readStory(page: Page, folder: string): Promise<Record<string, unknown>> {
-	const text = await page.evaluate(async (name) => {
-		const root = await (await navigator.storage.getDirectory()).getDirectoryHandle('projects');
-		const dir = await root.getDirectoryHandle(name);
-		return (await (await dir.getFileHandle('story.json')).getFile()).text();
-	}, folder);
-	return JSON.parse(text);
-}
-
-const layers = () => [
-	{ id: 'details', name: 'Details layer', terrainGrid: {} },
-	{ id: 'ground', name: 'Ground layer', terrainGrid: { '0': { '0': 'tileset__tiles__0' } } }
-];
-
-/** A project with two maps, a 16 px and a 32 px tileset, an autotile of each size and two map objects. */
-function storyJson(storyId: string) {
-	return JSON.stringify({
-		storyName: 'Frame Story',
-		metadata: { storyId, schemaVersion: 3 },
-		maps: [
-			{
-				id: 'map-a',
-				name: 'Meadow',
-				tileSize: 16,
-				terrainLayers: layers(),
-				mapObjects: [],
-				initialActions: [],
-				storyEvents: []
-			},
-			{
-				id: 'map-b',
-				name: 'Cellar',
-				tileSize: 16,
-				terrainLayers: layers(),
-				mapObjects: [],
-				initialActions: [],
-				storyEvents: []
-			}
-		],
-		player: { startingMap: 'map-a' },
-		terrainTilesets: [
-			{ id: 'tiles', name: 'Meadow tiles', tileSize: 16, src: 'tiles.png' },
-			{ id: 'big', name: 'Big tiles', tileSize: 32, src: 'tiles.png' }
-		],
-		terrains: [
-			{
-				id: 'grass',
-				name: 'Grass',
-				tileSize: 16,
-				terrainSrc: 'tiles.png',
-				autoTilesetSrc: 'tiles.png',
-				terrainMode: 'wang'
-			},
-			{
-				id: 'lava',
-				name: 'Lava',
-				tileSize: 32,
-				terrainSrc: 'tiles.png',
-				autoTilesetSrc: 'tiles.png',
-				terrainMode: 'wang',
-				metadata: { packName: 'Hot pack', author: 'Ann', license: '' }
-			}
-		],
-		mapObjects: [
-			{ id: 'tree', name: 'Tree', src: 'tiles.png', type: 'static', collisionBox: null },
-			{ id: 'rock', name: 'Rock', src: 'tiles.png', type: 'static', collisionBox: null }
-		]
-	});
-}
-
-/** Writes the project (a 64 x 48 tileset image) and opens one of its routes. */
-async function openProject(page: Page, folder: string, route: string) {
-	await writeRootFile(page, `${folder}/story.json`, storyJson(folder.split('_')[1]));
-	const png = pngFrom(64, 48, (x: number, y: number) => [x * 4, y * 5, 128, 255]);
-	await writeRootFile(page, `${folder}/assets/tiles.png`, Array.from(png));
-	await page.goto(`${session.baseUrl}/editor/${folder}${route}`);
-	await page.getByTestId('map-editor-side-panel').waitFor();
-}
-
-const toolButton = (page: Page, name: string) =>
-	page.getByTestId('map-toolbar').getByRole('button', { name, exact: true });
-
-async function pressed(page: Page, name: string): Promise<boolean> {
-	return (await toolButton(page, name).getAttribute('aria-pressed')) === 'true';
-}
+const newPage = () => projects.newPage();
+const openProject = (page: Page, folder: string, route: string) => projects.openProject(page, folder, route);
 
 describe('the map editor frame', () => {
 	it('lights each tool it selects and shows the palette that goes with it', async () => {
@@ -188,14 +75,19 @@ describe('the map editor frame', () => {
 	it('Map -> Events -> Map gives back the last Map tool; Events always pans', async () => {
 		const { page } = await newPage();
 		await openProject(page, 'qm_000000a2_tabs', '/maps/map-a');
+		await reachScenes(page);
+		const sceneTools = async () => (await editorScenes(page)).map((scene) => scene.tool);
 		await toolButton(page, 'Draw collision').click();
+		await expect.poll(sceneTools).toEqual(['drawCollision']);
 		await page.getByRole('button', { name: 'Events', exact: true }).click();
-		// The tool bar belongs to the Map tab; the Events tab shows the events of the map.
+		// The tool bar belongs to the Map tab; the Events tab shows the events of the map and pans.
 		await expect.poll(() => page.getByTestId('map-toolbar').count()).toBe(0);
 		expect(await page.getByTestId('side-panel-content').count()).toBe(1);
+		await expect.poll(sceneTools).toEqual(['panCamera']);
 		await page.getByRole('button', { name: 'Map', exact: true }).click();
 		await toolButton(page, 'Draw collision').waitFor();
 		expect(await pressed(page, 'Draw collision')).toBe(true);
+		await expect.poll(sceneTools).toEqual(['drawCollision']);
 		await page.getByRole('button', { name: 'Events', exact: true }).click();
 		await page.getByRole('button', { name: 'Map', exact: true }).click();
 		await toolButton(page, 'Pan').click();
@@ -273,8 +165,16 @@ describe('the map editor frame', () => {
 		const { page } = await newPage();
 		const folder = 'qm_000000a5_layers';
 		await openProject(page, folder, '/maps/map-a');
+		await reachScenes(page);
 		await toolButton(page, 'Draw tile').click();
 		const panel = page.getByTestId('layer-panel');
+		await page.getByTestId('tileset-canvas').waitFor();
+		// Paint into the ground layer after the panel has shown it.
+		const cell = await tilePoint(page, 5, 4);
+		await page.mouse.click(cell.x, cell.y);
+		await expect
+			.poll(() => savedCells(page, folder, 'map-a', 'ground'))
+			.toEqual({ '0': { '0': 'tileset__tiles__0' }, '5': { '4': 'tileset__tiles__0' } });
 		await panel.getByRole('button', { name: '+ New layer' }).click();
 		const rows = panel.getByTestId('layer-row');
 		await expect.poll(() => rows.count()).toBe(3);
@@ -308,7 +208,7 @@ describe('the map editor frame', () => {
 				return map.terrainLayers.map((layer) => [layer.name, Object.keys(layer.terrainGrid).length]);
 			})
 			.toEqual([
-				['Ground layer', 1],
+				['Ground layer', 2],
 				['Clouds', 0],
 				['Details layer', 0]
 			]);
