@@ -1,5 +1,4 @@
 /** How clicks on action rows select them. */
-import { actionRowSeams } from './row-seams';
 import { actionSelection, type SelectMode } from './action-selection.svelte';
 
 export interface RowClickOptions {
@@ -8,18 +7,20 @@ export interface RowClickOptions {
 	orderedIds: readonly string[];
 	/** Lets clicks on buttons and fields inside the row select it too. */
 	allowInteractiveTargets?: boolean;
+	/** True once when the click ends a pointer sweep of the list and must be swallowed. */
+	consumeClickSuppression?: () => boolean;
 }
 
-const interactive = 'button, input, select, textarea, [role="button"]';
+export const interactiveTargets = 'button, input, select, textarea, [role="button"]';
 
 export function handleRowClick(event: MouseEvent, options: RowClickOptions): void {
-	if (actionRowSeams.swallowClick(event)) {
+	if (options.consumeClickSuppression?.()) {
 		event.preventDefault();
 		event.stopPropagation();
 		return;
 	}
 	const target = event.target instanceof Element ? event.target : null;
-	if (!options.allowInteractiveTargets && target?.closest(interactive)) return;
+	if (!options.allowInteractiveTargets && target?.closest(interactiveTargets)) return;
 	event.preventDefault();
 	event.stopPropagation();
 	let mode: SelectMode = event.shiftKey ? 'range' : event.ctrlKey || event.metaKey ? 'add' : 'single';

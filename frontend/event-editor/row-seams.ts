@@ -1,7 +1,7 @@
 /**
  * What the action rows show and open that other parts of the action editor provide: the preview
- * text of a parameter, the action picker, the add buttons under a list and the drag sweep of a
- * list. Each is empty (no badge, no picker, no buttons, no sweep) until its owner registers it.
+ * text of a parameter, the action picker and the add buttons under a list. Each is empty (no badge,
+ * no picker, no buttons) until its owner registers it.
  */
 import type { Component } from 'svelte';
 import type { ActionEntry } from '$model';
@@ -31,15 +31,12 @@ export interface ActionRowSeams {
 	previewText(action: ActionEntry, key: string, parameter: ParameterDefinition): ActionPreview;
 	actionPicker: Component<ActionPickerProps> | null;
 	addButtons: Component<ActionListAddButtonsProps> | null;
-	/** Whether a click ends a drag sweep of the list and must be swallowed. */
-	swallowClick(event: MouseEvent): boolean;
 }
 
 const empty = (): ActionRowSeams => ({
 	previewText: () => ({ text: '' }),
 	actionPicker: null,
-	addButtons: null,
-	swallowClick: () => false
+	addButtons: null
 });
 
 export const actionRowSeams: ActionRowSeams = empty();

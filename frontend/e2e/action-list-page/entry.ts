@@ -17,13 +17,33 @@ const base = deepCopy(defaultStory).maps[0];
 
 const story: Story = {
 	...deepCopy(defaultStory),
+	variables: [{ id: 'score', name: 'Score', type: 'number', defaultValue: 0 }],
 	maps: [
 		{
 			...base,
 			id: 'A',
 			name: 'Meadow',
 			initialActions: ['a1', 'a2', 'a3', 'a4'].map(wait),
-			storyEvents: [{ id: 'ev', name: 'Event', actions: ['e1', 'e2'].map(wait) }]
+			storyEvents: [
+				{ id: 'ev', name: 'Event', actions: ['e1', 'e2'].map(wait) },
+				{ id: 'grp', name: 'Group', actions: ['g1', 'g2', 'g3', 'g4', 'g5', 'g6'].map(wait) },
+				{
+					id: 'cev',
+					name: 'Conditional',
+					actions: [
+						wait('c1'),
+						{
+							isConditional: true,
+							id: 'if1',
+							variableId: 'score',
+							comparison: '=',
+							eqaulsTo: { type: 'constant', value: 0 },
+							actions: ['k1', 'k2', 'k3'].map(wait)
+						},
+						wait('c2')
+					]
+				}
+			]
 		},
 		{
 			...base,
@@ -49,6 +69,31 @@ const probe = {
 			? map.storyEvents.find((event) => event.id === eventId)!.actions
 			: map.initialActions;
 		return list.map((action) => String(action.name));
+	},
+	/** The ids of a conditional's list inside a story event of map A. */
+	nested(eventId: string, conditionalId: string): string[] {
+		const map = get(storyStore).maps.find((entry) => entry.id === 'A')!;
+		const list = map.storyEvents.find((event) => event.id === eventId)!.actions;
+		const conditional = list.find((action) => action.id === conditionalId) as { actions: ActionEntry[] };
+		return conditional.actions.map((action) => action.id);
+	},
+	/** Whether the story can be cloned as storage clones it (reactive proxies cannot). */
+	storyCloneable(): boolean {
+		try {
+			structuredClone(get(storyStore));
+			return true;
+		} catch {
+			return false;
+		}
+	},
+	/** The constant a conditional of the event "cev" compares with. */
+	operand(conditionalId: string): unknown {
+		const map = get(storyStore).maps.find((entry) => entry.id === 'A')!;
+		const list = map.storyEvents.find((event) => event.id === 'cev')!.actions;
+		const conditional = list.find((action) => action.id === conditionalId) as {
+			eqaulsTo: { value?: unknown };
+		};
+		return conditional.eqaulsTo.value;
 	},
 	selected: () => [...actionSelection.selectedIds],
 	switchMap: (mapId: string) => activeMap.setStartScene(mapId),
