@@ -1,17 +1,38 @@
 import adapter from '@sveltejs/adapter-static';
 import { vitePreprocess } from '@sveltejs/vite-plugin-svelte';
 
+/**
+ * The editor's build also builds the standalone player and puts its archive beside the editor's
+ * files (`player/archive.js`).
+ * @param {import('@sveltejs/kit').Adapter} inner
+ * @returns {import('@sveltejs/kit').Adapter}
+ */
+function withPlayerArchive(inner) {
+	return {
+		name: `${inner.name} + player archive`,
+		async adapt(builder) {
+			await inner.adapt(builder);
+			const { buildPlayerArchive } = await import('./player/archive.js');
+			builder.log.minor('Building the standalone player');
+			await buildPlayerArchive('build/frontend');
+		}
+	};
+}
+
 /** @type {import('@sveltejs/kit').Config} */
 const config = {
 	preprocess: vitePreprocess(),
 	kit: {
-		// Static, client-rendered single page: every unknown path falls back to index.html.
-		adapter: adapter({
-			pages: 'build/frontend',
-			assets: 'build/frontend',
-			fallback: 'index.html',
-			strict: true
-		}),
+		// Static, client-rendered single page: every unknown path falls back to index.html. The
+		// standalone player is built after it and packed into the same folder.
+		adapter: withPlayerArchive(
+			adapter({
+				pages: 'build/frontend',
+				assets: 'build/frontend',
+				fallback: 'index.html',
+				strict: true
+			})
+		),
 		files: {
 			routes: 'frontend/routes',
 			appTemplate: 'frontend/app.html',
@@ -30,6 +51,9 @@ const config = {
 					'../frontend/**/*.ts',
 					'../frontend/**/*.js',
 					'../frontend/**/*.svelte',
+					'../player/**/*.ts',
+					'../player/**/*.js',
+					'../player/**/*.svelte',
 					'../host/e2e/**/*.ts'
 				);
 			}

@@ -38,3 +38,13 @@ it('plugs saving and loading into every game', async () => {
 	expect(gameSeams.session.hasPendingSaveRecord).toBe(saves.hasPendingSaveRecord);
 	expect(['saveGameAction', 'loadGameAction'].map(hasActionExecute)).toEqual([true, true]);
 }, 30_000);
+
+it('puts the save slots into the in-game menu and the play-test page into the workspace', async () => {
+	await import('./hooks.client');
+	const { containerSeams } = await import('$runtime/game-container/container-seams');
+	const { workspaceSeams } = await import('$shell/workspace/workspace-seams');
+	const { default: SaveLoadPanel } = await import('$shell/play/SaveLoadPanel.svelte');
+	const { default: LazyPlayTestPage } = await import('$shell/play/LazyPlayTestPage.svelte');
+	expect(containerSeams.saveLoadPanel).toBe(SaveLoadPanel);
+	expect(workspaceSeams.playTestPage).toBe(LazyPlayTestPage);
+}, 30_000);

@@ -4,6 +4,7 @@ import { createHandleError, startErrorReporting } from '$shell/boot/error-report
 import { installGameWiring } from '$shell/boot/game-wiring';
 import { initClient } from '$shell/boot/init-client';
 import { buildSettings, publicEnv } from '$shell/boot/settings';
+import PlayTestPage from '$shell/play/LazyPlayTestPage.svelte';
 import { setStartupHooks } from '$shell/boot/startup-hooks';
 import { installProjectPlugins } from '$shell/plugins/install';
 import ProjectSettingsPage from '$shell/settings/LazyProjectSettingsPage.svelte';
@@ -23,7 +24,7 @@ setStartupHooks({ initUpdates, rootOverlays: [UpdateAvailableModal] });
 installGameWiring();
 
 // The project pages of the workspace.
-setWorkspaceSeams({ projectSettingsPage: ProjectSettingsPage });
+setWorkspaceSeams({ projectSettingsPage: ProjectSettingsPage, playTestPage: PlayTestPage });
 
 // The project's plug-ins: loaded (once trusted) when a project opens; their section and page.
 installProjectPlugins();

@@ -140,7 +140,8 @@ describe('the game container in play', () => {
 			await expect.poll(() => menu.evaluate((d: HTMLDialogElement) => d.open)).toBe(true);
 			await page.mouse.click(5, 5);
 			await expect.poll(() => menu.evaluate((d: HTMLDialogElement) => d.open)).toBe(false);
-			expect(await paused()).toBe(false);
+			// The game resumes on the dialog's close event, a moment after it stops being open.
+			await expect.poll(paused).toBe(false);
 			await page.waitForTimeout(700);
 			await page.getByRole('button', { name: 'Menu' }).click();
 			await expect.poll(() => menu.locator('h2').textContent()).toBe('The Lantern Road');

@@ -115,6 +115,22 @@ describe('the front end on the application scheme', () => {
 		expect(injected).toEqual({ ran: false, violations: ['script-src-elem inline'] });
 	});
 
+	it('serves the packed standalone player as a ZIP archive, not the single page', async (context) => {
+		if (!hasFrontEnd) context.skip();
+		const archive = await inPage<{ status: number; type: string | null; head: number[]; size: number }>(`
+			const response = await fetch('/game-container.zip');
+			const bytes = new Uint8Array(await response.arrayBuffer());
+			return {
+				status: response.status,
+				type: response.headers.get('content-type'),
+				head: Array.from(bytes.slice(0, 4)),
+				size: bytes.length
+			};`);
+		// "PK\x03\x04": a ZIP file's first entry.
+		expect(archive).toMatchObject({ status: 200, type: 'application/zip', head: [0x50, 0x4b, 3, 4] });
+		expect(archive.size).toBeGreaterThan(100_000);
+	});
+
 	it('answers a deep route with the single page', async (context) => {
 		if (!hasFrontEnd) context.skip();
 		// The page's start-up script (the one that imports the application), among its inline scripts.

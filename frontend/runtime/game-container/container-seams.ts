@@ -8,8 +8,12 @@ import type { Component } from 'svelte';
 import { readable, type Readable } from 'svelte/store';
 
 export interface SaveLoadPanelProps {
-	onBack: () => void;
-	onClose: () => void;
+	/** The panel's heading. */
+	title?: string;
+	/** Shows a "Back" link that calls this. */
+	onback?: () => void;
+	/** Called before a save is loaded (the menu closes and the game resumes). */
+	onclose?: () => void;
 }
 
 export interface ContainerSeams {

@@ -1,10 +1,12 @@
 import { standaloneFlag } from '$runtime/app-mode';
+import { installContainerSeams } from '$runtime/game-container/container-seams';
 import { gameSeams, installGameSeams } from '$runtime/game-seams';
 import { installSaveSystem } from '$runtime/saves/install';
 import { installProjectSaveFiles } from '$runtime/saves/save-storage';
 import { installEventEditor } from '$event-editor/install';
 import { installMapEditorOnDemand } from '$map-editor/on-demand';
 import { desktopProjectSaveFiles } from '$storage/save-files';
+import SaveLoadPanel from '../play/SaveLoadPanel.svelte';
 import { isDesktopShell } from '../shell-bridge';
 import { installGameCrashHandler } from './crash-handler';
 
@@ -17,6 +19,8 @@ export function installGameWiring(): void {
 	// browser and in the standalone player) in local storage.
 	installSaveSystem();
 	if (isDesktopShell() && !standaloneFlag) installProjectSaveFiles(desktopProjectSaveFiles());
+	// The in-game menu's Save / Load view.
+	installContainerSeams({ saveLoadPanel: SaveLoadPanel });
 
 	// Map scenes outside the play modes get the map editor (tools, undo, camera, grid); its code
 	// loads with the first game, so pages without a game never load it.
