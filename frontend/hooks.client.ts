@@ -7,6 +7,7 @@ import { initClient } from '$shell/boot/init-client';
 import { buildSettings, publicEnv } from '$shell/boot/settings';
 import PlayTestPage from '$shell/play/LazyPlayTestPage.svelte';
 import { setStartupHooks } from '$shell/boot/startup-hooks';
+import { installProjectPlugins } from '$shell/plugins/install';
 import ProjectSettingsPage from '$shell/settings/LazyProjectSettingsPage.svelte';
 import UpdateAvailableModal from '$shell/updates/UpdateAvailableModal.svelte';
 import { initUpdates } from '$shell/updates/updates';
@@ -25,6 +26,9 @@ installGameWiring();
 
 // The project pages of the workspace.
 setWorkspaceSeams({ projectSettingsPage: ProjectSettingsPage, playTestPage: PlayTestPage });
+
+// The project's plug-ins: loaded (once trusted) when a project opens; their section and page.
+installProjectPlugins();
 
 // The map routes show the map editor's frame around the game, its Events tab the event editor.
 setWorkspaceSeams({ mapEditorFrame: LazyMapEditorFrame });

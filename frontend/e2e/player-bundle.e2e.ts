@@ -19,7 +19,8 @@ const editorOnly = [
 	/^frontend\/(map-editor|event-editor|assets|asset-packs)\//,
 	/^frontend\/hooks\.client\.ts$/,
 	// The project plug-in loader and its page.
-	/plugin-loader|plugins-page|PluginsPage/i
+	/plugin-loader|plugins-page|PluginsPage/i,
+	/^frontend\/shell\/plugins\//
 ];
 
 describe('the packed player', () => {

@@ -69,9 +69,10 @@ export class PluginRegistry {
 			console.warn(`Plugin "${name}" is not registered.`);
 			return;
 		}
-		for (const actionDef of Array.isArray(plugin.actions) ? plugin.actions : []) {
-			const type = pluginActionType(plugin.name, actionDef?.name);
-			if (this.actions.get(type)?.plugin === plugin) this.actions.delete(type);
+		// By entry, not by the actions' names again: a registration cut short by a throwing name
+		// can still be taken back.
+		for (const [type, entry] of this.actions) {
+			if (entry.plugin === plugin) this.actions.delete(type);
 		}
 		this.plugins.delete(slug);
 		console.log(`Plugin "${name}" unregistered.`);

@@ -40,6 +40,8 @@ export interface WorkspaceSeams {
 	projectSettingsPage: Component | null;
 	/** The plug-in section of the project navigation (with its add-plugin dialog). */
 	pluginNavSection: Component | null;
+	/** Asks whether a project's plug-in code may run; mounted for the life of the workspace. */
+	pluginTrustPrompt: Component | null;
 	importAssetPackDialog: Component<ImportPackDialogProps> | null;
 	starterAssetPacksDialog: Component<StarterPacksDialogProps> | null;
 	/** Loads the project's plug-in modules. */
@@ -54,6 +56,8 @@ export interface WorkspaceSeams {
 	clearSelectedAsset(): void;
 	/** Clears the category, the chosen asset, the search text and the chosen plug-in. */
 	resetProjectPageSelection(): void;
+	/** Clears the plug-in shown on the plugins page. */
+	clearSelectedPlugin(): void;
 }
 
 const empty = (): WorkspaceSeams => ({
@@ -65,6 +69,7 @@ const empty = (): WorkspaceSeams => ({
 	playTestPage: null,
 	projectSettingsPage: null,
 	pluginNavSection: null,
+	pluginTrustPrompt: null,
 	importAssetPackDialog: null,
 	starterAssetPacksDialog: null,
 	reloadProjectPlugins: async () => {},
@@ -74,7 +79,8 @@ const empty = (): WorkspaceSeams => ({
 	selectedCategory: readable(null),
 	selectCategory: () => {},
 	clearSelectedAsset: () => {},
-	resetProjectPageSelection: () => {}
+	resetProjectPageSelection: () => {},
+	clearSelectedPlugin: () => {}
 });
 
 export const workspaceSeams: WorkspaceSeams = empty();
