@@ -73,6 +73,14 @@ function listDir(page: Page, path: string): Promise<string[]> {
 	}, path.split('/'));
 }
 
+function readFile(page: Page, path: string): Promise<string> {
+	return page.evaluate(async (segments) => {
+		let dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('projects');
+		for (const part of segments.slice(0, -1)) dir = await dir.getDirectoryHandle(part);
+		return (await (await dir.getFileHandle(segments[segments.length - 1])).getFile()).text();
+	}, path.split('/'));
+}
+
 function removeFile(page: Page, path: string): Promise<void> {
 	return page.evaluate(async (segments) => {
 		let dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('projects');
@@ -319,6 +327,43 @@ describe('a plug-in action in a game', () => {
 		await page.getByTestId('workspace-game-area').locator('#game canvas').first().waitFor();
 		if (shots) await page.screenshot({ path: `${shots}/plugin-play.png` });
 		expect(await greeting.count()).toBe(1);
+		expect(errors).toEqual([]);
+		await page.close();
+	}, 180_000);
+});
+
+describe('a plug-in action added through the picker', () => {
+	it('is added with its defaults and plays in play-test', async () => {
+		const { page, errors } = await openPage();
+		const folder = await writeProject(page, { 'greeter.qm-maker.js': greeter('3.0') });
+		await page.goto(`${session.baseUrl}/editor/${folder}/maps/map-one`);
+		await prompt(page).getByRole('button', { name: 'Trust and load' }).click();
+		await page.getByTestId('map-editor-side-panel').waitFor();
+		await page.getByRole('button', { name: 'Events', exact: true }).click();
+		await page.getByTestId('add-action-buttons').last().getByRole('button', { name: '+ Action...' }).click();
+		const picker = page.getByRole('dialog', { name: 'Add game action' });
+		await picker.getByRole('button', { name: 'Plugins', exact: true }).click();
+		const card = picker.locator('[data-action-type="plugin:greeter:say-hello"]');
+		expect(await card.textContent()).toContain('Say: Hello');
+		if (shots) await page.screenshot({ path: `${shots}/plugin-picker.png` });
+		await card.click();
+		await page.waitForURL(/\/maps\/map-one\/[a-z0-9]+\?bc=start$/);
+		const id = new URL(page.url()).pathname.split('/').at(-1)!;
+		const startList = async () =>
+			JSON.parse(await readFile(page, `${folder}/story.json`)).maps[0].initialActions;
+		await expect.poll(async () => (await startList()).length).toBe(1);
+		expect((await startList())[0]).toMatchObject({
+			id,
+			type: 'plugin:greeter:say-hello',
+			pluginName: 'Greeter',
+			actionName: 'Say: Hello',
+			pluginParams: { who: 'world', loud: false, mood: 'calm' }
+		});
+
+		await page.getByRole('tab', { name: 'Play' }).click();
+		const greeting = page.getByTestId('plugin-greeting');
+		await expect.poll(() => greeting.textContent(), { timeout: 60_000 }).toBe('Hello, world!');
+		if (shots) await page.screenshot({ path: `${shots}/plugin-picker-play.png` });
 		expect(errors).toEqual([]);
 		await page.close();
 	}, 180_000);
