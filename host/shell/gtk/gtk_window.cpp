@@ -8,7 +8,9 @@ namespace qm::shell {
 namespace {
 
 // How long a closing window waits for its page to finish work it must not lose (pending saves).
-constexpr guint kCloseGraceMs = 3000;
+// Generous: on a busy machine the last save took longer than 3 s and was lost; only a page that
+// never answers makes the window wait this long.
+constexpr guint kCloseGraceMs = 10000;
 
 // The page's own closing work: `window.__qmBeforeClose()` when the page has registered it.
 constexpr const char* kBeforeCloseScript =
