@@ -110,12 +110,12 @@ describe('the game container in play', () => {
 			expect(await menu.locator('input[type=range]').inputValue()).toBe('30');
 			await menu.locator('input[type=range]').fill('70');
 			expect(await run(page, (qm) => qm.get(qm.gameVolume))).toBe(0.7);
-			expect(
-				await run(
-					page,
-					(qm) => (qm.runningGame as unknown as () => { sound: { volume: number } })().sound.volume
+			// The game's sound follows the setting a moment later.
+			await expect
+				.poll(() =>
+					run(page, (qm) => (qm.runningGame as unknown as () => { sound: { volume: number } })().sound.volume)
 				)
-			).toBeCloseTo(0.7, 5);
+				.toBeCloseTo(0.7, 5);
 
 			await menu.getByRole('button', { name: 'Credits' }).click();
 			await expect.poll(() => menu.locator('h2').textContent()).toBe('Credits & Attribution');
