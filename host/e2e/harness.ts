@@ -265,11 +265,11 @@ export async function inPage<T>(driver: WebDriver, body: string, ...args: unknow
 
 /**
  * Loads `url` in the session's window and returns once the new page is there and loaded. A bare
- * `driver.get` may answer before its navigation has even started: a history change in the page
- * being left (the front end's client-side redirects and route updates) counts for the driver as
- * the navigation. The next script would then run in the outgoing page, and WebKit refuses every
- * load of a page from the moment a navigation away from it starts until the new page replaces it
- * ("TypeError: Load failed"). A mark left on the outgoing page's window tells the two apart.
+ * `driver.get` may answer before its navigation has even started (seen when the page being left
+ * changes its history entry meanwhile, as the front end's client-side redirects do). The next
+ * script would then run in the outgoing page, and WebKit refuses every load of a page from the
+ * moment a navigation away from it starts until the new page replaces it ("TypeError: Load
+ * failed"). A mark left on the outgoing page's window tells the two pages apart.
  * `url` must lead to another document (not only another fragment of the same one).
  */
 export async function loadPage(driver: WebDriver, url: string): Promise<void> {
