@@ -58,7 +58,12 @@ export function alignOverlay(): void {
 	const overlay = document.getElementById(overlayElementId);
 	if (!host || !overlay) return;
 	const canvas = Array.from(host.querySelectorAll('canvas')).find((c) => c.id !== gridOverlayCanvasId);
-	if (canvas) overlay.setAttribute('style', canvas.getAttribute('style') ?? '');
+	if (!canvas) return;
+	overlay.setAttribute('style', canvas.getAttribute('style') ?? '');
+	// A game that follows its container gets no width or height in its style: the overlay, which
+	// has no size of its own, then takes the canvas's drawn size so that it still covers it.
+	if (!canvas.style.width) overlay.style.width = `${canvas.clientWidth}px`;
+	if (!canvas.style.height) overlay.style.height = `${canvas.clientHeight}px`;
 }
 
 /**
