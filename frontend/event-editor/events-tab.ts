@@ -1,5 +1,5 @@
 /**
- * The Events tab's pages, loaded with the tab: the start list and the action page. Loading them
+ * The Events tab's pages, loaded with the tab: the actions side panel and the action page. Loading them
  * also gives the action rows their picker, their lists' add buttons and their preview badges, and the
  * parameter form its dialogue script editor and map pickers.
  */
@@ -10,7 +10,7 @@ import { registerMapPickers } from './map-pickers/register';
 import { parameterPreviewText } from './previews/row-preview';
 import { setActionRowSeams } from './row-seams';
 import RowActionPicker from './RowActionPicker.svelte';
-import StartListPanel from './StartListPanel.svelte';
+import ActionsSidePanel from './side-panel/ActionsSidePanel.svelte';
 
 setActionRowSeams({
 	actionPicker: RowActionPicker,
@@ -20,4 +20,4 @@ setActionRowSeams({
 registerDialogueScriptEditor();
 registerMapPickers();
 
-export { ActionPage, StartListPanel };
+export { ActionPage, ActionsSidePanel };
