@@ -4,20 +4,19 @@
  * action in "On start" names it, story.json holds both, and play-testing shows the dialogue. The
  * player's preview on the map follows the start list as soon as it is reordered.
  */
-import type { BrowserContext, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { findActiveMapSource } from './app-stores';
 import { startSession, type E2eSession } from './browser';
 
 let session: E2eSession;
-let context: BrowserContext | null = null;
+
 const shots = process.env.QM_SCREENSHOTS;
 
 beforeAll(async () => {
 	session = await startSession();
 });
 afterAll(async () => {
-	await context?.close();
 	await session?.close();
 });
 
@@ -30,7 +29,6 @@ const pickerScript = () => {
 
 async function newPage(): Promise<{ page: Page; errors: string[] }> {
 	const opened = await session.newPage();
-	context = opened.context;
 	await opened.context.addInitScript(pickerScript);
 	await opened.page.goto(session.baseUrl + '/editor');
 	await opened.page.getByRole('button', { name: 'Projects folder: /Not set' }).click();
@@ -56,6 +54,7 @@ async function writeStory(page: Page, folder: string, story: object): Promise<vo
 }
 
 interface StoryFile {
+	variables?: Record<string, unknown>[];
 	maps: {
 		initialActions: Record<string, unknown>[];
 		storyEvents: { id: string; name: string; actions: Record<string, unknown>[] }[];
@@ -135,10 +134,10 @@ it('an event made in the library, added from "On start", plays its dialogue in t
 	await panel.getByText('Create an event to get started!').waitFor();
 	await panel.getByRole('button', { name: '+ Create event' }).click();
 	const card = panel.getByTestId('story-event-card');
-	await card.getByRole('button', { name: 'Event name' }).click();
+	await card.getByRole('button', { name: 'Event 1' }).click();
 	await card.getByRole('textbox', { name: 'Event name' }).fill('Greeting');
 	await page.keyboard.press('Enter');
-	await card.getByRole('button', { name: 'Event name' }).filter({ hasText: 'Greeting' }).waitFor();
+	await card.getByRole('button', { name: 'Greeting', exact: true }).waitFor();
 
 	// A Dialogue action in the event, through the picker, with its line typed on its page.
 	await card.getByRole('button', { name: '+ Action...' }).click();
@@ -154,9 +153,13 @@ it('an event made in the library, added from "On start", plays its dialogue in t
 		.poll(async () => (await readStory(page, folder)).maps[0].storyEvents[0]?.actions[0]?.dialogueSource)
 		.toBe('Hello from the gate');
 
-	// Back on the panel (still on the library), then an Add event action in "On start" naming it.
+	// Back on the panel (still on the library), the card lists the new action with its line.
 	await page.goBack();
 	await panel.getByRole('tab', { name: 'Events library', selected: true }).waitFor();
+	await card.locator('[role="row"]').filter({ hasText: 'Hello from the gate' }).waitFor();
+	if (shots) await page.screenshot({ path: `${shots}/events-library.png` });
+
+	// Then an Add event action in "On start" naming it.
 	await panel.getByRole('tab', { name: 'On start' }).click();
 	await panel.getByTestId('add-action-buttons').getByRole('button', { name: '+ Action...' }).click();
 	await picker.getByPlaceholder('Search actions...').waitFor();
@@ -193,5 +196,40 @@ it('an event made in the library, added from "On start", plays its dialogue in t
 	expect(box.x >= game.x && box.x + box.width <= game.x + game.width).toBe(true);
 	if (shots) await page.screenshot({ path: `${shots}/events-library-play.png` });
 	expect(errors).toEqual([]);
-	await page.close();
+	await page.context().close();
+});
+
+it("a variable made in the Variables tab is listed on the project's variables page and saved", async () => {
+	const { page, errors } = await newPage();
+	const folder = 'qm_000000e2_variables';
+	await writeStory(page, folder, storyJson('000000e2'));
+	await page.goto(`${session.baseUrl}/editor/${folder}/maps/map-a`);
+	await page.getByTestId('map-editor-side-panel').waitFor();
+	await page.getByRole('button', { name: 'Events', exact: true }).click();
+	const panel = page.getByTestId('actions-side-panel');
+	await panel.getByRole('tab', { name: 'Variables' }).click();
+	await panel.getByText('No variables in this map yet.').waitFor();
+	await panel.getByRole('button', { name: '+ Create' }).click();
+	const dialog = page.getByRole('dialog', { name: 'Create variable' });
+	await dialog.getByPlaceholder('E.g. has key').fill('Coins');
+	await dialog.getByRole('radio', { name: 'number' }).check();
+	await dialog.locator('input[type="number"]').fill('5');
+	await dialog.getByRole('button', { name: 'Create variable' }).click();
+	await panel.getByRole('region', { name: 'Map variables' }).getByRole('button', { name: 'Coins' }).waitFor();
+	if (shots) await page.screenshot({ path: `${shots}/map-variables.png` });
+
+	await panel.getByRole('button', { name: 'View all' }).click();
+	await page.waitForURL(/\/project-assets\/variables$/);
+	const variablesPage = page.getByTestId('global-variables-page');
+	await variablesPage
+		.getByRole('region', { name: 'Meadow' })
+		.getByRole('button', { name: 'Coins' })
+		.waitFor();
+	expect(await variablesPage.locator('input[type="number"]').inputValue()).toBe('5');
+	if (shots) await page.screenshot({ path: `${shots}/variables-page.png` });
+	await expect
+		.poll(async () => (await readStory(page, folder)).variables)
+		.toEqual([{ id: expect.any(String), name: 'Coins', type: 'number', defaultValue: 5, mapId: 'map-a' }]);
+	expect(errors).toEqual([]);
+	await page.context().close();
 });

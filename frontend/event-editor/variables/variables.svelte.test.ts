@@ -41,8 +41,8 @@ const button = (label: string, root: ParentNode = document) =>
 const groupTitles = () =>
 	[...document.querySelectorAll('section[aria-label]')].map((section) => section.getAttribute('aria-label'));
 const rowNames = (root: ParentNode = document) =>
-	[...root.querySelectorAll('[data-testid="variable-row"] [aria-label="Variable name"]')].map((entry) =>
-		entry.textContent?.trim()
+	[...root.querySelectorAll('[data-testid="variable-row"] [data-testid="inline-text-edit"] button')].map(
+		(entry) => entry.textContent?.trim()
 	);
 function type(input: HTMLInputElement, text: string) {
 	input.value = text;
@@ -146,7 +146,7 @@ describe('MapVariablesPanel', () => {
 		]);
 
 		const row = document.querySelector<HTMLElement>('[data-testid="variable-row"]')!;
-		row.querySelector<HTMLButtonElement>('[aria-label="Variable name"]')!.click();
+		row.querySelector<HTMLButtonElement>('[data-testid="inline-text-edit"] button')!.click();
 		flushSync();
 		await tick();
 		const name = row.querySelector<HTMLInputElement>('input[aria-label="Variable name"]')!;
