@@ -8,50 +8,20 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { findActiveMapSource } from './app-stores';
 import { startSession, type E2eSession } from './browser';
+import { projectsFolderPages, readStoryFile, writeStoryFile } from './projects-folder';
 
 let session: E2eSession;
-
+let projects: ReturnType<typeof projectsFolderPages>;
 const shots = process.env.QM_SCREENSHOTS;
 
 beforeAll(async () => {
 	session = await startSession();
+	projects = projectsFolderPages(session);
 });
 afterAll(async () => {
+	await projects?.close();
 	await session?.close();
 });
-
-const pickerScript = () => {
-	(window as unknown as Record<string, unknown>).showDirectoryPicker = async () => {
-		const opfs = await navigator.storage.getDirectory();
-		return opfs.getDirectoryHandle('projects', { create: true });
-	};
-};
-
-async function newPage(): Promise<{ page: Page; errors: string[] }> {
-	const opened = await session.newPage();
-	await opened.context.addInitScript(pickerScript);
-	await opened.page.goto(session.baseUrl + '/editor');
-	await opened.page.getByRole('button', { name: 'Projects folder: /Not set' }).click();
-	await opened.page.getByTestId('project-card').first().waitFor();
-	const errors: string[] = [];
-	opened.page.on('pageerror', (error) => errors.push(error.message));
-	return { page: opened.page, errors };
-}
-
-async function writeStory(page: Page, folder: string, story: object): Promise<void> {
-	await page.evaluate(
-		async ([name, text]) => {
-			const root = await (
-				await navigator.storage.getDirectory()
-			).getDirectoryHandle('projects', { create: true });
-			const dir = await root.getDirectoryHandle(name, { create: true });
-			const writable = await (await dir.getFileHandle('story.json', { create: true })).createWritable();
-			await writable.write(text);
-			await writable.close();
-		},
-		[folder, JSON.stringify(story)] as const
-	);
-}
 
 interface StoryFile {
 	variables?: Record<string, unknown>[];
@@ -61,14 +31,7 @@ interface StoryFile {
 	}[];
 }
 
-async function readStory(page: Page, folder: string): Promise<StoryFile> {
-	const text = await page.evaluate(async (name) => {
-		const root = await (await navigator.storage.getDirectory()).getDirectoryHandle('projects');
-		const dir = await root.getDirectoryHandle(name);
-		return (await (await dir.getFileHandle('story.json')).getFile()).text();
-	}, folder);
-	return JSON.parse(text);
-}
+const readStory = (page: Page, folder: string) => readStoryFile<StoryFile>(page, folder);
 
 const move = (id: string, x: number, y: number) => ({
 	id,
@@ -109,9 +72,9 @@ const playerAt = (page: Page) =>
 	});
 
 it('an event made in the library, added from "On start", plays its dialogue in the play test', async () => {
-	const { page, errors } = await newPage();
+	const { page, errors } = await projects.newPage();
 	const folder = 'qm_000000e1_events';
-	await writeStory(page, folder, storyJson('000000e1'));
+	await writeStoryFile(page, folder, storyJson('000000e1'));
 	await page.goto(`${session.baseUrl}/editor/${folder}/maps/map-a`);
 	await page.getByTestId('map-editor-side-panel').waitFor();
 	await page.locator('#game canvas').first().waitFor();
@@ -196,13 +159,13 @@ it('an event made in the library, added from "On start", plays its dialogue in t
 	expect(box.x >= game.x && box.x + box.width <= game.x + game.width).toBe(true);
 	if (shots) await page.screenshot({ path: `${shots}/events-library-play.png` });
 	expect(errors).toEqual([]);
-	await page.context().close();
+	await page.close();
 });
 
 it("a variable made in the Variables tab is listed on the project's variables page and saved", async () => {
-	const { page, errors } = await newPage();
+	const { page, errors } = await projects.newPage();
 	const folder = 'qm_000000e2_variables';
-	await writeStory(page, folder, storyJson('000000e2'));
+	await writeStoryFile(page, folder, storyJson('000000e2'));
 	await page.goto(`${session.baseUrl}/editor/${folder}/maps/map-a`);
 	await page.getByTestId('map-editor-side-panel').waitFor();
 	await page.getByRole('button', { name: 'Events', exact: true }).click();
@@ -231,5 +194,5 @@ it("a variable made in the Variables tab is listed on the project's variables pa
 		.poll(async () => (await readStory(page, folder)).variables)
 		.toEqual([{ id: expect.any(String), name: 'Coins', type: 'number', defaultValue: 5, mapId: 'map-a' }]);
 	expect(errors).toEqual([]);
-	await page.context().close();
+	await page.close();
 });
