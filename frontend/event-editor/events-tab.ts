@@ -1,11 +1,12 @@
 /**
  * The Events tab's pages, loaded with the tab: the start list and the action page. Loading them
  * also gives the action rows their picker, their lists' add buttons and their preview badges, and the
- * parameter form its dialogue script editor and map pickers.
+ * parameter form its dialogue script editor, map pickers and image-properties fields.
  */
 import ActionPage from './ActionPage.svelte';
 import AddActionButtons from './AddActionButtons.svelte';
 import { registerDialogueScriptEditor } from './dialogue-script/register';
+import { registerImagePropertiesInput } from './image-properties/register';
 import { registerMapPickers } from './map-pickers/register';
 import { parameterPreviewText } from './previews/row-preview';
 import { setActionRowSeams } from './row-seams';
@@ -19,5 +20,6 @@ setActionRowSeams({
 });
 registerDialogueScriptEditor();
 registerMapPickers();
+registerImagePropertiesInput();
 
 export { ActionPage, StartListPanel };
