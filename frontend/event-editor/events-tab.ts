@@ -1,7 +1,7 @@
 /**
  * The Events tab's pages, loaded with the tab: the start list and the action page. Loading them
  * also gives the action rows their picker, their lists' add buttons and their preview badges, and the
- * parameter form its dialogue script editor, map pickers and image-properties fields.
+ * parameter form its dialogue script editor, map pickers, event picker and image-properties fields.
  */
 import ActionPage from './ActionPage.svelte';
 import AddActionButtons from './AddActionButtons.svelte';
@@ -12,6 +12,7 @@ import { parameterPreviewText } from './previews/row-preview';
 import { setActionRowSeams } from './row-seams';
 import RowActionPicker from './RowActionPicker.svelte';
 import StartListPanel from './StartListPanel.svelte';
+import { registerStoryEventPicker } from './story-event-picker/register';
 
 setActionRowSeams({
 	actionPicker: RowActionPicker,
@@ -21,5 +22,6 @@ setActionRowSeams({
 registerDialogueScriptEditor();
 registerMapPickers();
 registerImagePropertiesInput();
+registerStoryEventPicker();
 
 export { ActionPage, StartListPanel };
