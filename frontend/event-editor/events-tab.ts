@@ -1,10 +1,11 @@
 /**
  * The Events tab's pages, loaded with the tab: the start list and the action page. Loading them
  * also gives the action rows their picker, their lists' add buttons and their preview badges, and the
- * parameter form its dialogue script editor, map pickers, event picker and image-properties fields.
+ * parameter form its dialogue script editor, map pickers, event picker, image-properties fields and animation inputs.
  */
 import ActionPage from './ActionPage.svelte';
 import AddActionButtons from './AddActionButtons.svelte';
+import { registerAnimationInputs } from './animation-inputs/register';
 import { registerDialogueScriptEditor } from './dialogue-script/register';
 import { registerImagePropertiesInput } from './image-properties/register';
 import { registerMapPickers } from './map-pickers/register';
@@ -23,5 +24,6 @@ registerDialogueScriptEditor();
 registerMapPickers();
 registerImagePropertiesInput();
 registerStoryEventPicker();
+registerAnimationInputs();
 
 export { ActionPage, StartListPanel };
