@@ -1,11 +1,12 @@
 /**
  * The Events tab's pages, loaded with the tab: the start list and the action page. Loading them
  * also gives the action rows their picker, their lists' add buttons and their preview badges, and the
- * parameter form its dialogue script editor, map pickers, event picker, image-properties fields and animation inputs.
+ * parameter form its dialogue script editor, map pickers, event picker, choices, image-properties fields and animation inputs.
  */
 import ActionPage from './ActionPage.svelte';
 import AddActionButtons from './AddActionButtons.svelte';
 import { registerAnimationInputs } from './animation-inputs/register';
+import { registerChoicesInput } from './choices/register';
 import { registerDialogueScriptEditor } from './dialogue-script/register';
 import { registerImagePropertiesInput } from './image-properties/register';
 import { registerMapPickers } from './map-pickers/register';
@@ -25,5 +26,6 @@ registerMapPickers();
 registerImagePropertiesInput();
 registerStoryEventPicker();
 registerAnimationInputs();
+registerChoicesInput();
 
 export { ActionPage, StartListPanel };
