@@ -1,11 +1,13 @@
 /**
  * The event editor's own parameter inputs in the real workspace, in Chromium on the browser storage
  * back-end: a Show choices action gets a choice whose hidden event receives a Dialogue action
- * through the picker, and an Add event action creates and picks its event from the event picker.
+ * through the picker, an Add event action creates and picks its event from the event picker, and
+ * a Show Image action's properties are edited in their fields and by dragging the image on the game view.
  * What counts is what reaches story.json and what the pages show afterwards.
  */
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { pngFrom } from '../../scripts/lib/pixels.mjs';
 import { startSession, type E2eSession } from './browser';
 import { frameProjects, readStory, writeRootFile } from './frame-projects';
 
@@ -30,8 +32,15 @@ interface SavedMap {
 const savedMap = async (page: Page, folder: string) =>
 	((await readStory(page, folder)).maps as SavedMap[])[0];
 
-async function openAction(page: Page, folder: string, actions: Record<string, unknown>[], route: string) {
+async function openAction(
+	page: Page,
+	folder: string,
+	actions: Record<string, unknown>[],
+	route: string,
+	extra: Record<string, unknown> = {}
+) {
 	const story = {
+		...extra,
 		storyName: 'Inputs Story',
 		metadata: { storyId: folder.split('_')[1], schemaVersion: 3 },
 		maps: [
@@ -48,6 +57,8 @@ async function openAction(page: Page, folder: string, actions: Record<string, un
 		player: { startingMap: 'map-a' }
 	};
 	await writeRootFile(page, `${folder}/story.json`, JSON.stringify(story));
+	const sign = pngFrom(32, 16, (x: number) => [200, x * 8, 40, 255]);
+	await writeRootFile(page, `${folder}/assets/sign.png`, Array.from(sign));
 	await page.goto(`${session.baseUrl}/editor/${folder}/maps/map-a/${route}`);
 	await page.getByTestId('action-parameter-form').waitFor();
 }
@@ -149,6 +160,54 @@ describe('the event picker', () => {
 				return created && map.initialActions[0].storyEventId === created.id && !created.hidden;
 			})
 			.toBe(true);
+		expect(errors).toEqual([]);
+		await page.close();
+	});
+});
+
+describe('the image-properties input', () => {
+	it('a typed position is clamped, and dragging the image on the game view stores its new place', async () => {
+		const { page, errors } = await projects.newPage();
+		const folder = 'qm_000000c3_image';
+		const imageProperties = {
+			inGameImageId: 'img1',
+			position: { x: 50, y: 50 },
+			scale: { x: 0.25, y: 0.25 },
+			opacity: 1,
+			rotation: 0
+		};
+		await openAction(
+			page,
+			folder,
+			[{ id: 'show', type: 'showImageAction', name: 'Show Image', imageId: 'pic', imageProperties }],
+			'show?bc=start',
+			{ images: [{ id: 'pic', name: 'Sign', url: 'sign.png' }] }
+		);
+		const form = page.getByTestId('action-parameter-form');
+		const properties = async () =>
+			(await savedMap(page, folder)).initialActions[0].imageProperties as typeof imageProperties;
+
+		const x = form.getByRole('group', { name: 'Position (%)' }).getByRole('spinbutton', { name: 'X' });
+		await x.fill('150');
+		await x.press('Tab');
+		expect(await x.inputValue()).toBe('100');
+		await expect.poll(async () => (await properties()).position).toEqual({ x: 100, y: 50 });
+
+		// The game view draws the image where the fields put it; dragging it moves it back.
+		const image = page.locator('.image-editor-image');
+		await expect.poll(() => image.getAttribute('style')).toContain('left: 100%');
+		const box = (await image.boundingBox())!;
+		await page.mouse.move(box.x + box.width / 4, box.y + box.height / 2);
+		await page.mouse.down();
+		await page.mouse.move(box.x + box.width / 4 - 200, box.y + box.height / 2 + 40, { steps: 5 });
+		await page.mouse.up();
+		await expect.poll(async () => (await properties()).position.x).toBeLessThan(100);
+		const moved = await properties();
+		expect(moved.position.y).toBeGreaterThan(50);
+		for (const number of [moved.position.x, moved.position.y])
+			expect(Math.round(number * 100) / 100).toBe(number);
+		expect(await x.inputValue()).toBe(String(moved.position.x));
+		if (shots) await page.screenshot({ path: `${shots}/image-properties.png` });
 		expect(errors).toEqual([]);
 		await page.close();
 	});
