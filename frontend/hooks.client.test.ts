@@ -10,7 +10,7 @@ afterEach(() => {
 });
 
 // Loading the whole boot module (error reporting, analytics, the map editor's seams) takes
-// seconds on a busy machine: the test has 30 s.
+// seconds on a busy machine: each test has 60 s.
 it('hands every game the editor starts to the crash handler', async () => {
 	await import('./hooks.client');
 	const { gameSeams } = await import('$runtime/game-seams');
@@ -26,7 +26,7 @@ it('hands every game the editor starts to the crash handler', async () => {
 	expect(dialog.open).toBe(true);
 	destroy();
 	// The first import compiles the whole client entry, slow on a busy machine.
-}, 30_000);
+}, 60_000);
 
 it('plugs saving and loading into every game', async () => {
 	await import('./hooks.client');
@@ -37,7 +37,7 @@ it('plugs saving and loading into every game', async () => {
 	expect(sceneSeams.snapshots.restoreMapFromSnapshot).toBe(saves.restoreMapFromSnapshot);
 	expect(gameSeams.session.hasPendingSaveRecord).toBe(saves.hasPendingSaveRecord);
 	expect(['saveGameAction', 'loadGameAction'].map(hasActionExecute)).toEqual([true, true]);
-}, 30_000);
+}, 60_000);
 
 it('puts the save slots into the in-game menu and the play-test page into the workspace', async () => {
 	await import('./hooks.client');
@@ -47,4 +47,4 @@ it('puts the save slots into the in-game menu and the play-test page into the wo
 	const { default: LazyPlayTestPage } = await import('$shell/play/LazyPlayTestPage.svelte');
 	expect(containerSeams.saveLoadPanel).toBe(SaveLoadPanel);
 	expect(workspaceSeams.playTestPage).toBe(LazyPlayTestPage);
-}, 30_000);
+}, 60_000);
