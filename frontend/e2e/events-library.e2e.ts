@@ -1,7 +1,7 @@
 /**
  * The Events tab's side panel in the real workspace, in Chromium on the browser storage back-end:
  * an event made in the events library gets a Dialogue action through the picker, an Add event
- * action in "On start" names it, story.json holds both, and play-testing shows the dialogue. The
+ * action in "On start" names it through the event picker, story.json holds both, and play-testing shows the dialogue. The
  * player's preview on the map follows the start list as soon as it is reordered.
  */
 import type { Page } from 'playwright-core';
@@ -130,7 +130,12 @@ it('an event made in the library, added from "On start", plays its dialogue in t
 	await picker.locator('[data-action-type="addStoryEventAction"]').click();
 	await page.waitForURL(/\/maps\/map-a\/[a-z0-9]+\?bc=start$/);
 	const form = page.getByTestId('action-parameter-form');
-	await form.getByLabel('Event', { exact: true }).selectOption({ label: 'Greeting' });
+	await form.getByRole('combobox', { name: 'Event' }).click();
+	await page
+		.getByRole('listbox', { name: 'Events' })
+		.getByRole('option', { name: /Greeting/ })
+		.click();
+	await form.getByRole('combobox', { name: 'Event' }).filter({ hasText: 'Greeting' }).waitFor();
 
 	// story.json: the event with its line, and the start list's new last action naming it.
 	await expect
