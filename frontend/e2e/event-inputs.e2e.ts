@@ -153,7 +153,7 @@ describe('the event picker', () => {
 		await expect.poll(() => picker.textContent()).toContain('Event 2');
 
 		const card = page.getByTestId('story-event-card');
-		expect(await card.getByTestId('inline-text-edit').textContent()).toContain('Event 2');
+		expect(await card.getByRole('button', { name: 'Event name' }).textContent()).toContain('Event 2');
 		await expect
 			.poll(async () => {
 				const map = await savedMap(page, folder);

@@ -97,10 +97,10 @@ it('an event made in the library, added from "On start", plays its dialogue in t
 	await panel.getByText('Create an event to get started!').waitFor();
 	await panel.getByRole('button', { name: '+ Create event' }).click();
 	const card = panel.getByTestId('story-event-card');
-	await card.getByRole('button', { name: 'Event 1' }).click();
+	await card.getByRole('button', { name: 'Event name' }).click();
 	await card.getByRole('textbox', { name: 'Event name' }).fill('Greeting');
 	await page.keyboard.press('Enter');
-	await card.getByRole('button', { name: 'Greeting', exact: true }).waitFor();
+	await card.getByRole('button', { name: 'Event name' }).filter({ hasText: 'Greeting' }).waitFor();
 
 	// A Dialogue action in the event, through the picker, with its line typed on its page.
 	await card.getByRole('button', { name: '+ Action...' }).click();
@@ -183,7 +183,11 @@ it("a variable made in the Variables tab is listed on the project's variables pa
 	await dialog.getByRole('radio', { name: 'number' }).check();
 	await dialog.locator('input[type="number"]').fill('5');
 	await dialog.getByRole('button', { name: 'Create variable' }).click();
-	await panel.getByRole('region', { name: 'Map variables' }).getByRole('button', { name: 'Coins' }).waitFor();
+	await panel
+		.getByRole('region', { name: 'Map variables' })
+		.getByRole('button', { name: 'Variable name' })
+		.filter({ hasText: 'Coins' })
+		.waitFor();
 	if (shots) await page.screenshot({ path: `${shots}/map-variables.png` });
 
 	await panel.getByRole('button', { name: 'View all' }).click();
@@ -191,7 +195,8 @@ it("a variable made in the Variables tab is listed on the project's variables pa
 	const variablesPage = page.getByTestId('global-variables-page');
 	await variablesPage
 		.getByRole('region', { name: 'Meadow' })
-		.getByRole('button', { name: 'Coins' })
+		.getByRole('button', { name: 'Variable name' })
+		.filter({ hasText: 'Coins' })
 		.waitFor();
 	expect(await variablesPage.locator('input[type="number"]').inputValue()).toBe('5');
 	if (shots) await page.screenshot({ path: `${shots}/variables-page.png` });
