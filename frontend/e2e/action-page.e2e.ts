@@ -4,70 +4,23 @@
  * address and the crumbs, an edit reaching story.json through the autosave, and the page of a
  * conditional. Projects are written into the origin-private "projects" folder before they open.
  */
-import type { BrowserContext, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startSession, type E2eSession } from './browser';
+import { projectsFolderPages, readStoryFile, writeStoryFile } from './projects-folder';
 
 let session: E2eSession;
-let context: BrowserContext | null = null;
+let projects: ReturnType<typeof projectsFolderPages>;
 const shots = process.env.QM_SCREENSHOTS;
 
 beforeAll(async () => {
 	session = await startSession();
+	projects = projectsFolderPages(session);
 });
 afterAll(async () => {
-	await context?.close();
+	await projects?.close();
 	await session?.close();
 });
-
-const pickerScript = () => {
-	(window as unknown as Record<string, unknown>).showDirectoryPicker = async () => {
-		const opfs = await navigator.storage.getDirectory();
-		return opfs.getDirectoryHandle('projects', { create: true });
-	};
-};
-
-/** A page of the origin in a context whose projects folder is chosen once. */
-async function newPage(): Promise<{ page: Page; errors: string[] }> {
-	if (!context) {
-		const opened = await session.newPage();
-		await opened.context.addInitScript(pickerScript);
-		await opened.page.goto(session.baseUrl + '/editor');
-		await opened.page.getByRole('button', { name: 'Projects folder: /Not set' }).click();
-		await opened.page.getByTestId('project-card').first().waitFor();
-		await opened.page.close();
-		context = opened.context;
-	}
-	const page = await context.newPage();
-	await page.goto(session.baseUrl + '/favicon-16x16.png');
-	const errors: string[] = [];
-	page.on('pageerror', (error) => errors.push(error.message));
-	return { page, errors };
-}
-
-async function writeStory(page: Page, folder: string, story: object): Promise<void> {
-	await page.evaluate(
-		async ([name, text]) => {
-			const root = await (
-				await navigator.storage.getDirectory()
-			).getDirectoryHandle('projects', { create: true });
-			const dir = await root.getDirectoryHandle(name, { create: true });
-			const writable = await (await dir.getFileHandle('story.json', { create: true })).createWritable();
-			await writable.write(text);
-			await writable.close();
-		},
-		[folder, JSON.stringify(story)] as const
-	);
-}
-
-async function readStory(page: Page, folder: string): Promise<StoryFile> {
-	const text = await page.evaluate(async (name) => {
-		const root = await (await navigator.storage.getDirectory()).getDirectoryHandle('projects');
-		const dir = await root.getDirectoryHandle(name);
-		return (await (await dir.getFileHandle('story.json')).getFile()).text();
-	}, folder);
-	return JSON.parse(text);
-}
 
 interface StoryFile {
 	maps: {
@@ -114,7 +67,7 @@ function storyJson(storyId: string) {
 }
 
 async function openProject(page: Page, folder: string, route: string) {
-	await writeStory(page, folder, storyJson(folder.split('_')[1]));
+	await writeStoryFile(page, folder, storyJson(folder.split('_')[1]));
 	await page.goto(`${session.baseUrl}/editor/${folder}${route}`);
 	await page.getByTestId('map-editor-side-panel').waitFor();
 }
@@ -128,7 +81,7 @@ const crumbs = (page: Page) =>
 
 describe('the action picker and the action page', () => {
 	it('"+ Action..." -> "Dialogue" adds the record to the start list and opens its page with the trail', async () => {
-		const { page, errors } = await newPage();
+		const { page, errors } = await projects.newPage();
 		const folder = 'qm_000000b1_picker';
 		await openProject(page, folder, '/maps/map-a');
 		await page.getByRole('button', { name: 'Events', exact: true }).click();
@@ -148,14 +101,14 @@ describe('the action picker and the action page', () => {
 		expect(await crumbs(page)).toEqual(['On start', 'Dialogue']);
 
 		await expect
-			.poll(async () => (await readStory(page, folder)).maps[0].initialActions.at(-1))
+			.poll(async () => (await readStoryFile<StoryFile>(page, folder)).maps[0].initialActions.at(-1))
 			.toEqual({ type: 'dialogueAction', name: 'Dialogue', id, dialogueSource: '' });
 		expect(errors).toEqual([]);
 		await page.close();
 	});
 
 	it('an edited text parameter reaches story.json through the autosave', async () => {
-		const { page, errors } = await newPage();
+		const { page, errors } = await projects.newPage();
 		const folder = 'qm_000000b2_edit';
 		await openProject(page, folder, '/maps/map-a/ask?bc=start');
 		const form = page.getByTestId('action-parameter-form');
@@ -163,7 +116,7 @@ describe('the action picker and the action page', () => {
 		expect(await prompt.inputValue()).toBe('Which way?');
 		await prompt.fill('Left or right?');
 		await expect
-			.poll(async () => (await readStory(page, folder)).maps[0].initialActions[2].text)
+			.poll(async () => (await readStoryFile<StoryFile>(page, folder)).maps[0].initialActions[2].text)
 			.toBe('Left or right?');
 		// After a reload the page shows the saved text.
 		await page.reload();
@@ -176,7 +129,7 @@ describe('the action picker and the action page', () => {
 	});
 
 	it('the page of a conditional says the action does not exist', async () => {
-		const { page } = await newPage();
+		const { page } = await projects.newPage();
 		await openProject(page, 'qm_000000b3_conditional', '/maps/map-a/if1?bc=start');
 		await page.getByText('This action does not exist').waitFor();
 		expect(await page.getByTestId('action-parameter-form').count()).toBe(0);
@@ -187,7 +140,7 @@ describe('the action picker and the action page', () => {
 	});
 
 	it("opening an event's action from inside an action page extends the trail, and its crumbs lead back", async () => {
-		const { page, errors } = await newPage();
+		const { page, errors } = await projects.newPage();
 		await openProject(page, 'qm_000000b4_trail', '/maps/map-a');
 		await page.getByRole('button', { name: 'Events', exact: true }).click();
 		await page.locator('[role="row"][data-action-id="add"]').dblclick();

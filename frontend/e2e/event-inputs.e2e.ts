@@ -9,7 +9,8 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { pngFrom } from '../../scripts/lib/pixels.mjs';
 import { startSession, type E2eSession } from './browser';
-import { frameProjects, readStory, writeRootFile } from './frame-projects';
+import { frameProjects, readStory } from './frame-projects';
+import { writeRootFile } from './projects-folder';
 
 let session: E2eSession;
 let projects: ReturnType<typeof frameProjects>;
@@ -152,7 +153,7 @@ describe('the event picker', () => {
 		await expect.poll(() => picker.textContent()).toContain('Event 2');
 
 		const card = page.getByTestId('story-event-card');
-		expect(await card.getByRole('button', { name: 'Event name' }).textContent()).toContain('Event 2');
+		expect(await card.getByTestId('inline-text-edit').textContent()).toContain('Event 2');
 		await expect
 			.poll(async () => {
 				const map = await savedMap(page, folder);

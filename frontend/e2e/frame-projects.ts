@@ -4,77 +4,30 @@
  * routes, and probes of the running game (its map scenes, tile positions, screen pixels).
  */
 import { inflateSync } from 'node:zlib';
-import type { BrowserContext, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { expect } from 'vitest';
 import { pngFrom } from '../../scripts/lib/pixels.mjs';
 import { editorScenesSource, findActiveMapSource, tileToViewportSource } from './app-stores';
 import type { E2eSession } from './browser';
-
-const pickerScript = () => {
-	(window as unknown as Record<string, unknown>).showDirectoryPicker = async () => {
-		const opfs = await navigator.storage.getDirectory();
-		return opfs.getDirectoryHandle('projects', { create: true });
-	};
-};
+import { projectsFolderPages, readStoryFile, writeRootFile } from './projects-folder';
 
 /** Pages of one session's origin in a context whose projects folder is chosen once. */
 export function frameProjects(session: E2eSession) {
-	let context: BrowserContext | null = null;
+	const pages = projectsFolderPages(session);
 	return {
 		/** A page of the origin, its page errors collected. */
-		async newPage(): Promise<{ page: Page; errors: string[] }> {
-			if (!context) {
-				const opened = await session.newPage();
-				await opened.context.addInitScript(pickerScript);
-				await opened.page.goto(session.baseUrl + '/editor');
-				await opened.page.getByRole('button', { name: 'Projects folder: /Not set' }).click();
-				await opened.page.getByTestId('project-card').first().waitFor();
-				await opened.page.close();
-				context = opened.context;
-			}
-			const page = await context.newPage();
-			await page.goto(session.baseUrl + '/favicon-16x16.png');
-			const errors: string[] = [];
-			page.on('pageerror', (error) => errors.push(error.message));
-			return { page, errors };
-		},
+		newPage: () => pages.newPage(),
 		/** Writes the project (a 64 x 48 tileset image) and opens one of its routes. */
 		async openProject(page: Page, folder: string, route: string) {
 			await writeProject(page, folder);
 			await page.goto(`${session.baseUrl}/editor/${encodeURIComponent(folder)}${route}`);
 			await page.getByTestId('map-editor-side-panel').waitFor();
 		},
-		async close() {
-			await context?.close();
-		}
+		close: () => pages.close()
 	};
 }
 
-export function writeRootFile(page: Page, path: string, contents: string | number[]): Promise<void> {
-	return page.evaluate(
-		async ([segments, data]) => {
-			let dir = await (
-				await navigator.storage.getDirectory()
-			).getDirectoryHandle('projects', { create: true });
-			for (const part of segments.slice(0, -1)) dir = await dir.getDirectoryHandle(part, { create: true });
-			const writable = await (
-				await dir.getFileHandle(segments[segments.length - 1], { create: true })
-			).createWritable();
-			await writable.write(typeof data === 'string' ? data : new Uint8Array(data));
-			await writable.close();
-		},
-		[path.split('/'), contents] as const
-	);
-}
-
-export async function readStory(page: Page, folder: string): Promise<Record<string, unknown>> {
-	const text = await page.evaluate(async (name) => {
-		const root = await (await navigator.storage.getDirectory()).getDirectoryHandle('projects');
-		const dir = await root.getDirectoryHandle(name);
-		return (await (await dir.getFileHandle('story.json')).getFile()).text();
-	}, folder);
-	return JSON.parse(text);
-}
+export const readStory = (page: Page, folder: string) => readStoryFile(page, folder);
 
 const layers = () => [
 	{ id: 'details', name: 'Details layer', terrainGrid: {} },

@@ -15,9 +15,9 @@ import {
 	savedCells,
 	tilePoint,
 	toolButton,
-	writeRootFile,
 	storyJson
 } from './frame-projects';
+import { writeRootFile } from './projects-folder';
 
 let session: E2eSession;
 let projects: ReturnType<typeof frameProjects>;

@@ -4,47 +4,25 @@
  * position picked on another map, and a path whose picking ends with Escape. Projects are written
  * into the origin-private "projects" folder before they open.
  */
-import type { BrowserContext, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { editorScenesSource, findActiveMapSource, findStoryStoreSource } from './app-stores';
 import { startSession, type E2eSession } from './browser';
 import { frames, pixelAt } from './frame-projects';
+import { projectsFolderPages, writeStoryFile } from './projects-folder';
 
 let session: E2eSession;
-let context: BrowserContext | null = null;
+let projects: ReturnType<typeof projectsFolderPages>;
 const shots = process.env.QM_SCREENSHOTS;
 
 beforeAll(async () => {
 	session = await startSession();
+	projects = projectsFolderPages(session);
 });
 afterAll(async () => {
-	await context?.close();
+	await projects?.close();
 	await session?.close();
 });
-
-const pickerScript = () => {
-	(window as unknown as Record<string, unknown>).showDirectoryPicker = async () => {
-		const opfs = await navigator.storage.getDirectory();
-		return opfs.getDirectoryHandle('projects', { create: true });
-	};
-};
-
-async function newPage(): Promise<{ page: Page; errors: string[] }> {
-	if (!context) {
-		const opened = await session.newPage();
-		await opened.context.addInitScript(pickerScript);
-		await opened.page.goto(session.baseUrl + '/editor');
-		await opened.page.getByRole('button', { name: 'Projects folder: /Not set' }).click();
-		await opened.page.getByTestId('project-card').first().waitFor();
-		await opened.page.close();
-		context = opened.context;
-	}
-	const page = await context.newPage();
-	await page.goto(session.baseUrl + '/favicon-16x16.png');
-	const errors: string[] = [];
-	page.on('pageerror', (error) => errors.push(error.message));
-	return { page, errors };
-}
 
 const storyName = 'Picker Story';
 
@@ -131,18 +109,7 @@ function storyJson(storyId: string) {
 }
 
 async function openAction(page: Page, folder: string, actionId: string) {
-	await page.evaluate(
-		async ([name, text]) => {
-			const root = await (
-				await navigator.storage.getDirectory()
-			).getDirectoryHandle('projects', { create: true });
-			const dir = await root.getDirectoryHandle(name, { create: true });
-			const writable = await (await dir.getFileHandle('story.json', { create: true })).createWritable();
-			await writable.write(text);
-			await writable.close();
-		},
-		[folder, JSON.stringify(storyJson(folder.split('_')[1]))] as const
-	);
+	await writeStoryFile(page, folder, storyJson(folder.split('_')[1]));
 	await page.goto(`${session.baseUrl}/editor/${folder}/maps/map-a/${actionId}?bc=start`);
 	await page.getByTestId('action-parameter-form').waitFor();
 	await expect
@@ -272,7 +239,7 @@ const tools = (page: Page) =>
 
 describe('map pickers', () => {
 	it('draws and moves a trigger area on the canvas, hands other presses to the tool and gives the tool back', async () => {
-		const { page, errors } = await newPage();
+		const { page, errors } = await projects.newPage();
 		await openAction(page, 'qm_000000c1_area', 'add');
 		const input = page.getByTestId('map-rectangle-area-input');
 		await input.waitFor();
@@ -338,7 +305,7 @@ describe('map pickers', () => {
 	});
 
 	it('picks a position on another map: the view goes there for the click and comes back, also on cancel and on leaving', async () => {
-		const { page, errors } = await newPage();
+		const { page, errors } = await projects.newPage();
 		await openAction(page, 'qm_000000c2_position', 'go');
 		const input = page.getByTestId('map-and-position-input');
 		await input.waitFor();
@@ -379,7 +346,7 @@ describe('map pickers', () => {
 	});
 
 	it('Escape while setting a path ends picking and keeps the points', async () => {
-		const { page, errors } = await newPage();
+		const { page, errors } = await projects.newPage();
 		await openAction(page, 'qm_000000c3_path', 'route');
 		const input = page.getByTestId('path-input');
 		await input.waitFor();
@@ -403,7 +370,7 @@ describe('map pickers', () => {
 	});
 
 	it('an NPC area is centred where an earlier action moved the NPC and dragged as offsets from it', async () => {
-		const { page, errors } = await newPage();
+		const { page, errors } = await projects.newPage();
 		await openAction(page, 'qm_000000c4_npc', 'near');
 		const input = page.getByTestId('in-map-npc-area-input');
 		await input.waitFor();

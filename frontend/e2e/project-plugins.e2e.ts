@@ -3,65 +3,25 @@
  * answered with the origin-private folder "projects", where each test writes its project and its
  * plugins folder directly.
  */
-import type { BrowserContext, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startSession, type E2eSession } from './browser';
+import { projectsFolderPages, writeRootFile } from './projects-folder';
 
 let session: E2eSession;
 const shots = process.env.QM_SCREENSHOTS;
 
 beforeAll(async () => {
 	session = await startSession();
+	projects = projectsFolderPages(session);
 });
 afterAll(async () => {
-	await shared?.context.close();
+	await projects?.close();
 	await session?.close();
 });
 
 /** One context whose projects folder is chosen once; every test opens pages of its own in it. */
-let shared: { context: BrowserContext } | null = null;
-
-async function openPage(): Promise<{ page: Page; logs: string[]; errors: string[] }> {
-	if (!shared) {
-		const opened = await session.newPage();
-		await opened.context.addInitScript(() => {
-			(window as unknown as Record<string, unknown>).showDirectoryPicker = async () => {
-				const opfs = await navigator.storage.getDirectory();
-				return opfs.getDirectoryHandle('projects', { create: true });
-			};
-		});
-		await opened.page.goto(session.baseUrl + '/editor');
-		await opened.page.getByRole('button', { name: 'Projects folder: /Not set' }).click();
-		await opened.page.getByTestId('project-card').first().waitFor();
-		await opened.page.close();
-		shared = { context: opened.context };
-	}
-	const page = await shared.context.newPage();
-	const logs: string[] = [];
-	const errors: string[] = [];
-	page.on('console', (message) => logs.push(message.text()));
-	page.on('pageerror', (error) => errors.push(error.message));
-	// A page of the origin, so that its private files can be written before the editor opens.
-	await page.goto(session.baseUrl + '/favicon-16x16.png');
-	return { page, logs, errors };
-}
-
-function writeFile(page: Page, path: string, text: string): Promise<void> {
-	return page.evaluate(
-		async ([segments, contents]) => {
-			let dir = await (
-				await navigator.storage.getDirectory()
-			).getDirectoryHandle('projects', { create: true });
-			for (const part of segments.slice(0, -1)) dir = await dir.getDirectoryHandle(part, { create: true });
-			const writable = await (
-				await dir.getFileHandle(segments[segments.length - 1], { create: true })
-			).createWritable();
-			await writable.write(contents);
-			await writable.close();
-		},
-		[path.split('/'), text] as const
-	);
-}
+let projects: ReturnType<typeof projectsFolderPages>;
 
 function listDir(page: Page, path: string): Promise<string[]> {
 	return page.evaluate(async (segments) => {
@@ -136,9 +96,9 @@ async function writeProject(page: Page, modules: Record<string, string>, initial
 	count += 1;
 	const id = `0000be${String(count).padStart(2, '0')}`;
 	const folder = `qm_${id}_plugin-story`;
-	await writeFile(page, `${folder}/story.json`, story(id, initialActions));
+	await writeRootFile(page, `${folder}/story.json`, story(id, initialActions));
 	for (const [name, source] of Object.entries(modules))
-		await writeFile(page, `${folder}/plugins/${name}`, source);
+		await writeRootFile(page, `${folder}/plugins/${name}`, source);
 	return folder;
 }
 
@@ -161,7 +121,7 @@ async function settled(page: Page) {
 
 describe("loading a project's plug-ins", () => {
 	it('asks once before any module runs, loads only valid modules, and asks again when one changes', async () => {
-		const { page, logs, errors } = await openPage();
+		const { page, logs, errors } = await projects.newPage();
 		const folder = await writeProject(page, {
 			'greeter.qm-maker.js': greeter('1.0'),
 			'no-actions.qm-maker.js': `export default { name: 'Hollow', version: 1 };`,
@@ -198,7 +158,7 @@ describe("loading a project's plug-ins", () => {
 		expect(await prompt(page).isVisible()).toBe(false);
 
 		// The plug-in changes: only it is asked about again.
-		await writeFile(page, `${folder}/plugins/greeter.qm-maker.js`, greeter('1.1'));
+		await writeRootFile(page, `${folder}/plugins/greeter.qm-maker.js`, greeter('1.1'));
 		await page.reload();
 		await prompt(page).waitFor();
 		expect(await promptFiles(page)).toEqual(['greeter.qm-maker.js']);
@@ -247,7 +207,7 @@ describe("loading a project's plug-ins", () => {
 	}, 180_000);
 
 	it('"Reload" after a file was deleted moves the selection; the add dialog writes only plug-in files', async () => {
-		const { page, errors } = await openPage();
+		const { page, errors } = await projects.newPage();
 		const folder = await writeProject(page, {
 			'alpha.qm-maker.js': simple('Alpha'),
 			'beta.qm-maker.js': simple('Beta')
@@ -311,7 +271,7 @@ describe("loading a project's plug-ins", () => {
 
 describe('a plug-in action in a game', () => {
 	it('plays in play-test with the parameters stored in the story', async () => {
-		const { page, errors } = await openPage();
+		const { page, errors } = await projects.newPage();
 		const folder = await writeProject(page, { 'greeter.qm-maker.js': greeter('2.0') }, [
 			{
 				id: 'greet',
@@ -334,7 +294,7 @@ describe('a plug-in action in a game', () => {
 
 describe('a plug-in action added through the picker', () => {
 	it('is added with its defaults and plays in play-test', async () => {
-		const { page, errors } = await openPage();
+		const { page, errors } = await projects.newPage();
 		const folder = await writeProject(page, { 'greeter.qm-maker.js': greeter('3.0') });
 		await page.goto(`${session.baseUrl}/editor/${folder}/maps/map-one`);
 		await prompt(page).getByRole('button', { name: 'Trust and load' }).click();

@@ -3,62 +3,24 @@
  * `story.json`, the browser keeps the folder when the name changes, and a deleted project stays
  * deleted. The directory picker is answered with the origin-private folder "projects".
  */
-import type { BrowserContext, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { findStoryStoreSource, renameStorySource } from './app-stores';
 import { startSession, type E2eSession } from './browser';
+import { projectsFolderPages, readRootFile, writeStoryFile } from './projects-folder';
 
 let session: E2eSession;
-let shared: { context: BrowserContext } | null = null;
+let projects: ReturnType<typeof projectsFolderPages>;
 const shots = process.env.QM_SCREENSHOTS;
 
 beforeAll(async () => {
 	session = await startSession();
+	projects = projectsFolderPages(session, { consoleErrors: true });
 });
 afterAll(async () => {
-	await shared?.context.close();
+	await projects?.close();
 	await session?.close();
 });
-
-const pickerScript = () => {
-	(window as unknown as Record<string, unknown>).showDirectoryPicker = async () => {
-		const opfs = await navigator.storage.getDirectory();
-		return opfs.getDirectoryHandle('projects', { create: true });
-	};
-};
-
-/** A page of one browser context whose projects folder was chosen once (seeding the example project). */
-async function openWithRoot(): Promise<{ page: Page; errors: string[] }> {
-	if (!shared) {
-		const opened = await session.newPage();
-		await opened.context.addInitScript(pickerScript);
-		await opened.page.goto(session.baseUrl + '/editor');
-		await opened.page.getByRole('button', { name: 'Projects folder: /Not set' }).click();
-		await opened.page.getByTestId('project-card').first().waitFor();
-		await opened.page.close();
-		shared = { context: opened.context };
-	}
-	const page = await shared.context.newPage();
-	await page.goto(session.baseUrl + '/favicon-16x16.png');
-	const errors: string[] = [];
-	page.on('pageerror', (error) => errors.push(error.message));
-	page.on('console', (message) => {
-		if (message.type() === 'error') errors.push(message.text());
-	});
-	return { page, errors };
-}
-
-function readRootFile(page: Page, path: string): Promise<string | null> {
-	return page.evaluate(async (segments) => {
-		try {
-			let dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('projects');
-			for (const part of segments.slice(0, -1)) dir = await dir.getDirectoryHandle(part);
-			return await (await (await dir.getFileHandle(segments[segments.length - 1])).getFile()).text();
-		} catch {
-			return null;
-		}
-	}, path.split('/'));
-}
 
 function rootFolders(page: Page): Promise<string[]> {
 	return page.evaluate(async () => {
@@ -68,21 +30,6 @@ function rootFolders(page: Page): Promise<string[]> {
 			if (handle.kind === 'directory') names.push(name);
 		return names.sort();
 	});
-}
-
-async function writeStory(page: Page, folder: string, story: object): Promise<void> {
-	await page.evaluate(
-		async ([name, text]) => {
-			const root = await (
-				await navigator.storage.getDirectory()
-			).getDirectoryHandle('projects', { create: true });
-			const dir = await root.getDirectoryHandle(name, { create: true });
-			const writable = await (await dir.getFileHandle('story.json', { create: true })).createWritable();
-			await writable.write(text);
-			await writable.close();
-		},
-		[folder, JSON.stringify(story)] as const
-	);
 }
 
 const storyOf = async (page: Page, folder: string) =>
@@ -109,9 +56,9 @@ async function openSettings(page: Page, folder: string) {
 
 describe('project settings page', () => {
 	it('shows the story and writes every edit into story.json, keeping the last good size', async () => {
-		const { page, errors } = await openWithRoot();
+		const { page, errors } = await projects.newPage();
 		const folder = 'qm_0000cafe_settings-edits';
-		await writeStory(page, folder, twoMaps('Settings Edits'));
+		await writeStoryFile(page, folder, twoMaps('Settings Edits'));
 		const settings = await openSettings(page, folder);
 
 		expect(await settings.getByLabel('Project name').inputValue()).toBe('Settings Edits');
@@ -193,9 +140,9 @@ describe('project settings page', () => {
 		['a name of the same slug', 'SETTINGS name!'],
 		['a name of a new slug (the browser cannot rename folders)', 'Brand New Name']
 	])('%s is saved and the folder and address stay', async (_case, name) => {
-		const { page, errors } = await openWithRoot();
+		const { page, errors } = await projects.newPage();
 		const folder = 'qm_0000cafe_settings-name';
-		await writeStory(page, folder, twoMaps('Settings Name'));
+		await writeStoryFile(page, folder, twoMaps('Settings Name'));
 		const settings = await openSettings(page, folder);
 		const before = await rootFolders(page);
 
@@ -211,9 +158,9 @@ describe('project settings page', () => {
 	});
 
 	it('deletes a project after confirmation: its folder goes, the hub shows, and nothing writes it again', async () => {
-		const { page, errors } = await openWithRoot();
+		const { page, errors } = await projects.newPage();
 		const folder = 'qm_0000cafe_settings-doomed';
-		await writeStory(page, folder, twoMaps('Doomed Story'));
+		await writeStoryFile(page, folder, twoMaps('Doomed Story'));
 		const settings = await openSettings(page, folder);
 		await page.locator('[data-loaded="true"]').waitFor();
 		expect(await page.evaluate(`(${findStoryStoreSource})("Doomed Story")`)).toBe(true);
@@ -241,7 +188,7 @@ describe('project settings page', () => {
 	});
 
 	it('offers no delete on the example project', async () => {
-		const { page } = await openWithRoot();
+		const { page } = await projects.newPage();
 		const example = (await rootFolders(page)).find((name) => name.endsWith('_dead-friend'))!;
 		expect(example).toBeTruthy();
 		const settings = await openSettings(page, example);

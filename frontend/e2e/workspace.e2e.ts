@@ -3,10 +3,11 @@
  * answered with the origin-private folder "projects", and projects are written there directly.
  */
 import type { IncomingMessage, ServerResponse } from 'node:http';
-import type { BrowserContext, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { findStoryStoreSource, renameStorySource } from './app-stores';
 import { startSession, type E2eSession } from './browser';
+import { projectsFolderPages, readRootFile, writeRootFile } from './projects-folder';
 
 let session: E2eSession;
 const shots = process.env.QM_SCREENSHOTS;
@@ -20,70 +21,22 @@ async function handle(req: IncomingMessage, _res: ServerResponse): Promise<boole
 
 beforeAll(async () => {
 	session = await startSession(undefined, handle);
+	projects = projectsFolderPages(session);
 });
 afterAll(async () => {
-	await shared?.context.close();
+	await projects?.close();
 	await session?.close();
 });
-
-const pickerScript = () => {
-	(window as unknown as Record<string, unknown>).showDirectoryPicker = async () => {
-		const opfs = await navigator.storage.getDirectory();
-		return opfs.getDirectoryHandle('projects', { create: true });
-	};
-};
 
 /**
  * One browser context whose projects folder is chosen once (seeding the example project), shared
  * by the tests: each opens its own page and works in a project folder of its own.
  */
-let shared: { context: BrowserContext; errors: string[] } | null = null;
+let projects: ReturnType<typeof projectsFolderPages>;
 
 async function openWithRoot() {
-	if (!shared) {
-		const opened = await session.newPage();
-		await opened.context.addInitScript(pickerScript);
-		await opened.page.goto(session.baseUrl + '/editor');
-		await opened.page.getByRole('button', { name: 'Projects folder: /Not set' }).click();
-		await opened.page.getByTestId('project-card').first().waitFor();
-		await opened.page.close();
-		shared = { context: opened.context, errors: opened.errors };
-	}
-	const page = await shared.context.newPage();
-	// A page of the origin, so that its private files can be written before the editor opens.
-	await page.goto(session.baseUrl + '/favicon-16x16.png');
-	const errors: string[] = [];
-	page.on('pageerror', (error) => errors.push(error.message));
+	const { page, errors } = await projects.newPage();
 	return { page, errors, context: { close: () => page.close() } };
-}
-
-function readRootFile(page: Page, path: string): Promise<string | null> {
-	return page.evaluate(async (segments) => {
-		try {
-			let dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('projects');
-			for (const part of segments.slice(0, -1)) dir = await dir.getDirectoryHandle(part);
-			return await (await (await dir.getFileHandle(segments[segments.length - 1])).getFile()).text();
-		} catch {
-			return null;
-		}
-	}, path.split('/'));
-}
-
-function writeRootFile(page: Page, path: string, text: string): Promise<void> {
-	return page.evaluate(
-		async ([segments, contents]) => {
-			let dir = await (
-				await navigator.storage.getDirectory()
-			).getDirectoryHandle('projects', { create: true });
-			for (const part of segments.slice(0, -1)) dir = await dir.getDirectoryHandle(part, { create: true });
-			const writable = await (
-				await dir.getFileHandle(segments[segments.length - 1], { create: true })
-			).createWritable();
-			await writable.write(contents);
-			await writable.close();
-		},
-		[path.split('/'), text] as const
-	);
 }
 
 const twoMaps = (schemaVersion: number | undefined, name: string) =>

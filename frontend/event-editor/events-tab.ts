@@ -1,5 +1,5 @@
 /**
- * The Events tab's pages, loaded with the tab: the start list and the action page. Loading them
+ * The Events tab's pages, loaded with the tab: the actions side panel and the action page. Loading them
  * also gives the action rows their picker, their lists' add buttons and their preview badges, and the
  * parameter form its dialogue script editor, map pickers, event picker, choices, image-properties fields and animation inputs.
  */
@@ -13,7 +13,7 @@ import { registerMapPickers } from './map-pickers/register';
 import { parameterPreviewText } from './previews/row-preview';
 import { setActionRowSeams } from './row-seams';
 import RowActionPicker from './RowActionPicker.svelte';
-import StartListPanel from './StartListPanel.svelte';
+import ActionsSidePanel from './side-panel/ActionsSidePanel.svelte';
 import { registerStoryEventPicker } from './story-event-picker/register';
 
 setActionRowSeams({
@@ -28,4 +28,4 @@ registerStoryEventPicker();
 registerAnimationInputs();
 registerChoicesInput();
 
-export { ActionPage, StartListPanel };
+export { ActionPage, ActionsSidePanel };

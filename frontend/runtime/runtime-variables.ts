@@ -25,3 +25,8 @@ export class RuntimeVariables {
 		if (variable) variable.value = value;
 	}
 }
+
+/** A variable deleted while actions still name it: the game says so and goes on. */
+export function warnGoneVariable(where: string, id: unknown): void {
+	console.warn(`[variables] ${where} names the variable "${String(id)}", which no longer exists`);
+}

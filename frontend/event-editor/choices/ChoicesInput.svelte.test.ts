@@ -77,7 +77,7 @@ describe('the choices input', () => {
 		]);
 		// Each choice shows its hidden event's list, without a card header.
 		expect(target.querySelectorAll('[data-testid="story-event-card"]')).toHaveLength(2);
-		expect(target.querySelector('[aria-label="Event name"]')).toBeNull();
+		expect(target.querySelector('[data-testid="inline-text-edit"]')).toBeNull();
 
 		press(target, 'Remove choice 1');
 		expect(choicesOf(action)).toEqual([second]);

@@ -11,6 +11,7 @@ import type { StoryRunnerLike } from '../scene-seams';
 import type { StoryGame } from '../story-game';
 import { comparisonOperators } from './comparison';
 import { getActionDefinition } from './registry';
+import { warnGoneVariable } from '../runtime-variables';
 import { publishRunnerState } from './runner-stores';
 import type { Action, ActionContext, ActionResult, EndAction } from './types';
 
@@ -117,11 +118,17 @@ export class StoryRunner implements StoryRunnerLike {
 
 	evaluateConditional(conditional: ConditionalAction): boolean {
 		const variables = this.game()?.variables;
-		const left = variables?.get(conditional.variableId)?.value;
+		// A variable deleted while conditionals still name it reads as no value, with a warning.
+		const valueOf = (id: unknown) => {
+			const variable = variables?.get(String(id));
+			if (variables && !variable) warnGoneVariable('A conditional', id);
+			return variable?.value;
+		};
+		const left = valueOf(conditional.variableId);
 		const rhs = conditional.eqaulsTo as { type?: unknown; value?: unknown; variableId?: unknown } | undefined;
 		let right: unknown;
 		if (rhs?.type === 'constant') right = rhs.value;
-		else if (rhs?.type === 'variable') right = variables?.get(String(rhs.variableId))?.value;
+		else if (rhs?.type === 'variable') right = valueOf(rhs.variableId);
 		else return false;
 		if (!Object.hasOwn(comparisonOperators, conditional.comparison)) return false;
 		return comparisonOperators[conditional.comparison](left, right);

@@ -59,6 +59,15 @@ function destroyTrigger(entry: InMapStoryEvent): void {
 	entry.gameObject = null;
 }
 
+function findStoryEvent(scene: StoryEventScene, storyEventId: unknown) {
+	return (scene.map?.storyEvents ?? []).find((entry) => entry?.id === storyEventId);
+}
+
+/** An event deleted while actions still name it: the game says so and goes on. */
+function warnGoneEvent(storyEventId: unknown): void {
+	console.warn(`[story-events] Add event names the event "${String(storyEventId)}", which no longer exists`);
+}
+
 /**
  * Plays the event named by the params on the scene's runner, then applies the remove condition
  * to the placed instance of the same id, and ends the action (which, for a placed trigger, ended
@@ -71,7 +80,7 @@ export async function playStoryEventInstance(
 	endAction: EndAction
 ): Promise<void> {
 	try {
-		const event = (scene.map?.storyEvents ?? []).find((entry) => entry?.id === actionParams.storyEventId);
+		const event = findStoryEvent(scene, actionParams.storyEventId);
 		await scene.storyRunner.playActions(event?.actions ?? []);
 
 		const instanceId = actionParams.instanceId;
@@ -126,6 +135,8 @@ export function addStoryEventInstance(action: Action, context: ActionContext): P
 		context.endAction({});
 		return;
 	}
+	// It is placed all the same and plays as an empty list.
+	if (!findStoryEvent(scene, storyEventId)) warnGoneEvent(storyEventId);
 	const positionType = action.positionType ?? 'static';
 	const triggerType = action.triggerType;
 	const removeCondition = createRemoveCondition(

@@ -3,11 +3,12 @@ import Phaser from 'phaser';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { sceneSnapshots, type ActionEntry } from '$model';
 import { installActionExecute } from '../actions/execute-seams';
-import { stopEvent } from '../actions/executes/control-flow';
+import { setVariable, stopEvent } from '../actions/executes/control-flow';
 import { StoryRunner } from '../actions/story-runner';
 import type { Action, EndAction } from '../actions/types';
 import { playerInteractEvent } from '../actors/joystick';
 import type { MapScene } from '../map-scene';
+import { RuntimeVariables } from '../runtime-variables';
 import { restoreMapFromSnapshot } from '../saves/restore-map';
 import { installStoryEventActions, type InMapStoryEvent } from './story-event-actions';
 import { type TriggerArea } from './trigger-area';
@@ -419,6 +420,67 @@ describe('Add event and Remove event edge cases', () => {
 		scene.frame();
 		await run(400);
 		expect(playsOf(scene)?.playCount).toBe(1);
+	});
+
+	it('a story whose actions name a deleted event or variable warns and plays on', async () => {
+		undo.push(installActionExecute('setVariableAction', setVariable));
+		const scene = Object.assign(triggerScene([{ id: 'ev', actions: [hold('in-ev')] }]), {
+			game: {
+				events: new Phaser.Events.EventEmitter(),
+				variables: new RuntimeVariables({
+					variables: [{ id: 'kept', name: 'Kept', type: 'number', defaultValue: 1 }]
+				})
+			}
+		});
+		scene.storyRunner = new StoryRunner(scene as unknown as MapScene);
+		const setTo = (variableId: string, value: unknown): Action => ({
+			id: `set-${variableId}`,
+			type: 'setVariableAction',
+			name: 'Set variable',
+			variableId,
+			value
+		});
+		const list: ActionEntry[] = [
+			addEvent({ storyEventId: 'deleted-event' }),
+			addEvent({
+				id: 'touch',
+				storyEventId: 'deleted-event',
+				instanceId: 'i2',
+				triggerType: 'touch',
+				staticArea: { x: 0, y: 0, width: 10, height: 10 }
+			}),
+			setTo('deleted-variable', { type: 'constant', value: 5 }),
+			setTo('kept', { type: 'variable', variableId: 'deleted-variable' }),
+			{
+				isConditional: true,
+				id: 'if',
+				name: 'if',
+				variableId: 'deleted-variable',
+				comparison: '=',
+				eqaulsTo: { type: 'variable', variableId: 'kept' },
+				actions: [hold('inside')]
+			} as ActionEntry,
+			hold('after')
+		];
+		const state = await playList(scene, list, 2000);
+		expect(holding.map((entry) => entry.id)).toEqual(['after']);
+		releaseAll();
+		await run(250);
+		expect(state.finished).toBe(true);
+		expect(scene.game.variables.get('kept')?.value).toBe(1);
+		// Touching the placed trigger of the deleted event plays nothing and breaks nothing.
+		scene.player.moveTo(0, 0);
+		scene.frame();
+		await run(400);
+		expect(holding).toEqual([]);
+		const warnings = warn.mock.calls.map((call: unknown[]) => String(call[0]));
+		expect(warnings).toEqual(
+			expect.arrayContaining([
+				'[story-events] Add event names the event "deleted-event", which no longer exists',
+				'[variables] Set variable names the variable "deleted-variable", which no longer exists',
+				'[variables] A conditional names the variable "deleted-variable", which no longer exists'
+			])
+		);
 	});
 
 	it('Remove event of an instance never placed ends normally and changes nothing', async () => {
