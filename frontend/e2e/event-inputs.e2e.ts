@@ -77,7 +77,7 @@ describe('the choices input', () => {
 		const form = page.getByTestId('action-parameter-form');
 		await form.getByText('No choices added.').waitFor();
 		await form.getByRole('button', { name: '+ Add choice' }).click();
-		await form.getByRole('button', { name: 'Choice 1 text' }).click();
+		await form.getByRole('button', { name: 'Choice text...' }).click();
 		await form.getByRole('textbox', { name: 'Choice 1 text' }).fill('Go left');
 		await page.keyboard.press('Enter');
 
@@ -109,7 +109,7 @@ describe('the choices input', () => {
 		// Back on the choices page the choice shows its text and its event's new row.
 		await page.goBack();
 		await page.getByTestId('choices-input').waitFor();
-		expect(await form.getByRole('button', { name: 'Choice 1 text' }).textContent()).toContain('Go left');
+		expect(await choice.getByTestId('inline-text-edit').textContent()).toContain('Go left');
 		await choice.locator(`[role="row"][data-action-id="${dialogueId}"]`).waitFor();
 		if (shots) await page.screenshot({ path: `${shots}/choices-input.png` });
 
