@@ -285,16 +285,23 @@ describe('built-in actions in a running game', () => {
 					playAction(action: object): Promise<unknown>;
 				};
 				const pause = () => new Promise((resolve) => setTimeout(resolve, 100));
-				/** Starts a waiting one-shot, cuts it short, and tells whether it had ended before and after. */
+				const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+				/**
+				 * Starts a waiting one-shot, cuts it short two frames later (a busy machine's long frame
+				 * must not finish it first), and tells whether it had ended before the cut and within
+				 * five seconds after it.
+				 */
 				const cut = async (action: object, cutShort: () => unknown) => {
 					let ended = false;
 					void runner
 						.playAction({ id: 'anim', name: 'animation', waitForCompletion: true, ...action })
 						.then(() => (ended = true));
-					await pause();
+					await nextFrame();
+					await nextFrame();
 					const before = ended;
 					await cutShort();
-					await pause();
+					for (const start = performance.now(); !ended && performance.now() - start < 5000;)
+						await nextFrame();
 					return [before, ended];
 				};
 				await runner.playAction({

@@ -9,6 +9,12 @@ export default class FlakyReporter {
 		const diagnostic = testCase.diagnostic();
 		if (!log || !diagnostic?.flaky) return;
 		const file = relative(process.cwd(), testCase.module.moduleId);
-		appendFileSync(log, `${file} > ${testCase.fullName} (passed on try ${diagnostic.retryCount + 1})\n`);
+		// The failed try's error stays on the task after the passing one.
+		const error = testCase.task.result?.errors?.[0]?.message?.split('\n')[0].slice(0, 200);
+		const why = error ? `: ${error}` : '';
+		appendFileSync(
+			log,
+			`${file} > ${testCase.fullName} (passed on try ${diagnostic.retryCount + 1})${why}\n`
+		);
 	}
 }
