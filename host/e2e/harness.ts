@@ -263,6 +263,30 @@ export async function inPage<T>(driver: WebDriver, body: string, ...args: unknow
 	);
 }
 
+/**
+ * Loads `url` in the session's window and returns once the new page is there and loaded. A bare
+ * `driver.get` may answer before its navigation has even started (seen when the page being left
+ * changes its history entry meanwhile, as the front end's client-side redirects do). The next
+ * script would then run in the outgoing page, and WebKit refuses every load of a page from the
+ * moment a navigation away from it starts until the new page replaces it ("TypeError: Load
+ * failed"). A mark left on the outgoing page's window tells the two pages apart.
+ * `url` must lead to another document (not only another fragment of the same one).
+ */
+export async function loadPage(driver: WebDriver, url: string): Promise<void> {
+	const mark = `qm-left-${Date.now()}-${Math.random()}`;
+	// No page yet, or one that cannot run scripts: nothing to tell apart.
+	await driver.executeScript('window.__qmLeftPage = arguments[0];', mark).catch(() => undefined);
+	await driver.get(url);
+	await waitFor(`the new page at ${url}`, async () =>
+		(await driver.executeScript<boolean>(
+			`return window.__qmLeftPage !== arguments[0] && document.readyState === 'complete';`,
+			mark
+		))
+			? true
+			: undefined
+	);
+}
+
 /** Waits until the session shows an application page that carries the page bridge. */
 export async function waitForBridge(driver: WebDriver): Promise<void> {
 	await waitFor('the application page', async () =>

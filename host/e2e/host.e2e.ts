@@ -1,7 +1,7 @@
 import { mkdirSync, writeFileSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startHarness, waitFor, type Harness, type HostSession } from './harness';
+import { loadPage, startHarness, waitFor, type Harness, type HostSession } from './harness';
 import { assetUrl, solidPng, toneWav } from './fixtures';
 
 const origin = 'qm://localhost';
@@ -93,7 +93,7 @@ describe('window "main"', () => {
 describe('the front end on the application scheme', () => {
 	it('boots under the content security policy: the hashed boot script runs, an injected one is refused', async (context) => {
 		if (!hasFrontEnd) context.skip();
-		await host.driver.get(origin + '/');
+		await loadPage(host.driver, origin + '/');
 		await waitFor('the boot script', async () => ((await booted()) ? true : undefined));
 		// The client started from the boot script has mounted the application beside it.
 		await waitFor('the mounted application', async () =>
@@ -136,14 +136,14 @@ describe('the front end on the application scheme', () => {
 		// The page's start-up script (the one that imports the application), among its inline scripts.
 		const page =
 			"return Array.from(document.querySelectorAll('script'), (s) => s.outerHTML).find((s) => s.includes('import('));";
-		await host.driver.get(origin + '/');
+		await loadPage(host.driver, origin + '/');
 		const bootScript = await inPage<string>(page);
 		expect(bootScript).toContain('import(');
-		await host.driver.get(origin + '/editor/qm_x_y/maps/abc');
+		await loadPage(host.driver, origin + '/editor/qm_x_y/maps/abc');
 		await waitFor('the boot script', async () => ((await booted()) ? true : undefined));
 		expect(await inPage('return location.pathname;')).toBe('/editor/qm_x_y/maps/abc');
 		expect(await inPage<string>(page)).toBe(bootScript);
-		await host.driver.get(origin + '/');
+		await loadPage(host.driver, origin + '/');
 	});
 });
 
@@ -156,17 +156,6 @@ describe('the asset scheme', () => {
 		writeFileSync(inside, solidPng(4, 4, [200, 30, 40, 255]));
 		const outside = join(harness.folders.home, 'outside.png');
 		writeFileSync(outside, solidPng(4, 4, [0, 0, 0, 255]));
-		// The page the previous test opened is still starting (it lists the projects right after
-		// loading): ask once it has settled on the hub.
-		if (hasFrontEnd)
-			await waitFor('the hub to list its projects', async () =>
-				(await inPage<boolean>(
-					`return location.pathname === '/editor' && document.querySelector('[data-folder]') !== null;`
-				))
-					? true
-					: undefined
-			);
-
 		const result = await inPage<Record<string, unknown>>(
 			`const [inside, outside] = args;
 			const load = (src) => new Promise((done) => {

@@ -12,7 +12,15 @@ import {
 	tileToViewportSource,
 	viewportToTileSource
 } from '../../frontend/e2e/app-stores';
-import { inPage, startHarness, waitFor, waitForBridge, type Harness, type HostSession } from './harness';
+import {
+	inPage,
+	loadPage,
+	startHarness,
+	waitFor,
+	waitForBridge,
+	type Harness,
+	type HostSession
+} from './harness';
 
 let harness: Harness;
 let host: HostSession | null = null;
@@ -43,7 +51,7 @@ afterAll(async () => {
 
 /** Opens the example project from the hub and waits for its map's editor scene. */
 async function openExample(driver: WebDriver): Promise<void> {
-	await driver.get('qm://localhost/editor');
+	await loadPage(driver, 'qm://localhost/editor');
 	const card = await waitFor(
 		'the example project card',
 		async () => (await driver.findElements(By.css(`[data-folder="${exampleFolder}"]`)))[0],

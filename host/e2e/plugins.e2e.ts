@@ -6,7 +6,15 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { inPage, startHarness, waitFor, waitForBridge, type Harness, type HostSession } from './harness';
+import {
+	inPage,
+	loadPage,
+	startHarness,
+	waitFor,
+	waitForBridge,
+	type Harness,
+	type HostSession
+} from './harness';
 
 let harness: Harness;
 let host: HostSession;
@@ -53,7 +61,7 @@ it('loads a trusted plug-in module and lists its action', async () => {
 	writeFileSync(join(project, 'plugins', 'greeter.qm-maker.js'), greeter);
 
 	const driver = host.driver;
-	await driver.get(`qm://localhost/editor/${folder}/plugins`);
+	await loadPage(driver, `qm://localhost/editor/${folder}/plugins`);
 	const trust = await waitFor(
 		'the trust prompt',
 		async () =>

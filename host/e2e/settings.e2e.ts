@@ -2,7 +2,15 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { inPage, startHarness, waitFor, waitForBridge, type Harness, type HostSession } from './harness';
+import {
+	inPage,
+	loadPage,
+	startHarness,
+	waitFor,
+	waitForBridge,
+	type Harness,
+	type HostSession
+} from './harness';
 
 let harness: Harness;
 let host: HostSession;
@@ -45,7 +53,7 @@ describe('the project settings page on the real host', () => {
 				player: { startingMap: 'map-one' }
 			})
 		);
-		await driver.get(`qm://localhost/editor/${oldFolder}/settings`);
+		await loadPage(driver, `qm://localhost/editor/${oldFolder}/settings`);
 		await waitFor(
 			'the settings page',
 			async () => (await driver.findElements(By.css('[data-testid="project-settings-page"]')))[0],

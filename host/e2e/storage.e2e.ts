@@ -5,7 +5,15 @@ import { join, resolve } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { inPage, startHarness, waitFor, waitForBridge, type Harness, type HostSession } from './harness';
+import {
+	inPage,
+	loadPage,
+	startHarness,
+	waitFor,
+	waitForBridge,
+	type Harness,
+	type HostSession
+} from './harness';
 
 let harness: Harness;
 let host: HostSession;
@@ -72,7 +80,7 @@ afterAll(async () => {
 
 describe('the hub on the real host', () => {
 	it('shows the example project seeded into the XDG data folder', async () => {
-		await host.driver.get('qm://localhost/editor');
+		await loadPage(host.driver, 'qm://localhost/editor');
 		const card = await waitFor(
 			'the example project card',
 			async () => (await host.driver.findElements(By.css('[data-testid="project-card"]')))[0],

@@ -3,7 +3,15 @@ import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { findStoryStoreSource, renameStorySource } from '../../frontend/e2e/app-stores';
-import { inPage, startHarness, waitFor, waitForBridge, type Harness, type HostSession } from './harness';
+import {
+	inPage,
+	loadPage,
+	startHarness,
+	waitFor,
+	waitForBridge,
+	type Harness,
+	type HostSession
+} from './harness';
 
 let harness: Harness;
 let host: HostSession;
@@ -26,7 +34,7 @@ afterAll(async () => {
 describe('the project workspace on the real host', () => {
 	it('opens the example project migrated, autosaves edits and saves the last one when the window closes', async () => {
 		const driver = host.driver;
-		await driver.get('qm://localhost/editor');
+		await loadPage(driver, 'qm://localhost/editor');
 		const card = await waitFor(
 			'the example project card',
 			async () => (await driver.findElements(By.css(`[data-folder="${exampleFolder}"]`)))[0],
