@@ -77,7 +77,7 @@ describe('the choices input', () => {
 		const form = page.getByTestId('action-parameter-form');
 		await form.getByText('No choices added.').waitFor();
 		await form.getByRole('button', { name: '+ Add choice' }).click();
-		await form.getByRole('button', { name: 'Choice 1 text' }).click();
+		await form.getByRole('button', { name: 'Choice text...' }).click();
 		await form.getByRole('textbox', { name: 'Choice 1 text' }).fill('Go left');
 		await page.keyboard.press('Enter');
 
@@ -109,7 +109,7 @@ describe('the choices input', () => {
 		// Back on the choices page the choice shows its text and its event's new row.
 		await page.goBack();
 		await page.getByTestId('choices-input').waitFor();
-		expect(await form.getByRole('button', { name: 'Choice 1 text' }).textContent()).toContain('Go left');
+		expect(await choice.getByTestId('inline-text-edit').textContent()).toContain('Go left');
 		await choice.locator(`[role="row"][data-action-id="${dialogueId}"]`).waitFor();
 		if (shots) await page.screenshot({ path: `${shots}/choices-input.png` });
 
@@ -197,17 +197,28 @@ describe('the image-properties input', () => {
 		// The game view draws the image where the fields put it; dragging it moves it back.
 		const image = page.locator('.image-editor-image');
 		await expect.poll(() => image.getAttribute('style')).toContain('left: 100%');
+		// The picture loads from the project folder after the box is placed: wait for its size.
+		await expect
+			.poll(() => image.locator('img').evaluate((img: HTMLImageElement) => img.naturalWidth))
+			.toBe(32);
 		const box = (await image.boundingBox())!;
+		expect(box.height).toBeGreaterThan(0);
 		await page.mouse.move(box.x + box.width / 4, box.y + box.height / 2);
 		await page.mouse.down();
 		await page.mouse.move(box.x + box.width / 4 - 200, box.y + box.height / 2 + 40, { steps: 5 });
 		await page.mouse.up();
-		await expect.poll(async () => (await properties()).position.x).toBeLessThan(100);
-		const moved = await properties();
-		expect(moved.position.y).toBeGreaterThan(50);
-		for (const number of [moved.position.x, moved.position.y])
-			expect(Math.round(number * 100) / 100).toBe(number);
-		expect(await x.inputValue()).toBe(String(moved.position.x));
+		// The field follows the drag at once; story.json gets the last place with the next autosave.
+		const shownX = Number(await x.inputValue());
+		const shownY = Number(
+			await form
+				.getByRole('group', { name: 'Position (%)' })
+				.getByRole('spinbutton', { name: 'Y' })
+				.inputValue()
+		);
+		expect(shownX).toBeLessThan(100);
+		expect(shownY).toBeGreaterThan(50);
+		for (const number of [shownX, shownY]) expect(Math.round(number * 100) / 100).toBe(number);
+		await expect.poll(async () => (await properties()).position).toEqual({ x: shownX, y: shownY });
 		if (shots) await page.screenshot({ path: `${shots}/image-properties.png` });
 		expect(errors).toEqual([]);
 		await page.close();

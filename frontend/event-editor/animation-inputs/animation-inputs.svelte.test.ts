@@ -53,7 +53,7 @@ function choose(select: HTMLSelectElement, value: string) {
 	flushSync();
 }
 
-beforeEach(async () => {
+function bakerStory() {
 	const story = storyWithMaps({
 		id: 'A',
 		initialActions: [
@@ -68,7 +68,11 @@ beforeEach(async () => {
 		{ id: 'other', name: 'Not the baker', url: '' }
 	] as never;
 	story.player.animations = ['p-idle'];
-	const game = resetModel(story);
+	return story;
+}
+
+beforeEach(() => {
+	const game = resetModel(bakerStory());
 	activeMap.setStartScene('A');
 	game.getScene('A')!.create();
 	cleanups.push(registerAnimationInputs());
@@ -85,6 +89,26 @@ afterEach(() => {
 });
 
 describe('with the plain picker', () => {
+	it('a page shown before the map scene exists offers the NPC and its animations once the scene appears', async () => {
+		const game = resetModel(bakerStory());
+		activeMap.setStartScene('A');
+		const action: Action = {
+			id: 'p1',
+			type: 'playNpcAnimationAction',
+			animation: { inGameCharacterId: 'npc1', animationId: '' }
+		};
+		const target = renderForm(action);
+		const options = (index: number) =>
+			[...target.querySelectorAll('select')[index].options].map((option) => option.text);
+		expect(options(0)).toEqual(['No NPC selected']);
+		game.getScene('A')!.create();
+		await new Promise((resolve) => setTimeout(resolve, 250));
+		flushSync();
+		expect(options(0)).toEqual(['No NPC selected', 'Baker (From action: Spawn NPC)']);
+		expect(target.querySelector('select')!.value).toBe('npc1');
+		expect(options(1)).toEqual(['No animation selected', 'Baking', 'Waving', 'Walk up', 'walk-down']);
+	});
+
 	it("choosing an NPC clears the animation; the picker lists only that NPC's character's animations", () => {
 		const action: Action = {
 			id: 'p1',

@@ -78,6 +78,7 @@ describe('the choices input', () => {
 		// Each choice shows its hidden event's list, without a card header.
 		expect(target.querySelectorAll('[data-testid="story-event-card"]')).toHaveLength(2);
 		expect(target.querySelector('[aria-label="Event name"]')).toBeNull();
+		expect(target.querySelector('[aria-label="Delete event"]')).toBeNull();
 
 		press(target, 'Remove choice 1');
 		expect(choicesOf(action)).toEqual([second]);
@@ -96,7 +97,7 @@ describe('the choices input', () => {
 		};
 		const before = structuredClone(action.choices) as Choice[];
 		const target = renderForm(action);
-		press(target, 'Choice 2 text');
+		press(target, 'Right');
 		await tick();
 		const field = target.querySelector<HTMLInputElement>('input[aria-label="Choice 2 text"]')!;
 		field.value = '  Straight on ';
