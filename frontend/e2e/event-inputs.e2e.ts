@@ -77,7 +77,7 @@ describe('the choices input', () => {
 		const form = page.getByTestId('action-parameter-form');
 		await form.getByText('No choices added.').waitFor();
 		await form.getByRole('button', { name: '+ Add choice' }).click();
-		await form.getByRole('button', { name: 'Choice text...' }).click();
+		await form.getByRole('button', { name: 'Choice 1 text' }).click();
 		await form.getByRole('textbox', { name: 'Choice 1 text' }).fill('Go left');
 		await page.keyboard.press('Enter');
 
