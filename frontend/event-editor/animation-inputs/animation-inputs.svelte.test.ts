@@ -1,7 +1,8 @@
-import { flushSync, mount, unmount, type Component } from 'svelte';
+import { flushSync, mount, tick, unmount, type Component } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { activeMap, currentStory, type Action, type ActionEntry, type Character } from '$model';
 import { resetModel, storyWithMaps } from '$model/testing/fake-game';
+import { mapScenesCreated } from '$runtime/game-stores';
 import ActionParameterForm from '../parameter-form/ActionParameterForm.svelte';
 import { setAnimationPicker } from './animation-picker-seam';
 import NpcAnimationInput from './NpcAnimationInput.svelte';
@@ -102,7 +103,9 @@ describe('with the plain picker', () => {
 			[...target.querySelectorAll('select')[index].options].map((option) => option.text);
 		expect(options(0)).toEqual(['No NPC selected']);
 		game.getScene('A')!.create();
-		await new Promise((resolve) => setTimeout(resolve, 250));
+		// The game's map scene announces its creation; the stand-in scene does not, so the test does.
+		mapScenesCreated.update((count) => count + 1);
+		await tick();
 		flushSync();
 		expect(options(0)).toEqual(['No NPC selected', 'Baker (From action: Spawn NPC)']);
 		expect(target.querySelector('select')!.value).toBe('npc1');

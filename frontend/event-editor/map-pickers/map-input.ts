@@ -10,6 +10,7 @@ import { activeMap } from '$model';
 import { mapPointerCallbacks, type MapPointerCallbacks } from '$map-editor/editor-stores';
 import { mapEditorState } from '$map-editor/map-editor-state.svelte';
 import { findGameCanvas, redrawGridOverlay } from '$map-editor/grid-overlay';
+import { mapScenesCreated } from '$runtime/game-stores';
 import type { MapScene } from '$runtime/map-scene';
 import type { Point } from './area-geometry';
 
@@ -98,13 +99,10 @@ export function activeMapScene(): MapScene | null {
 	return (activeMap.scene as MapScene | null) ?? null;
 }
 
-/** How often a picker looks for the active map's scene (the game may start or restart later). */
-const sceneCheckInterval = 250;
-
 /**
- * Calls `use` with the active map's created scene now and then again every quarter second, so
- * that what a picker draws comes back when the game starts, restarts or shows another map; `use`
- * does nothing when what it drew is still there. The result stops.
+ * Calls `use` with the active map's created scene now, and again whenever the active map changes
+ * or a map scene is created (the game starts, restarts or creates the map shown), so that what a
+ * picker draws comes back; `use` does nothing when what it drew is still there. The result stops.
  */
 export function withActiveScene(use: (scene: MapScene) => void): () => void {
 	const check = () => {
@@ -116,9 +114,8 @@ export function withActiveScene(use: (scene: MapScene) => void): () => void {
 			console.warn('[event-editor] Could not draw on the map', error);
 		}
 	};
-	check();
-	const timer = setInterval(check, sceneCheckInterval);
-	return () => clearInterval(timer);
+	const stops = [activeMap.subscribe(check), mapScenesCreated.subscribe(check)];
+	return () => stops.forEach((stop) => stop());
 }
 
 /** Centres the scene's camera on a point; the grid overlay is redrawn after the next frame. */

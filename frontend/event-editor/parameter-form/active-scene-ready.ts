@@ -1,32 +1,14 @@
 /**
  * Whether the active map's scene has been created. What an NPC or image select offers is read
  * from the scene's map once it exists; a page opened straight on an action is shown before the
- * game has created the scene, so the selects read again when it appears. The scene announces no
- * store, hence the short poll while it is missing.
+ * game has created the scene, so the selects read again when a map scene announces its creation
+ * (also after a game restart).
  */
 import { derived } from 'svelte/store';
 import { activeMap } from '$model';
-
-const pollInterval = 100;
+import { mapScenesCreated } from '$runtime/game-stores';
 
 export const activeSceneReady = derived(
-	activeMap,
-	(mapId, set) => {
-		if (!mapId) {
-			set(false);
-			return;
-		}
-		if (activeMap.scene) {
-			set(true);
-			return;
-		}
-		set(false);
-		const timer = setInterval(() => {
-			if (!activeMap.scene) return;
-			clearInterval(timer);
-			set(true);
-		}, pollInterval);
-		return () => clearInterval(timer);
-	},
-	false
+	[activeMap, mapScenesCreated],
+	([mapId]) => !!mapId && !!activeMap.scene
 );
