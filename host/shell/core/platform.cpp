@@ -50,11 +50,10 @@ std::optional<std::string> spawn_default_handler(const std::string& uri) {
   return spawn_detached("gio", {"gio", "open", uri}, true);
 }
 
-const std::filesystem::path& started_executable() {
-  return g_started_executable;
-}
+const std::filesystem::path& started_executable() { return g_started_executable; }
 
-std::optional<std::string> spawn_program(const std::filesystem::path& program, const std::vector<int>& inherited_fds,
+std::optional<std::string> spawn_program(const std::filesystem::path& program,
+                                         const std::vector<int>& inherited_fds,
                                          const std::vector<std::string>& environment) {
   if (program.empty()) return std::string("cannot find the program to start");
   // The environment with the given entries in place of any variable of the same name.

@@ -47,7 +47,8 @@ const std::filesystem::path& started_executable();
 /// Starts `program` with no arguments and returns once it runs (its start failed otherwise: the
 /// error text), keeping `inherited_fds` open in it and adding `environment` ("NAME=value"
 /// entries, replacing variables of the same name) to this process's environment.
-std::optional<std::string> spawn_program(const std::filesystem::path& program, const std::vector<int>& inherited_fds,
+std::optional<std::string> spawn_program(const std::filesystem::path& program,
+                                         const std::vector<int>& inherited_fds,
                                          const std::vector<std::string>& environment);
 
 }  // namespace qm::shell

@@ -280,8 +280,10 @@ int UnixInstanceHandover::adopt_inherited_lock() {
   struct stat named {};
   // A descriptor that is not our lock file is none of ours to touch.
   if (parsed != std::errc{} || end != text.data() + text.size() || fd < 3 || ::fstat(fd, &held) != 0 ||
-      ::stat(lock_path().c_str(), &named) != 0 || held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
-    std::fprintf(stderr, "[single-instance] ignoring %s=%s: not the instance lock\n", name.c_str(), text.c_str());
+      ::stat(lock_path().c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+      held.st_ino != named.st_ino) {
+    std::fprintf(stderr, "[single-instance] ignoring %s=%s: not the instance lock\n", name.c_str(),
+                 text.c_str());
     return -1;
   }
   // The restarting instance holds the lock through the same open file: this succeeds at once.

@@ -239,8 +239,10 @@ TEST_F(HandoverProcesses, ARestartHandsTheLockToTheNextProcessAndKeepsItWhenTheS
       if (::write(ready[1], &byte, 1) != 1) ::_exit(6);
       char wait = 0;
       if (::read(go[0], &wait, 1) != 1) ::_exit(7);
-      ::_exit(adopted.is_first_instance() && std::getenv(std::string(kInheritedLockVariable).c_str()) == nullptr ? 43
-                                                                                                              : 44);
+      ::_exit(adopted.is_first_instance() &&
+                      std::getenv(std::string(kInheritedLockVariable).c_str()) == nullptr
+                  ? 43
+                  : 44);
     }
     return std::nullopt;
   });

@@ -98,7 +98,8 @@ HttpResult http_get(const std::string& url, const HttpOptions& options, const Ht
   const CURLcode code = curl_easy_perform(c);
   HttpResult result;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
-  if (code == CURLE_ABORTED_BY_CALLBACK || (code == CURLE_WRITE_ERROR && transfer.stop_reason == kCancelledText)) {
+  if (code == CURLE_ABORTED_BY_CALLBACK ||
+      (code == CURLE_WRITE_ERROR && transfer.stop_reason == kCancelledText)) {
     result.error = kCancelledText;
     result.cancelled = true;
   } else if (code == CURLE_FILESIZE_EXCEEDED) {

@@ -158,7 +158,8 @@ std::optional<std::string> sync_tree(const fs::path& root, const InstallOptions&
     const auto type = it->symlink_status(error).type();
     if (type != fs::file_type::regular && type != fs::file_type::directory) continue;
     const auto name = it->path().lexically_relative(root).string();
-    if (!run_step(options, "sync " + name, [&] { return sync_path(it->path(), type == fs::file_type::directory); }))
+    if (!run_step(options, "sync " + name,
+                  [&] { return sync_path(it->path(), type == fs::file_type::directory); }))
       return "cannot write " + name + " to the disk: " + errno_text();
   }
   if (error) return "cannot list the new installation: " + error.message();
@@ -171,10 +172,12 @@ std::optional<std::string> sync_tree(const fs::path& root, const InstallOptions&
 /// one, the old ones aside, so the folder itself is never missing. A file that both trees hold
 /// is replaced in one rename (its old copy kept aside by a hard link), so it is never missing
 /// either. Any failure moves everything back.
-std::optional<std::string> move_entries(const fs::path& staged, const fs::path& dir, const InstallOptions& options) {
+std::optional<std::string> move_entries(const fs::path& staged, const fs::path& dir,
+                                        const InstallOptions& options) {
   const fs::path aside = staged.string() + "-old";
   std::error_code error;
-  if (::mkdir(aside.c_str(), 0700) != 0) return "cannot make a folder beside the installation: " + errno_text();
+  if (::mkdir(aside.c_str(), 0700) != 0)
+    return "cannot make a folder beside the installation: " + errno_text();
   auto names_in = [&](const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& item : fs::directory_iterator(folder, error)) names.push_back(item.path().filename());
@@ -251,7 +254,8 @@ std::optional<std::string> swap_in(const fs::path& staged, const fs::path& insta
   if (options.atomic_exchange) {
     bool unsupported = false;
     const bool swapped = run_step(options, "exchange", [&] {
-      if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, install_dir.c_str(), RENAME_EXCHANGE) == 0) return true;
+      if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, install_dir.c_str(), RENAME_EXCHANGE) == 0)
+        return true;
       unsupported = errno == EINVAL || errno == ENOSYS;
       return false;
     });

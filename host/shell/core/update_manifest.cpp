@@ -130,7 +130,8 @@ std::optional<std::string> signed_version_problem(std::string_view trusted_comme
            std::string(offered);
   const auto parsed = parse_semver(version);
   if (!parsed) return "the package is signed as version " + std::string(version) + ", which is not a version";
-  if (*parsed <= running) return "the package's version " + std::string(version) + " is not newer than this one";
+  if (*parsed <= running)
+    return "the package's version " + std::string(version) + " is not newer than this one";
   return std::nullopt;
 }
 

@@ -217,7 +217,8 @@ std::optional<UpdateManifest> ask_service(const UpdaterSettings& settings, const
 /// Downloads the package into a folder of its own below `options.download_dir`, reporting
 /// progress through `report`, and verifies its signature and the version it was signed as.
 /// Returns the folder with the verified package; on any failure nothing is left behind.
-std::shared_ptr<DownloadFolder> download_package(const UpdateManifest& manifest, const UpdaterSettings& settings,
+std::shared_ptr<DownloadFolder> download_package(const UpdateManifest& manifest,
+                                                 const UpdaterSettings& settings,
                                                  const UpdaterOptions& options,
                                                  const std::function<void(Json)>& report,
                                                  const std::function<bool()>& cancelled) {
@@ -412,8 +413,8 @@ bool UpdaterPlugin::handle(App& app, Invoke& call) {
                      if (install) {
                        InstallOptions install_options;
                        install_options.cancelled = cancelled;
-                       const auto problem =
-                           install_update_package(downloaded->package(), options.install_dir, install_options);
+                       const auto problem = install_update_package(downloaded->package(), options.install_dir,
+                                                                   install_options);
                        const std::lock_guard lock(state->mutex);
                        state->downloaded.reset();
                        downloaded.reset();

@@ -143,8 +143,9 @@ class UpdaterFlow : public ::testing::Test {
                const fs::path& signed_file = {}, const std::string& trusted_comment = {}) {
     fs::copy_file(package, service() / "files/package.tar.xz", fs::copy_options::overwrite_existing);
     const fs::path to_sign = signed_file.empty() ? package : signed_file;
-    run("minisign -S -s " + path("update.sec") + " -m " + to_sign.string() + " -x " + path("package.minisig") +
-        " -t '" + (trusted_comment.empty() ? "qm-maker " + version : trusted_comment) + "' >/dev/null");
+    run("minisign -S -s " + path("update.sec") + " -m " + to_sign.string() + " -x " +
+        path("package.minisig") + " -t '" +
+        (trusted_comment.empty() ? "qm-maker " + version : trusted_comment) + "' >/dev/null");
     const Json manifest = {{"version", version},
                            {"notes", "Notes of " + version},
                            {"packages",
@@ -373,7 +374,8 @@ TEST_F(UpdaterFlow, RefusesAGenuinelySignedPackageOfAnotherVersionThanTheOneOffe
   make_app();
   const std::pair<const char*, const char*> cases[] = {
       {"qm-maker 0.24.0", "the package is signed as version 0.24.0, the update service offered 0.26.0"},
-      {"qm-maker 0.26.0-rc.1", "the package is signed as version 0.26.0-rc.1, the update service offered 0.26.0"},
+      {"qm-maker 0.26.0-rc.1",
+       "the package is signed as version 0.26.0-rc.1, the update service offered 0.26.0"},
       {"timestamp:1700000000\tfile:old.tar.xz\thashed", "names no version"},
   };
   for (const auto& [comment, expected] : cases) {
@@ -516,7 +518,8 @@ TEST_F(UpdaterFlow, WithoutAnAtomicExchangeTheFolderIsNeverMissingAndAFailureMov
                                     " = \nlib/\nlib/current -> libqm.so\nlib/libqm.so = library 0.26.0\n"
                                     "qm-maker = program 0.26.0\n");
   std::vector<std::string> beside;
-  for (const auto& item : fs::directory_iterator(install().parent_path())) beside.push_back(item.path().filename());
+  for (const auto& item : fs::directory_iterator(install().parent_path()))
+    beside.push_back(item.path().filename());
   EXPECT_EQ(beside, std::vector<std::string>{"qm-maker"});
   ASSERT_EQ(moves.size(), 6u);
   // A failure at any move puts the old installation back as it was.
