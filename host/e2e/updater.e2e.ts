@@ -233,17 +233,28 @@ describe('updater', () => {
 		}
 	});
 
-	it('closing the window during a download from a slow server ends the program at once', async () => {
+	it('a download from a slow server can be cancelled, and closing the window during one ends the program at once', async () => {
 		publish(newTree(), { kind: 'slow' });
 		const before = treeOf(installDir());
 		const host = await startWithUpdate();
-		try {
-			await installButton(host).click();
-			// The server has answered: the modal shows the bar with the package's size.
-			await waitFor('the download to start', async () =>
+		// The server has answered: the modal shows the bar with the package's size.
+		const downloading = () =>
+			waitFor('the download to start', async () =>
 				/Downloading update[\s\S]*0\.0 MB \/ [\d.]+ MB/.test(await modalText(host)) ? true : undefined
 			);
+		try {
+			await installButton(host).click();
+			await downloading();
 			expect(requested('/slow/package.tar.gz')()).toBe(true);
+			await host.driver.findElement(By.xpath(`//dialog[@open]//button[contains(., 'Cancel')]`)).click();
+			await waitFor('the cancellation', async () =>
+				(await modalText(host)).includes('The update was cancelled.') ? true : undefined
+			);
+			expect(await installButton(host).isEnabled()).toBe(true);
+			expect(readdirSync(downloads())).toEqual([]);
+
+			await installButton(host).click();
+			await downloading();
 			await host.driver.close();
 			// At two bytes a second the package would take days; the program ends without it.
 			expect(await waitFor('the program to end', host.exitCode, 3_000)).toBe(0);

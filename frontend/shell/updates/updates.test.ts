@@ -165,20 +165,23 @@ describe('installPendingUpdate', () => {
 		);
 	});
 
-	it('cancel reaches the running update only', async () => {
-		const cancel = vi.fn(async () => {});
-		let finish = () => {};
+	it('cancel reaches the running update only, and the modal says it was cancelled', async () => {
+		vi.spyOn(console, 'error').mockImplementation(() => {});
+		let stop = (_reason: string) => {};
+		const cancel = vi.fn(async () => stop('update download failed: the download was cancelled'));
 		pendingUpdate.set({
-			downloadAndInstall: () => new Promise<void>((done) => (finish = done)),
+			downloadAndInstall: () => new Promise<void>((_done, fail) => (stop = fail)),
 			cancel
 		});
 		await cancelUpdateInstall(); // nothing runs yet
 		expect(cancel).not.toHaveBeenCalled();
-		const installing = installPendingUpdate(async () => {});
+		const restart = vi.fn(async () => {});
+		const installing = installPendingUpdate(restart);
 		await cancelUpdateInstall();
-		expect(cancel).toHaveBeenCalledOnce();
-		finish();
 		await installing;
+		expect(cancel).toHaveBeenCalledOnce();
+		expect(restart).not.toHaveBeenCalled();
+		expect(get(updateInstallError)).toBe('The update was cancelled.');
 	});
 });
 

@@ -138,9 +138,13 @@ function failureText(error: unknown): string {
 /** A restart that failed after the update was installed: the new version is in place. */
 class RestartFailed extends Error {}
 
+/** The user asked to cancel the running install. */
+let cancelRequested = false;
+
 async function installUpdate(update: AvailableUpdate, restart: RestartEditor): Promise<void> {
 	isInstallingUpdate.set(true);
 	updateInstallError.set(null);
+	cancelRequested = false;
 	updateDownloadProgressPercent.set(null);
 	updateDownloadProgressBytes.set(null);
 	let downloaded = 0;
@@ -195,17 +199,20 @@ export async function installPendingUpdate(restart: RestartEditor = restartThrou
 	} catch (error) {
 		console.error('Failed to install update:', error);
 		updateInstallError.set(
-			error instanceof RestartFailed
-				? `The update is installed, but QM Maker could not restart: ${error.message}. Start it again to use the new version.`
-				: `The update was not installed: ${failureText(error)}`
+			cancelRequested
+				? 'The update was cancelled.'
+				: error instanceof RestartFailed
+					? `The update is installed, but QM Maker could not restart: ${error.message}. Start it again to use the new version.`
+					: `The update was not installed: ${failureText(error)}`
 		);
 	}
 }
 
-/** Stops the running download and install; the modal then shows why it ended. */
+/** Stops the running download and install; the modal then says it was cancelled. */
 export async function cancelUpdateInstall(): Promise<void> {
 	const update = get(pendingUpdate);
 	if (!update?.cancel || !get(isInstallingUpdate)) return;
+	cancelRequested = true;
 	try {
 		await update.cancel();
 	} catch (error) {
