@@ -88,11 +88,11 @@ describe('deleting an action', () => {
 
 describe('dragging past the ends of a list', () => {
 	it.each([
-		['above the first row lands first', 'g4', 'g1', 'above', ['g4', 'g1', 'g2', 'g3', 'g5', 'g6']],
+		['above the first row lands first', 'g4', 'g1', 'above', ['g4', 'g1', 'g2', 'g3', 'g5', 'g6'], 24],
 		['far above the list lands first', 'g4', 'g1', 'above', ['g4', 'g1', 'g2', 'g3', 'g5', 'g6'], 60],
-		['below the last row lands last', 'g3', 'g6', 'below', ['g1', 'g2', 'g4', 'g5', 'g6', 'g3']],
-		['above the list when already first stays', 'g1', 'g1', 'above', ['g1', 'g2', 'g3', 'g4', 'g5', 'g6']]
-	] as const)('a row released %s', async (_name, id, edgeRow, edge, order, distance = 24) => {
+		['below the last row lands last', 'g3', 'g6', 'below', ['g1', 'g2', 'g4', 'g5', 'g6', 'g3'], 24],
+		['above the list when already first stays', 'g1', 'g1', 'above', ['g1', 'g2', 'g3', 'g4', 'g5', 'g6'], 24]
+	] as const)('a row released %s', async (_name, id, edgeRow, edge, order, distance) => {
 		const { page, errors, close } = await open();
 		await clickRow(page, id);
 		await dragRowTo(page, id, await pastEdge(page, edgeRow, edge, distance));
