@@ -1,14 +1,14 @@
 /**
- * The example project as a new user meets it in Chromium: the editor opens on its painted room, and
- * the play test starts the player inside the room, where the walls and the furniture stop it and the
- * coffin's event still plays.
+ * The example project as a new user meets it in Chromium: the editor opens on its painted room, the
+ * play test starts the player inside the room, where the walls and the furniture stop it and the
+ * coffin's event still plays, and a stroke taken back with Ctrl+Z leaves its place on the hub.
  */
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { findActiveMapSource, tileToViewportSource } from './app-stores';
+import { drawnTilesSource, findActiveMapSource, tileToViewportSource } from './app-stores';
 import { startSession, type E2eSession } from './browser';
 import { pixelAt } from './frame-projects';
-import { projectsFolderPages } from './projects-folder';
+import { projectsFolderPages, readStoryFile } from './projects-folder';
 
 const exampleFolder = 'qm_dfh7wren_dead-friend';
 const shots = process.env.QM_SCREENSHOTS;
@@ -137,6 +137,81 @@ describe('the example in the play test', () => {
 		await page.keyboard.press('Enter');
 		await expect.poll(() => dialogueText(page)).toContain("It's empty.");
 		if (shots) await page.screenshot({ path: `${shots}/example-play-coffin.png` });
+		expect(errors).toEqual([]);
+		await page.close();
+	});
+});
+
+interface SavedStory {
+	metadata: { lastUpdated?: number };
+	maps: {
+		id: string;
+		terrainLayers: { id: string; terrainGrid: Record<string, Record<string, string>> }[];
+	}[];
+}
+
+const detailsLayer = 'default-terrain-layer-1';
+const savedDetails = async (page: Page) =>
+	(await readStoryFile<SavedStory>(page, exampleFolder)).maps
+		.find((map) => map.id === 'map-wake')!
+		.terrainLayers.find((layer) => layer.id === detailsLayer)!.terrainGrid;
+
+describe('the hub after an edit taken back', () => {
+	it('keeps the project where it was: a stroke and Ctrl+Z leave "Last edited" as it was', async () => {
+		const { page, errors } = await projects.newPage();
+		// A newer project above the example.
+		await page.goto(session.baseUrl + '/editor');
+		await page.getByRole('button', { name: '+ New project' }).click();
+		const dialog = page.getByRole('dialog', { name: 'New project' });
+		await dialog.getByPlaceholder('Project name').fill('Newer Story');
+		await dialog.getByRole('button', { name: 'Create Project' }).click();
+		await page.waitForURL(/\/maps\/[^/]+$/);
+		await page.goto(session.baseUrl + '/editor');
+		const cards = page.getByTestId('project-card');
+		await expect.poll(() => cards.count()).toBe(2);
+		const order = await cards.evaluateAll((all) => all.map((card) => card.getAttribute('data-folder')));
+		expect(order[1]).toBe(exampleFolder);
+		const lastEdited = await cards.nth(1).textContent();
+
+		await openExample(page);
+		const opened = (await readStoryFile<SavedStory>(page, exampleFolder)).metadata.lastUpdated;
+		const before = await savedDetails(page);
+		await page.locator('[data-testid="map-toolbar"] button[aria-label="Draw tile"]').click();
+		const picker = (await page.getByTestId('tileset-canvas').boundingBox())!;
+		await page.mouse.click(picker.x + 48, picker.y + 16);
+		const layer = page.getByTestId('layer-row').filter({ hasText: 'Details layer' });
+		await layer.getByRole('button', { name: 'Details layer', exact: true }).click();
+		await expect.poll(() => layer.getAttribute('data-active')).toBe('true');
+		// A stroke over three floor tiles of the room's bottom row, clear of the palette and the bars.
+		const cells: [number, number][] = [
+			[8, 8],
+			[9, 8],
+			[10, 8]
+		];
+		const points = await Promise.all(cells.map(([x, y]) => tileOnScreen(page, x, y)));
+		await page.mouse.move(points[0].x, points[0].y);
+		await page.mouse.down();
+		for (const point of points.slice(1)) await page.mouse.move(point.x, point.y, { steps: 3 });
+		await page.mouse.up();
+		const drawn = () =>
+			page.evaluate(`(${drawnTilesSource})(${JSON.stringify(detailsLayer)}, ${JSON.stringify(cells)})`);
+		expect(await drawn()).toEqual([true, true, true]);
+		// The stroke reaches the disk, with the time of the edit.
+		await expect.poll(async () => (await savedDetails(page))['9']?.['8']).toBe('tileset__crypt__1');
+		expect((await readStoryFile<SavedStory>(page, exampleFolder)).metadata.lastUpdated).not.toBe(opened);
+
+		await page.keyboard.press('Control+z');
+		expect(await drawn()).toEqual([false, false, false]);
+		// Taken back: the layer on disk as it was, and with it the time it had.
+		await expect.poll(() => savedDetails(page)).toEqual(before);
+		expect((await readStoryFile<SavedStory>(page, exampleFolder)).metadata.lastUpdated).toBe(opened);
+
+		await page.goto(session.baseUrl + '/editor');
+		await expect.poll(() => cards.count()).toBe(2);
+		expect(await cards.evaluateAll((all) => all.map((card) => card.getAttribute('data-folder')))).toEqual(
+			order
+		);
+		expect(await cards.nth(1).textContent()).toBe(lastEdited);
 		expect(errors).toEqual([]);
 		await page.close();
 	});
