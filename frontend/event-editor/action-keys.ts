@@ -1,6 +1,7 @@
 /**
  * The document-wide keys of the action lists: select all below, copy, cut, paste, undo and redo of
- * reorders, Escape and the arrows. Keys typed into a text field belong to that field.
+ * reorders and the undo of a paste (in the Events tab), Escape and the arrows. Keys typed into a
+ * text field belong to that field.
  */
 import { get } from 'svelte/store';
 import { activeMap } from '$model';
@@ -121,8 +122,16 @@ export function handleActionKeydown(event: KeyboardEvent): void {
 		return;
 	}
 	const pasted = actionClipboard.lastPasteSnapshot;
-	// A paste is taken back only on the map it was made on; elsewhere the key is the map's own.
-	if (command && key === 'z' && !event.shiftKey && pasted && (pasted.mapId ?? null) === get(activeMap)) {
+	// A paste is taken back from the Events tab of the map it was made on; in the Map tab the key
+	// belongs to the map's own history.
+	if (
+		command &&
+		key === 'z' &&
+		!event.shiftKey &&
+		eventsTab &&
+		pasted &&
+		(pasted.mapId ?? null) === get(activeMap)
+	) {
 		stop(event);
 		actionClipboard.undoPaste();
 		toastStore.add({ message: 'Paste undone' });
