@@ -44,6 +44,33 @@ function story(storyId: string) {
 	};
 }
 
+interface CpuProfile {
+	nodes: { id: number; callFrame: { functionName: string }; children?: number[] }[];
+	samples: number[];
+	timeDeltas: number[];
+}
+
+/** Milliseconds of the sampled profile spent inside functions of the given name (callees included). */
+function timeUnder(profile: CpuProfile, name: string): number {
+	const parent = new Map<number, number>();
+	for (const node of profile.nodes) for (const child of node.children ?? []) parent.set(child, node.id);
+	const byId = new Map(profile.nodes.map((node) => [node.id, node]));
+	const inside = new Map<number, boolean>();
+	const isInside = (id: number): boolean => {
+		if (inside.has(id)) return inside.get(id)!;
+		const node = byId.get(id);
+		const up = parent.get(id);
+		const result = node?.callFrame.functionName === name || (up !== undefined && isInside(up));
+		inside.set(id, result);
+		return result;
+	};
+	let micros = 0;
+	profile.samples.forEach((id, i) => {
+		if (isInside(id)) micros += profile.timeDeltas[i + 1] ?? 0;
+	});
+	return micros / 1000;
+}
+
 const quantile = (sorted: number[], q: number) =>
 	sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 
@@ -75,6 +102,22 @@ it('typing into a dialogue field on a map of 50 NPC previews', async () => {
 		await page.waitForTimeout(1500);
 		await script.click();
 
+		// Times every redraw of the previews (a probe of the scene's own method, for this figure only).
+		expect(await page.evaluate(`(${findActiveMapSource})()`)).toBe(true);
+		await page.evaluate(`(() => {
+			const proto = Object.getPrototypeOf(window.__qmActiveMap.scene);
+			const draw = proto.drawNpcPreviews;
+			window.__previewDraws = { calls: 0, ms: 0 };
+			proto.drawNpcPreviews = function (...args) {
+				const start = performance.now();
+				try {
+					return draw.apply(this, args);
+				} finally {
+					window.__previewDraws.calls++;
+					window.__previewDraws.ms += performance.now() - start;
+				}
+			};
+		})()`);
 		await page.evaluate(() => {
 			const w = window as unknown as { __frames: number[]; __long: number[]; __run: boolean };
 			w.__frames = [];
@@ -99,10 +142,15 @@ it('typing into a dialogue field on a map of 50 NPC previews', async () => {
 			return { task: value('TaskDuration') * 1000, script: value('ScriptDuration') * 1000 };
 		};
 		const text = 'The square is full today, and every one of them wants a word.';
+		await cdp.send('Profiler.enable');
+		await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
+		await cdp.send('Profiler.start');
 		const before = await busy();
 		await page.keyboard.type(text.slice(0, 60), { delay: 40 });
 		await page.waitForTimeout(300);
 		const after = await busy();
+		const { profile } = (await cdp.send('Profiler.stop')) as { profile: CpuProfile };
+		const previewMs = timeUnder(profile, 'drawNpcPreviews');
 		const { frames, long } = await page.evaluate(() => {
 			const w = window as unknown as { __frames: number[]; __long: number[]; __run: boolean };
 			w.__run = false;
@@ -113,8 +161,8 @@ it('typing into a dialogue field on a map of 50 NPC previews', async () => {
 			.map((time, i) => time - frames[i])
 			.sort((a, b) => a - b);
 		const mean = gaps.reduce((sum, gap) => sum + gap, 0) / gaps.length;
+		const draws = (await page.evaluate('window.__previewDraws')) as { calls: number; ms: number };
 		// NPC sprites the running scenes hold (previews included), awake and asleep.
-		expect(await page.evaluate(`(${findActiveMapSource})()`)).toBe(true);
 		const sprites = (await page.evaluate(`(() => {
 			const shown = window.__qmActiveMap.scene;
 			return shown.game.scene.getScenes(false).filter((scene) => scene.sys.displayList).map((scene) =>
@@ -125,7 +173,8 @@ it('typing into a dialogue field on a map of 50 NPC previews', async () => {
 				`typing 60 characters into a dialogue script, map of ${npcCount} NPC previews (+ a sleeping map of ${npcCount}); NPC sprites per scene: ${sprites.join(', ')}`,
 				`  frames      ${gaps.length}, median ${quantile(gaps, 0.5).toFixed(1)} ms, mean ${mean.toFixed(1)} ms, p95 ${quantile(gaps, 0.95).toFixed(1)} ms, max ${gaps[gaps.length - 1].toFixed(1)} ms`,
 				`  long tasks  ${long.length}, ${long.reduce((sum, d) => sum + d, 0).toFixed(0)} ms in all`,
-				`  main thread ${((after.task - before.task) / 60).toFixed(1)} ms busy per character (script ${((after.script - before.script) / 60).toFixed(1)} ms)`
+				`  main thread ${((after.task - before.task) / 60).toFixed(1)} ms busy per character (script ${((after.script - before.script) / 60).toFixed(1)} ms, NPC previews ${(previewMs / 60).toFixed(2)} ms sampled)`,
+				`  previews    ${draws.calls} redraws, ${draws.ms.toFixed(1)} ms in all, ${(draws.ms / 60).toFixed(2)} ms per character`
 			].join('\n')
 		);
 	} finally {

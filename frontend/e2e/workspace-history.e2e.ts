@@ -102,9 +102,11 @@ describe('undo in the workspace', () => {
 		await page.keyboard.press('Control+y');
 		await expect.poll(async () => (await savedMap(page, folder)).mapCollisions?.length).toBe(1);
 
-		// Back in the Events tab the same key takes the paste back.
+		// Back in the Events tab the same key takes the paste back; the undo button offers it too.
 		await page.getByRole('button', { name: 'Events', exact: true }).click();
 		await page.getByTestId('actions-side-panel').getByRole('tab', { name: 'On start' }).waitFor();
+		const undo = page.getByRole('button', { name: /^Undo/ });
+		await expect.poll(() => undo.isEnabled()).toBe(true);
 		await page.keyboard.press('Control+z');
 		await expect.poll(() => shownIds(page)).toEqual(['a1', 'a2']);
 		await expect.poll(() => page.getByText('Paste undone').count()).toBe(1);
@@ -112,6 +114,7 @@ describe('undo in the workspace', () => {
 			.poll(async () => (await savedMap(page, folder)).initialActions.map((a) => a.id))
 			.toEqual(['a1', 'a2']);
 		expect((await savedMap(page, folder)).mapCollisions).toHaveLength(1);
+		await expect.poll(() => undo.isEnabled()).toBe(false);
 		if (shots) await page.screenshot({ path: `${shots}/workspace-undo-tabs.png` });
 		expect(errors).toEqual([]);
 		await page.close();

@@ -165,7 +165,7 @@ export class InputController {
 	endPress(): void {
 		this.releasePick();
 		try {
-			this.active?.onGameOut?.(this.scene.input?.activePointer);
+			this.active?.onGameOut?.(this.lastPointer());
 		} catch (error) {
 			console.error('[map-editor] Could not end the tool', error);
 		}
@@ -185,6 +185,15 @@ export class InputController {
 		this.pinch?.destroy();
 		this.pan = null;
 		this.pinch = null;
+	}
+
+	/** The scene's last pointer; none once the scene's input has shut down. */
+	private lastPointer(): Phaser.Input.Pointer {
+		try {
+			return this.scene.input?.activePointer;
+		} catch {
+			return undefined as unknown as Phaser.Input.Pointer;
+		}
 	}
 
 	/** Ends a picker's press at the last point it was given (its release was never seen). */
