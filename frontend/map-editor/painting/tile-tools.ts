@@ -65,7 +65,10 @@ class OpenStroke {
 		beginCommitBatch(scene);
 	}
 
-	/** Records the stroke (`command`, by default the cells it changed) without running it again, then writes the map once. */
+	/**
+	 * Records the stroke (`command`, by default the cells it changed) without running it again,
+	 * then writes the map once.
+	 */
 	finish(command: MapEditorCommand | null = this.cells.toCommand()): void {
 		if (this.ended) return;
 		this.ended = true;
