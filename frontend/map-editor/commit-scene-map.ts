@@ -59,11 +59,6 @@ export function inCommitBatch<T>(scene: SceneWithMap, work: () => T): T {
 	}
 }
 
-/** Whether a commit batch of the scene is open (a stroke is under way on its map). */
-export function hasOpenCommitBatch(scene: SceneWithMap): boolean {
-	return batches.has(scene);
-}
-
 /** A cell to draw in place, and whether its value now can be drawn in place at all. */
 export interface CellRedraw {
 	draw: () => void;

@@ -38,13 +38,6 @@ export class CellStroke {
 		if (!rows.has(row)) rows.set(row, getGridCell(x, y, grid));
 	}
 
-	/** How many cells the stroke touched. */
-	get touchedCells(): number {
-		let count = 0;
-		for (const rows of this.before.values()) count += rows.size;
-		return count;
-	}
-
 	/**
 	 * The stroke as one undoable change of the cells whose value now differs from before, or null
 	 * when it changed nothing (a stroke that changes nothing is not an undo step).
