@@ -119,10 +119,17 @@ it('typing into a dialogue field on a map of 50 NPC previews', async () => {
 			};
 		})()`);
 		await page.evaluate(() => {
-			const w = window as unknown as { __frames: number[]; __long: number[]; __run: boolean };
+			const w = window as unknown as {
+				__frames: number[];
+				__long: number[];
+				__keys: number[];
+				__run: boolean;
+			};
 			w.__frames = [];
 			w.__long = [];
+			w.__keys = [];
 			w.__run = true;
+			document.addEventListener('keydown', () => w.__keys.push(performance.now()), true);
 			new PerformanceObserver((list) => {
 				for (const entry of list.getEntries()) w.__long.push(entry.duration);
 			}).observe({ type: 'longtask' });
@@ -151,11 +158,24 @@ it('typing into a dialogue field on a map of 50 NPC previews', async () => {
 		const after = await busy();
 		const { profile } = (await cdp.send('Profiler.stop')) as { profile: CpuProfile };
 		const previewMs = timeUnder(profile, 'drawNpcPreviews');
-		const { frames, long } = await page.evaluate(() => {
-			const w = window as unknown as { __frames: number[]; __long: number[]; __run: boolean };
+		const { frames, long, keys } = await page.evaluate(() => {
+			const w = window as unknown as {
+				__frames: number[];
+				__long: number[];
+				__keys: number[];
+				__run: boolean;
+			};
 			w.__run = false;
-			return { frames: w.__frames, long: w.__long };
+			return { frames: w.__frames, long: w.__long, keys: w.__keys };
 		});
+		// The frame each key press fell into: from the frame before it to the next one drawn.
+		const keyFrames = keys
+			.map((time) => {
+				const next = frames.findIndex((frame) => frame > time);
+				return next > 0 ? frames[next] - frames[next - 1] : NaN;
+			})
+			.filter((gap) => Number.isFinite(gap))
+			.sort((a, b) => a - b);
 		const gaps = frames
 			.slice(1)
 			.map((time, i) => time - frames[i])
@@ -172,6 +192,7 @@ it('typing into a dialogue field on a map of 50 NPC previews', async () => {
 			[
 				`typing 60 characters into a dialogue script, map of ${npcCount} NPC previews (+ a sleeping map of ${npcCount}); NPC sprites per scene: ${sprites.join(', ')}`,
 				`  frames      ${gaps.length}, median ${quantile(gaps, 0.5).toFixed(1)} ms, mean ${mean.toFixed(1)} ms, p95 ${quantile(gaps, 0.95).toFixed(1)} ms, max ${gaps[gaps.length - 1].toFixed(1)} ms`,
+				`  key frames  ${keyFrames.length}, median ${quantile(keyFrames, 0.5).toFixed(1)} ms, p90 ${quantile(keyFrames, 0.9).toFixed(1)} ms (the frame each key press fell into)`,
 				`  long tasks  ${long.length}, ${long.reduce((sum, d) => sum + d, 0).toFixed(0)} ms in all`,
 				`  main thread ${((after.task - before.task) / 60).toFixed(1)} ms busy per character (script ${((after.script - before.script) / 60).toFixed(1)} ms, NPC previews ${(previewMs / 60).toFixed(2)} ms sampled)`,
 				`  previews    ${draws.calls} redraws, ${draws.ms.toFixed(1)} ms in all, ${(draws.ms / 60).toFixed(2)} ms per character`

@@ -256,6 +256,7 @@ describe('the map editor frame', () => {
 		await expect
 			.poll(() => savedCells(page, folder, 'map-b', 'ground'))
 			.toEqual({ '0': { '0': 'tileset__tiles__0' }, '3': { '2': 'tileset__tiles__0' } });
+		if (shots) await page.screenshot({ path: `${shots}/map-editor-layer-per-map.png` });
 		// The stroke is the one step to undo.
 		const undo = page.getByRole('button', { name: /^Undo/ });
 		expect(await undo.isEnabled()).toBe(true);
