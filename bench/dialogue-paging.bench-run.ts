@@ -1,16 +1,16 @@
 /**
  * Paging a long dialogue line into box-sized parts in the browser: the time to split lines of
- * 30 KB, 100 KB and 1 MB (words of mixed lengths, one line, no page breaks) for the dialogue box
- * of the overlay test page (800 x 450 view, the default layout, the program's Inter font), and the
- * time per KB, which stays flat when splitting grows linearly with the text. Needs Debian's
- * Chromium. `QM_BENCH_PAGING_KB=30,100` limits the sizes.
+ * 30 KB, 100 KB and 1 MB (words of mixed lengths, one line, no page breaks; and Thai, written
+ * without spaces) for the dialogue box of the overlay test page (800 x 450 view, the default
+ * layout, the program's Inter font), and the time per KB, which stays flat when splitting grows
+ * linearly with the text. Needs Debian's Chromium. `QM_BENCH_PAGING_KB=30,100` limits the sizes.
  */
 import { rm } from 'node:fs/promises';
 import { it } from 'vitest';
 import { startSession } from '../frontend/e2e/browser';
 import { buildTestPage } from '../frontend/e2e/test-pages/build';
 
-declare const qmPaginate: (text: string) => { parts: { start: number; end: number }[] };
+declare const qmPaginate: (text: string) => Promise<{ parts: { start: number; end: number }[] }>;
 
 const sizesKb = (process.env.QM_BENCH_PAGING_KB ?? '30,100,1000').split(',').map(Number);
 
@@ -27,6 +27,11 @@ function longLine(size: number): string {
 	return line.slice(0, size);
 }
 
+/** A Thai line of `size` characters: words without spaces between them. */
+function thaiLine(size: number): string {
+	return 'ภาษาไทยเขียนติดกันโดยไม่เว้นวรรคระหว่างคำ'.repeat(Math.ceil(size / 41)).slice(0, size);
+}
+
 it('dialogue paging in the browser', async () => {
 	const root = await buildTestPage('overlay-page');
 	const session = await startSession(root);
@@ -36,18 +41,23 @@ it('dialogue paging in the browser', async () => {
 		await page.waitForFunction(() => (window as unknown as { qmReady?: boolean }).qmReady === true);
 		// The box's font is loaded first, so every size is measured in it.
 		await page.evaluate(() => document.fonts.load('16px "Inter Variable"', 'abc'));
-		const lines = ['dialogue paging (800 x 450 view, default layout, Inter; one line of words)'];
-		for (const kb of sizesKb) {
-			const text = longLine(kb * 1000);
-			const result = await page.evaluate((value) => {
-				const started = performance.now();
-				const { parts } = qmPaginate(value);
-				return { ms: performance.now() - started, parts: parts.length };
-			}, text);
-			lines.push(
-				`  ${String(kb).padStart(5)} KB  ${result.ms.toFixed(0).padStart(7)} ms  ${(result.ms / kb).toFixed(2).padStart(7)} ms/KB  ${result.parts} parts`
-			);
-		}
+		const lines = ['dialogue paging (800 x 450 view, default layout, Inter; one line)'];
+		const series = [
+			['words', longLine],
+			['Thai', thaiLine]
+		] as const;
+		for (const [name, make] of series)
+			for (const kb of sizesKb) {
+				const text = make(kb * 1000);
+				const result = await page.evaluate(async (value) => {
+					const started = performance.now();
+					const { parts } = await qmPaginate(value);
+					return { ms: performance.now() - started, parts: parts.length };
+				}, text);
+				lines.push(
+					`  ${name.padEnd(6)}${String(kb).padStart(5)} KB  ${result.ms.toFixed(0).padStart(7)} ms  ${(result.ms / kb).toFixed(2).padStart(7)} ms/KB  ${result.parts} parts`
+				);
+			}
 		await context.close();
 		console.log(lines.join('\n'));
 	} finally {

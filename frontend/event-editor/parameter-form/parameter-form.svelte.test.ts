@@ -242,7 +242,7 @@ describe('values', () => {
 		// A number meant above 0 (a speed multiplier) goes back to its default instead.
 		const speed = field(target, 'Speed').querySelector('input')!;
 		type(speed, '', 'change');
-		expect([speed.value, action.pluginParams!.speed]).toEqual(['1.5', 1.5]);
+		expect([speed.value, (action.pluginParams as Record<string, unknown>).speed]).toEqual(['1.5', 1.5]);
 
 		const side = field(target, 'Side').querySelector('select')!;
 		expect([...side.options].map((option) => [option.text, option.disabled])).toEqual([
