@@ -10,7 +10,7 @@
 export const gameKeysAttribute = 'data-game-keys';
 
 /** Input types that are pressed rather than typed into. */
-const pressedInputTypes = new Set(['button', 'submit', 'reset', 'image']);
+const pressedInputTypes = new Set(['button', 'submit', 'reset', 'image', 'checkbox']);
 
 function isTextEntry(element: Element): boolean {
 	if ((element as HTMLElement).isContentEditable) return true;
