@@ -26,6 +26,7 @@ function page() {
 describe('who a key belongs to', () => {
 	it.each([
 		['a text field', '#text', 'w', true],
+		['a text field, Control (held to zoom the map)', '#text', 'Control', false],
 		['a range, whose arrows move it', '#range', 'ArrowLeft', true],
 		['a text area', '#area', 'Enter', true],
 		['a select', '#select', 'ArrowDown', true],

@@ -3,7 +3,7 @@
  * page element it was typed into. Keys typed into a text field, a select or editable content, keys
  * inside an open dialog (the in-game menu as much as a confirmation outside the game) and the
  * activation keys of a focused button outside the game belong to that element; the game neither
- * acts on them nor prevents their default.
+ * acts on them nor prevents their default. Modifier keys, which type nothing, are always the game's.
  */
 
 /** Marks the element the game and its overlay live in: buttons inside it are the game's. */
@@ -34,8 +34,12 @@ function modalDialogOpen(): boolean {
 	}
 }
 
+/** Keys that type nothing: the game always hears them (the map editor zooms with Control held). */
+const modifierKeys = new Set(['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock']);
+
 /** Whether a key event belongs to the page element it was typed into rather than to the game. */
 export function keyBelongsToPage(event: Pick<KeyboardEvent, 'key' | 'target'>): boolean {
+	if (modifierKeys.has(event.key)) return false;
 	const target = event.target;
 	if (typeof Element === 'undefined' || !(target instanceof Element)) return modalDialogOpen();
 	if (target.closest('dialog[open], [role="dialog"], [role="alertdialog"]')) return true;
