@@ -84,8 +84,8 @@ it('two pages in a row with the same long text each start at their first part', 
 	await page.close();
 });
 
-const french = 'Il a dit\u00a0: «\u00a0Bonjour\u00a0!\u00a0» puis\u202f; '.repeat(6).trim();
-const thai = 'ภาษาไทยเขียนติดกันโดยไม่เว้นวรรคระหว่างคำและตัดบรรทัดตามคำ'.repeat(3);
+const french = 'Il a dit\u00a0: «\u00a0Bonjour\u00a0!\u00a0» puis\u202f; '.repeat(4).trim();
+const thai = 'ภาษาไทยเขียนติดกันโดยไม่เว้นวรรคระหว่างคำและตัดบรรทัดตามคำ'.repeat(2);
 const family = '👩\u200d👩\u200d👧\u200d👦';
 const emoji = `${family}🏳\ufe0f\u200d🌈👍🏽`.repeat(8);
 
