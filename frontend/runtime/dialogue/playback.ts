@@ -282,7 +282,11 @@ interface ClusteredText {
 	codePointEnds: number[];
 }
 
+/** The last page clustered: a page is resumed after every part of it the box shows. */
+let lastClustered: ClusteredText | null = null;
+
 function clustered(text: string): ClusteredText {
+	if (lastClustered?.text === text) return lastClustered;
 	const ends = graphemeEnds(text);
 	const codePointEnds: number[] = [];
 	let from = 0;
@@ -292,7 +296,8 @@ function clustered(text: string): ClusteredText {
 		codePointEnds.push(count);
 		from = end;
 	}
-	return { text, ends, codePointEnds };
+	lastClustered = { text, ends, codePointEnds };
+	return lastClustered;
 }
 
 /** The first `count` code points of a text. */
