@@ -209,6 +209,9 @@ describe('the map editor frame', () => {
 		await page.mouse.down();
 		await page.mouse.move(from.x + from.width / 2, to.y + 2, { steps: 12 });
 		await page.mouse.move(from.x + from.width / 2, to.y + 1, { steps: 2 });
+		// Released only once the list has taken the row's place at the top (the drag library
+		// follows the pointer on its own timer, which a busy machine delays).
+		await expect.poll(async () => (await rows.first().textContent()) ?? '').toContain('Ground layer');
 		await page.mouse.up();
 		await expect.poll(async () => (await rows.first().textContent()) ?? '').toContain('Ground layer');
 
