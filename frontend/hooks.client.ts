@@ -1,5 +1,6 @@
 import type { ClientInit, HandleClientError } from '@sveltejs/kit';
 import { installAssetRegistry } from '$assets/registry/install';
+import { installAutotiles } from '$assets/autotiles/install';
 import { installEventEditorPages } from '$event-editor/install-pages';
 import LazyMapEditorFrame from '$map-editor/frame/LazyMapEditorFrame.svelte';
 import { createHandleError, startErrorReporting } from '$shell/boot/error-reporting';
@@ -38,6 +39,9 @@ installEventEditorPages();
 // The asset registry: uploads, the references a game loads, the asset browser's selection and
 // the map-object category filter.
 installAssetRegistry();
+
+// Autotiles: the create dialog of the map editor's palette and of the asset picker.
+installAutotiles();
 
 export const init: ClientInit = () => {
 	const env = publicEnv();
