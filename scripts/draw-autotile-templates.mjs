@@ -52,6 +52,7 @@ export const templateKinds = {
  * The colour of pixel (x, y) of a quarter of the given kind, counted from the quarter's corner
  * that is also the tile's corner (so one drawing serves all four quarters, mirrored).
  */
+/** @param {number} kind @param {number} x @param {number} y */
 function quarterPixel(kind, x, y) {
 	const distance =
 		kind === outerCorner
@@ -66,6 +67,7 @@ function quarterPixel(kind, x, y) {
 	return distance < 2 ? dark : distance < 3 ? rim : light;
 }
 
+/** @param {string[][]} rows */
 function drawTemplate(rows, tileSize = templateTileSize) {
 	const half = Math.floor(tileSize / 2);
 	const c = canvas(rows[0].length * tileSize, rows.length * tileSize);
