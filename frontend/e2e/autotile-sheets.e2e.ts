@@ -9,6 +9,7 @@ import { startSession, type E2eSession } from './browser';
 import { testPageRoot } from './test-pages/roots';
 import type { AutotilePageProbe } from './autotile-page/entry';
 import { quarterColour } from './autotile-page/source';
+import { syntheticSourcePng } from './autotile-page/source-png';
 
 declare const __autotilePage: AutotilePageProbe;
 
@@ -320,5 +321,61 @@ describe('generated autotile sheets', () => {
 		});
 		expect((await attempt('data:image/png;base64,AAAA', 0)).error).toMatch(/tile size/);
 		expect((await attempt('data:image/png;base64,AAAA', 16.5)).error).toMatch(/tile size/);
+	});
+});
+
+describe('the autotile editor and the create dialog on the test page', () => {
+	it('opening autotiles changes nothing; a new format stores a new sheet file; the dialog creates one', async () => {
+		const { page: own, errors: ownErrors, context } = await session.newPage();
+		await own.goto(session.baseUrl + '/', { waitUntil: 'domcontentloaded' });
+		await own.waitForFunction(() => '__autotilePage' in window);
+		const story = () => own.evaluate(() => __autotilePage.story());
+		const before = await story();
+		const editor = own.getByTestId('autotile-editor');
+
+		// Each autotile shows its preview; none is written, the older data-URL sheet included.
+		for (const name of ['Grass', 'Sand', 'Lost', 'Grass']) {
+			await own.getByRole('button', { name, exact: true }).click();
+			if (name !== 'Lost') await editor.getByRole('img', { name: 'Auto tileset preview' }).waitFor();
+			else await expect.poll(() => editor.getByRole('img', { name: 'Auto tileset preview' }).count()).toBe(0);
+		}
+		expect(await story()).toEqual(before);
+		expect(await own.evaluate(() => __autotilePage.fileNames())).toEqual([
+			'asset-src-grass.png',
+			'asset-src-sand.png'
+		]);
+		if (process.env.QM_SCREENSHOTS)
+			await own.screenshot({ path: `${process.env.QM_SCREENSHOTS}/autotile-editor.png` });
+
+		// Grass is a Wang source: read as a two-by-three one it gives another sheet, stored as a file.
+		await editor.getByRole('button', { name: /RPG Maker/ }).click();
+		await expect
+			.poll(async () => (await story()).terrains!.find((t) => t.id === 'grass')!.autoTilesetSrc)
+			.toMatch(/^autotile-[a-z0-9]+-blob$/);
+		const grass = (await story()).terrains!.find((t) => t.id === 'grass')!;
+		expect(grass.terrainMode).toBe('rpgmaker');
+		const stored = await own.evaluate((name) => __autotilePage.pixelsOf(name), grass.autoTilesetSrc);
+		const regenerated = await own.evaluate(() => __autotilePage.synthetic('rpgmaker', 16, 5));
+		expect(stored.rgba === regenerated.output!.rgba).toBe(true);
+
+		// The dialog, opened from the page, creates an autotile from an uploaded two-by-three source.
+		await own.getByRole('button', { name: 'New autotile' }).click();
+		const dialog = own.getByRole('dialog', { name: 'Create autotile' });
+		await dialog.getByRole('button', { name: /RPG Maker/ }).click();
+		await dialog.locator('input[type="file"]').setInputFiles({
+			name: 'Sand two.png',
+			mimeType: 'image/png',
+			buffer: Buffer.from(syntheticSourcePng(16, 2))
+		});
+		await dialog.getByRole('img', { name: 'Auto tileset preview' }).waitFor();
+		await dialog.getByRole('button', { name: 'Create autotile' }).click();
+		await dialog.waitFor({ state: 'hidden' });
+		const created = (await story()).terrains!.at(-1)!;
+		expect(await own.getByTestId('created').textContent()).toBe(created.id);
+		expect(created).toMatchObject({ name: 'Sand two', tileSize: 16, terrainMode: 'rpgmaker' });
+		const sheet = await own.evaluate((name) => __autotilePage.pixelsOf(name), created.autoTilesetSrc);
+		expect(sheetFaults(sheet, 'rpgmaker', 16, 2)).toEqual([]);
+		expect(ownErrors).toEqual([]);
+		await context.close();
 	});
 });

@@ -22,9 +22,6 @@ export const folder = 'qm_0a1b2c3d_autotiles';
 /** The project's asset files, by name, and an object URL for each. */
 const files = new Map<string, Blob>();
 const urls = new Map<string, string>();
-/** Names whose lookups wait until released (a slow disk), and the releases. */
-const held = new Map<string, () => void>();
-
 function urlOf(name: string): string | null {
 	const blob = files.get(name);
 	if (!blob) return null;
@@ -33,7 +30,6 @@ function urlOf(name: string): string | null {
 }
 
 async function lookUp(name: string): Promise<string | null> {
-	if (held.has(name)) await new Promise<void>((release) => held.set(name, release));
 	return urlOf(name);
 }
 
@@ -98,15 +94,6 @@ const probe = {
 	/** Puts a synthetic source into the project's files under a name. */
 	async addSource(name: string, tileSize: number, columns: number) {
 		files.set(name, await pngBlob(drawSource(tileSize, columns)));
-	},
-	/** Holds every lookup of a file name until `release` is called. */
-	hold(name: string) {
-		held.set(name, () => {});
-	},
-	release(name: string) {
-		const release = held.get(name);
-		held.delete(name);
-		release?.();
 	},
 	story: (): Story => JSON.parse(JSON.stringify(get(storyStore))),
 	fileNames: () => [...files.keys()],
