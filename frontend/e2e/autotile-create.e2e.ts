@@ -157,19 +157,17 @@ describe('creating an autotile from the map editor palette', () => {
 	});
 });
 
+/** The saved autotile cells of map A's ground layer (tileset tiles left out), once three columns hold some. */
 async function savedCellsOf(page: Page, folder: string) {
-	let cells: Record<string, Record<string, string>> | undefined;
+	let cells: Record<string, Record<string, string>> = {};
 	await expect
 		.poll(async () => {
 			const grid = (await savedCells(page, folder, 'map-a', 'ground')) ?? {};
-			cells = Object.fromEntries(
-				Object.entries(grid)
-					.map(([x, column]) => [
-						x,
-						Object.fromEntries(Object.entries(column).filter(([, v]) => !v.startsWith('tileset__')))
-					])
-					.filter(([, column]) => Object.keys(column as object).length > 0)
-			);
+			cells = {};
+			for (const [x, column] of Object.entries(grid)) {
+				const kept = Object.entries(column).filter(([, value]) => !value.startsWith('tileset__'));
+				if (kept.length > 0) cells[x] = Object.fromEntries(kept);
+			}
 			return Object.keys(cells).length;
 		})
 		.toBe(3);
