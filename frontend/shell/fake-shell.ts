@@ -241,6 +241,8 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 
 	const denied = new Set(options.denied ?? []);
 	const saveAnswers = [...(options.saveDialogAnswers ?? [])];
+	// Like the host: a file picked in the save dialog may be written once through the byte path.
+	const savePicks: string[] = [];
 	const calls: FakeShellCall[] = [];
 	const opened: string[] = [];
 	const processRequests: string[] = [];
@@ -406,8 +408,17 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 				return normalizePath(stringArg(args, 'path'));
 			case 'plugin:path|is_absolute':
 				return stringArg(args, 'path').startsWith('/');
-			case 'plugin:dialog|save':
-				return saveAnswers.length ? saveAnswers.shift() : null;
+			case 'plugin:dialog|save': {
+				const answer = saveAnswers.length ? saveAnswers.shift() : null;
+				const picked = resolveForScope(answer);
+				if (picked !== null) {
+					const known = savePicks.indexOf(picked);
+					if (known >= 0) savePicks.splice(known, 1);
+					savePicks.push(picked);
+					if (savePicks.length > 8) savePicks.shift();
+				}
+				return answer;
+			}
 			case 'plugin:opener|open_path': {
 				const requested = stringArg(args, 'path');
 				const path = scopedFor(command, requested);
@@ -512,10 +523,13 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 			return textResponse(403, error);
 		}
 		let target: string;
+		const pickAt = operation === 'write_file' ? savePicks.indexOf(resolveForScope(path) ?? '') : -1;
+		if (pickAt >= 0) savePicks.splice(pickAt, 1);
 		try {
 			target = scoped(path);
 		} catch (error) {
-			return textResponse(403, error);
+			if (pickAt < 0) return textResponse(403, error);
+			target = resolveForScope(path)!;
 		}
 		try {
 			if (operation === 'read_file') {
