@@ -63,6 +63,8 @@ export interface FakeShell {
 	/** Process requests ("restart", "exit <code>"); they answer null like the host. */
 	processRequests: string[];
 	callsOf(command: string): FakeShellCall[];
+	/** Queues further answers of the save dialog (a path, or null for a cancel). */
+	answerSaveDialog(...answers: (string | null)[]): void;
 	/** The next `times` calls of the command fail with the text. */
 	failNext(command: string, text: string, times?: number): void;
 	/** Holds the next call of the command until released. */
@@ -557,6 +559,9 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 		opened,
 		processRequests,
 		callsOf: (command) => calls.filter((call) => call.command === command),
+		answerSaveDialog(...answers) {
+			saveAnswers.push(...answers);
+		},
 		failNext(command, text, times = 1) {
 			failures.set(command, [...(failures.get(command) ?? []), ...Array<string>(times).fill(text)]);
 		},
