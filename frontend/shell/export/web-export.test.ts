@@ -123,7 +123,12 @@ describe('buildWebExport', () => {
 		(story as unknown as Record<string, unknown>).odd = { [quoted]: quoted, list: [backslashed] };
 		const before = JSON.stringify(story);
 
-		const blob = await buildWebExport('qm_ab12cd34_ete', story, () => {}, depsFor(backend, references, okArchive));
+		const blob = await buildWebExport(
+			'qm_ab12cd34_ete',
+			story,
+			() => {},
+			depsFor(backend, references, okArchive)
+		);
 		const bytes = await bytesOf(blob);
 		const zip = await JSZip.loadAsync(bytes);
 
@@ -145,7 +150,9 @@ describe('buildWebExport', () => {
 		for (const [name, expected] of Object.entries(playerFiles))
 			expect(await zip.file(name)!.async('uint8array')).toEqual(expected);
 		expect(await zip.file(`game-assets/${image}`)!.async('uint8array')).toEqual(files[image]);
-		expect(await zip.file('game-assets/sub/asset-b1-back.png')!.async('uint8array')).toEqual(files[backslashed]);
+		expect(await zip.file('game-assets/sub/asset-b1-back.png')!.async('uint8array')).toEqual(
+			files[backslashed]
+		);
 		expect(Object.values(entryMethods(bytes))).toEqual(names.map(() => 0));
 
 		// game.dat is the story with each packed reference, wherever it stands, as the file's address.
@@ -207,7 +214,12 @@ describe('buildWebExport', () => {
 		const backend = recordingBackend({ a: new Uint8Array([1]) });
 		const reports: string[] = [];
 		await expect(
-			buildWebExport('p', fixtureStory(), (step, done) => reports.push(`${step} ${done}`), depsFor(backend, ['a'], archive))
+			buildWebExport(
+				'p',
+				fixtureStory(),
+				(step, done) => reports.push(`${step} ${done}`),
+				depsFor(backend, ['a'], archive)
+			)
 		).rejects.toThrow(message);
 		expect(reports).toEqual(['Loading game container 0']);
 		expect(backend.asked).toEqual([]);
@@ -263,7 +275,7 @@ describe('rewriteReferences', () => {
 });
 
 describe('serializeGameData', () => {
-	it('serialises a story larger than the library's default buffer', () => {
+	it('serialises a story larger than the default buffer of the library', () => {
 		const text = 'x'.repeat(18 * 1024 * 1024);
 		const bytes = serializeGameData({ maps: [{ text }], n: 1 });
 		expect(bytes.length).toBeGreaterThan(18 * 1024 * 1024);
