@@ -158,6 +158,19 @@ describe('the map editor frame', () => {
 		await objects.getByPlaceholder('Search assets').fill('tr');
 		expect(await objects.getByRole('button', { name: 'Rock' }).count()).toBe(0);
 		expect(await objects.getByRole('button', { name: 'Tree' }).count()).toBe(1);
+		// The story's map-object categories filter the cards.
+		await objects.getByPlaceholder('Search assets').fill('');
+		const categories = objects.getByRole('radiogroup', { name: 'Category' });
+		expect(
+			await categories
+				.getByRole('radio')
+				.evaluateAll((radios) => radios.map((r) => r.getAttribute('aria-label')))
+		).toEqual(['Plants', 'Stones']);
+		await categories.getByRole('radio', { name: 'Stones' }).check();
+		expect(await objects.getByRole('button', { name: 'Tree' }).count()).toBe(0);
+		expect(await objects.getByRole('button', { name: 'Rock' }).count()).toBe(1);
+		await categories.getByRole('button', { name: 'Clear category' }).click();
+		expect(await objects.getByRole('button', { name: 'Tree' }).count()).toBe(1);
 		await page.close();
 	});
 
