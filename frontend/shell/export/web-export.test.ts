@@ -1,6 +1,7 @@
 import { deserialize } from 'bson';
 import JSZip from 'jszip';
 import { describe, expect, it } from 'vitest';
+import { collectUsedAssetRefs } from '$assets/registry/used-assets';
 import type { Story } from '$model';
 import {
 	buildWebExport,
@@ -167,6 +168,35 @@ describe('buildWebExport', () => {
 		// The missing file's reference stays as it was; the open story is not changed.
 		expect(expected.tilesets[0].src).toBe(missing);
 		expect(JSON.stringify(story)).toBe(before);
+	});
+
+	it('packs what the asset registry finds in the story, portraits and layouts included', async () => {
+		const files = Object.fromEntries(
+			['tiles.png', 'walk.png', 'face.png', 'box.png', 'blip.wav'].map((name, i) => [name, new Uint8Array([i])])
+		);
+		const backend = recordingBackend(files);
+		const story = {
+			...fixtureStory(),
+			images: [{ id: 'face', name: 'face', url: 'face.png', hidden: true }],
+			audio: [{ id: 'blip', name: 'blip', key: 'blip.wav' }],
+			animations: [{ id: 'walk', name: 'walk', url: 'walk.png' }],
+			terrainTilesets: [{ id: 't', name: 't', tileSize: 16, src: 'tiles.png' }],
+			characters: [{ id: 'npc', name: 'Ann', portraits: [{ id: 'p', name: 'calm', imageId: 'face' }] }],
+			gameUI: { dialogLayouts: [{ id: 'd', textBox: { background: { type: 'nine-slice', src: 'box.png' } } }] }
+		} as unknown as Story;
+		const blob = await buildWebExport('p', story, () => {}, {
+			...depsFor(backend, [], okArchive),
+			collectUsedAssetRefs: (value) => collectUsedAssetRefs(value)
+		});
+		const zip = await JSZip.loadAsync(await bytesOf(blob));
+		expect(Object.keys(zip.files).filter((name) => name.startsWith('game-assets/')).sort()).toEqual(
+			Object.keys(files)
+				.map((name) => `game-assets/${name}`)
+				.sort()
+		);
+		const data = deserialize(await zip.file('game.dat')!.async('uint8array'));
+		expect(data.gameUI.dialogLayouts[0].textBox.background.src).toBe('game-assets/box.png');
+		expect(data.images[0].url).toBe('game-assets/face.png');
 	});
 
 	it('reports each step, the asset lookups counted in the order they end', async () => {

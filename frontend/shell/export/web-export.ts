@@ -9,7 +9,7 @@ import JSZip from 'jszip';
 import type { Story } from '$model';
 import { relativeSegments } from '$storage/layout';
 import { ProjectStorage } from '$storage/project-storage';
-import { collectUsedAssetRefs } from './used-asset-refs';
+import { collectUsedAssetRefs } from '$assets/registry/used-assets';
 
 /** Where the editor serves the packed player, beside its own pages. */
 export const playerArchiveUrl = '/game-container.zip';
