@@ -172,7 +172,10 @@ describe('buildWebExport', () => {
 
 	it('packs what the asset registry finds in the story, portraits and layouts included', async () => {
 		const files = Object.fromEntries(
-			['tiles.png', 'walk.png', 'face.png', 'box.png', 'blip.wav'].map((name, i) => [name, new Uint8Array([i])])
+			['tiles.png', 'walk.png', 'face.png', 'box.png', 'blip.wav'].map((name, i) => [
+				name,
+				new Uint8Array([i])
+			])
 		);
 		const backend = recordingBackend(files);
 		const story = {
@@ -182,14 +185,20 @@ describe('buildWebExport', () => {
 			animations: [{ id: 'walk', name: 'walk', url: 'walk.png' }],
 			terrainTilesets: [{ id: 't', name: 't', tileSize: 16, src: 'tiles.png' }],
 			characters: [{ id: 'npc', name: 'Ann', portraits: [{ id: 'p', name: 'calm', imageId: 'face' }] }],
-			gameUI: { dialogLayouts: [{ id: 'd', textBox: { background: { type: 'nine-slice', src: 'box.png' } } }] }
+			gameUI: {
+				dialogLayouts: [{ id: 'd', textBox: { background: { type: 'nine-slice', src: 'box.png' } } }]
+			}
 		} as unknown as Story;
 		const blob = await buildWebExport('p', story, () => {}, {
 			...depsFor(backend, [], okArchive),
 			collectUsedAssetRefs: (value) => collectUsedAssetRefs(value)
 		});
 		const zip = await JSZip.loadAsync(await bytesOf(blob));
-		expect(Object.keys(zip.files).filter((name) => name.startsWith('game-assets/')).sort()).toEqual(
+		expect(
+			Object.keys(zip.files)
+				.filter((name) => name.startsWith('game-assets/'))
+				.sort()
+		).toEqual(
 			Object.keys(files)
 				.map((name) => `game-assets/${name}`)
 				.sort()
