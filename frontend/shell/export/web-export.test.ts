@@ -6,8 +6,9 @@ import type { Story } from '$model';
 import {
 	buildWebExport,
 	containerNotFoundText,
+	containerUnreadableText,
 	exportedAssetUrl,
-	rewriteReferences,
+	rewrittenCopy,
 	serializeGameData,
 	type WebExportDeps,
 	type WebExportStep
@@ -21,11 +22,13 @@ const playerFiles: Record<string, Uint8Array> = {
 	'favicon-16x16.png': Uint8Array.from({ length: 200 }, (_, i) => 255 - (i % 256))
 };
 
-async function playerArchive(): Promise<Uint8Array> {
+/** The player as the build packs it (stored), or compressed as another packer may. */
+async function playerArchive(compression: 'STORE' | 'DEFLATE' = 'STORE'): Promise<Uint8Array> {
 	const zip = new JSZip();
 	zip.folder('_app/immutable/assets');
-	for (const [name, bytes] of Object.entries(playerFiles)) zip.file(name, bytes);
-	return zip.generateAsync({ type: 'uint8array', compression: 'DEFLATE' });
+	for (const [name, bytes] of Object.entries(playerFiles))
+		zip.file(name, bytes, { date: new Date(Date.UTC(2020, 0, 1)) });
+	return zip.generateAsync({ type: 'uint8array', compression });
 }
 
 const image = 'asset-k2j4h5-%C3%A9t%C3%A9-%231.png';
@@ -111,64 +114,69 @@ function entryMethods(bytes: Uint8Array): Record<string, number> {
 }
 
 describe('buildWebExport', () => {
-	it('copies the player, packs each used file once, rewrites every use and stores every entry', async () => {
-		const files = {
-			[image]: new Uint8Array([137, 80, 78, 71, 1]),
-			[sound]: new Uint8Array([82, 73, 70, 70, 2]),
-			[quoted]: new Uint8Array([3]),
-			[backslashed]: new Uint8Array([4])
-		};
-		const backend = recordingBackend(files);
-		const references = [image, sound, '', image, 42, null, missing, quoted, image, backslashed];
-		const story = fixtureStory();
-		(story as unknown as Record<string, unknown>).odd = { [quoted]: quoted, list: [backslashed] };
-		const before = JSON.stringify(story);
+	it.each(['STORE', 'DEFLATE'] as const)(
+		'copies the player (%s), packs each used file once, rewrites every use and stores every entry',
+		async (compression) => {
+			const files = {
+				[image]: new Uint8Array([137, 80, 78, 71, 1]),
+				[sound]: new Uint8Array([82, 73, 70, 70, 2]),
+				[quoted]: new Uint8Array([3]),
+				[backslashed]: new Uint8Array([4])
+			};
+			const backend = recordingBackend(files);
+			const references = [image, sound, '', image, 42, null, missing, quoted, image, backslashed];
+			const story = fixtureStory();
+			(story as unknown as Record<string, unknown>).odd = { [quoted]: quoted, list: [backslashed] };
+			const before = JSON.stringify(story);
 
-		const blob = await buildWebExport(
-			'qm_ab12cd34_ete',
-			story,
-			() => {},
-			depsFor(backend, references, okArchive)
-		);
-		const bytes = await bytesOf(blob);
-		const zip = await JSZip.loadAsync(bytes);
+			const blob = await buildWebExport(
+				'qm_ab12cd34_ete',
+				story,
+				() => {},
+				depsFor(backend, references, async () => new Response((await playerArchive(compression)) as BodyInit))
+			);
+			const bytes = await bytesOf(blob);
+			const zip = await JSZip.loadAsync(bytes, { checkCRC32: true });
 
-		// Each distinct non-empty reference is looked up once, in the project's folder.
-		expect(backend.asked).toEqual(
-			[image, sound, missing, quoted, backslashed].map((reference) => `qm_ab12cd34_ete ${reference}`)
-		);
-		const names = Object.keys(zip.files).sort();
-		expect(names).toEqual(
-			[
-				...Object.keys(playerFiles),
-				'game.dat',
-				`game-assets/${image}`,
-				`game-assets/${sound}`,
-				`game-assets/${quoted}`,
-				'game-assets/sub/asset-b1-back.png'
-			].sort()
-		);
-		for (const [name, expected] of Object.entries(playerFiles))
-			expect(await zip.file(name)!.async('uint8array')).toEqual(expected);
-		expect(await zip.file(`game-assets/${image}`)!.async('uint8array')).toEqual(files[image]);
-		expect(await zip.file('game-assets/sub/asset-b1-back.png')!.async('uint8array')).toEqual(
-			files[backslashed]
-		);
-		expect(Object.values(entryMethods(bytes))).toEqual(names.map(() => 0));
+			// Each distinct non-empty reference is looked up once, in the project's folder.
+			expect(backend.asked).toEqual(
+				[image, sound, missing, quoted, backslashed].map((reference) => `qm_ab12cd34_ete ${reference}`)
+			);
+			const names = Object.keys(zip.files).sort();
+			expect(names).toEqual(
+				[
+					...Object.keys(playerFiles),
+					'game.dat',
+					`game-assets/${image}`,
+					`game-assets/${sound}`,
+					`game-assets/${quoted}`,
+					'game-assets/sub/asset-b1-back.png'
+				].sort()
+			);
+			for (const [name, expected] of Object.entries(playerFiles))
+				expect(await zip.file(name)!.async('uint8array')).toEqual(expected);
+			expect(await zip.file(`game-assets/${image}`)!.async('uint8array')).toEqual(files[image]);
+			expect(await zip.file('game-assets/sub/asset-b1-back.png')!.async('uint8array')).toEqual(
+				files[backslashed]
+			);
+			expect(Object.values(entryMethods(bytes))).toEqual(names.map(() => 0));
 
-		// game.dat is the story with each packed reference, wherever it stands, as the file's address.
-		const url = (reference: string) => exportedAssetUrl(reference.split(/[/\\]/));
-		const expected = JSON.parse(before);
-		expected.metadata.notes = { [url(image)]: 'key use' };
-		expected.images[0].url = url(image);
-		expected.audio[0].key = url(sound);
-		expected.maps[0].initialActions[0].dialogueSource = url(image);
-		expected.odd = { [url(quoted)]: url(quoted), list: [url(backslashed)] };
-		expect(deserialize(await zip.file('game.dat')!.async('uint8array'))).toEqual(expected);
-		// The missing file's reference stays as it was; the open story is not changed.
-		expect(expected.tilesets[0].src).toBe(missing);
-		expect(JSON.stringify(story)).toBe(before);
-	});
+			// game.dat is the story with each packed reference, wherever it stands, as the file's address.
+			const url = (reference: string) => exportedAssetUrl(reference.split(/[/\\]/));
+			const expected = JSON.parse(before);
+			expected.metadata.notes = { [url(image)]: 'key use' };
+			expected.images[0].url = url(image);
+			expected.audio[0].key = url(sound);
+			expected.maps[0].initialActions[0].dialogueSource = url(image);
+			expected.odd = { [url(quoted)]: url(quoted), list: [url(backslashed)] };
+			expect(deserialize(await zip.file('game.dat')!.async('uint8array'))).toEqual(expected);
+			// The missing file's reference stays as it was; the open story is not changed.
+			expect(expected.tilesets[0].src).toBe(missing);
+			expect(JSON.stringify(story)).toBe(before);
+			// The player's time stamps are kept.
+			expect(zip.file('index.html')!.date.getUTCFullYear()).toBe(2020);
+		}
+	);
 
 	it('packs what the asset registry finds in the story, portraits and layouts included', async () => {
 		const files = Object.fromEntries(
@@ -248,7 +256,8 @@ describe('buildWebExport', () => {
 
 	it.each([
 		['a response that is not OK', async () => new Response('no', { status: 404 }), containerNotFoundText],
-		['a failed fetch', async () => Promise.reject(new TypeError('Load failed')), 'Load failed']
+		['a failed fetch', async () => Promise.reject(new TypeError('Load failed')), 'Load failed'],
+		['an archive that is none', async () => new Response('<!doctype html>'), containerUnreadableText]
 	])('fails on %s before reading any asset', async (_case, archive, message) => {
 		const backend = recordingBackend({ a: new Uint8Array([1]) });
 		const reports: string[] = [];
@@ -282,34 +291,63 @@ describe('buildWebExport', () => {
 	});
 });
 
-describe('rewriteReferences', () => {
+describe('rewrittenCopy', () => {
 	it.each([
 		['a plain value and key', { a: 'r.png', 'r.png': ['r.png', 'xr.png', 'r.png '] }, 'r.png'],
 		['a quote and a dollar pattern', { a: 'q"$&$1.png', b: '"q"' }, 'q"$&$1.png'],
 		['a backslash and a control character', { a: 'b\\\n.png', b: 'b\\\\.png' }, 'b\\\n.png'],
 		['a non-ASCII name', { a: 'été.png', b: 'ete.png' }, 'été.png']
-	])('rewrites exactly the strings equal to %s', (_case, document, reference) => {
-		const replaced = JSON.parse(
-			rewriteReferences(JSON.stringify(document), new Map([[reference, 'game-assets/X']]))
+	])('rewrites exactly the strings equal to %s, keys included', (_case, document, reference) => {
+		const copied = rewrittenCopy(document, new Map([[reference, 'game-assets/X']]));
+		// The same as rewriting the JSON text token by token.
+		const text = JSON.stringify(document).replace(/"[^"\\]*(?:\\.[^"\\]*)*"/g, (token) =>
+			token === JSON.stringify(reference) ? '"game-assets/X"' : token
 		);
-		const expected = JSON.parse(
-			JSON.stringify(document, (_key, value) => (value === reference ? 'game-assets/X' : value))
-		);
-		// Keys too: the replacer above sees values only.
-		for (const [key, value] of Object.entries(expected))
-			if (key === reference) {
-				delete expected[key];
-				expected['game-assets/X'] = value;
-			}
-		expect(replaced).toEqual(expected);
+		expect(copied).toEqual(JSON.parse(text));
+		expect(JSON.stringify(copied)).toBe(text);
 	});
 
-	it('scans a long string without escapes in one pass', () => {
-		const long = 'data:image/png;base64,' + 'A'.repeat(5_000_000);
-		const text = JSON.stringify({ long, value: 'r' });
-		const result = JSON.parse(rewriteReferences(text, new Map([['r', 'R']])));
-		expect(result.value).toBe('R');
-		expect(result.long === long).toBe(true);
+	it('gives back what JSON would, and leaves the original alone', () => {
+		const when = new Date(Date.UTC(2025, 0, 1));
+		const document = {
+			n: [1, -0, 1.5, NaN, Infinity, -Infinity],
+			skipped: undefined,
+			fn: () => 1,
+			list: [undefined, () => 1, null, true, 'r'],
+			when,
+			boxed: [new String('r'), new Number(2), new Boolean(false)],
+			nested: { deep: [{ r: 'r' }] }
+		};
+		const before = JSON.stringify(document);
+		expect(rewrittenCopy(document, new Map())).toEqual(JSON.parse(before));
+		expect(JSON.stringify(rewrittenCopy(document, new Map([['r', 'R']])))).toBe(
+			before.replaceAll('"r"', '"R"')
+		);
+		expect(JSON.stringify(document)).toBe(before);
+	});
+
+	it.each([
+		[
+			'a cycle',
+			() => {
+				const a: Record<string, unknown> = {};
+				a.self = { a };
+				return a;
+			}
+		],
+		['a big integer', () => ({ n: BigInt(1) })]
+	])('refuses %s as JSON does', (_case, make) => {
+		const document = make();
+		expect(() => JSON.stringify(document)).toThrow(TypeError);
+		expect(() => rewrittenCopy(document, new Map())).toThrow(TypeError);
+	});
+
+	it('copies an object used twice (not a cycle) twice', () => {
+		const shared = { r: 'r' };
+		expect(rewrittenCopy({ a: shared, b: [shared] }, new Map([['r', 'R']]))).toEqual({
+			a: { R: 'R' },
+			b: [{ R: 'R' }]
+		});
 	});
 });
 

@@ -10,6 +10,7 @@ import type { Story } from '$model';
 import { relativeSegments } from '$storage/layout';
 import { ProjectStorage } from '$storage/project-storage';
 import { collectUsedAssetRefs } from '$assets/registry/used-assets';
+import { dosDateTime, readStoredZip, writeStoredZip, type StoredEntry } from './stored-zip';
 
 /** Where the editor serves the packed player, beside its own pages. */
 export const playerArchiveUrl = '/game-container.zip';
@@ -18,6 +19,7 @@ export const exportAssetsFolder = 'game-assets/';
 /** The story's entry, read by the player's page. */
 export const gameDataEntry = 'game.dat';
 export const containerNotFoundText = 'Game container not found.';
+export const containerUnreadableText = 'The game container could not be read.';
 
 export type WebExportStep = 'Loading game container' | 'Loading assets' | 'Packaging';
 export type WebExportProgress = (step: WebExportStep, done: number, total: number) => void;
@@ -63,27 +65,83 @@ export function distinctReferences(references: unknown[]): string[] {
 	return [...seen];
 }
 
-/** One JSON string token (escapes included), in the unrolled form that scans long strings in one go. */
-const jsonString = /"[^"\\]*(?:\\.[^"\\]*)*"/g;
+/** Whether JSON leaves this value out of an object (and writes null for it in an array). */
+const isUnwritable = (value: unknown) =>
+	value === undefined || typeof value === 'function' || typeof value === 'symbol';
 
 /**
- * Rewrites the JSON text of a document: every string token (values and object keys alike) whose
- * value is a key of `replacements` becomes the JSON form of its replacement. The text is scanned
- * once, token by token, so a reference holding a quote, a backslash or a "$" is matched in its
- * escaped form and written as it stands.
+ * A copy of a document as JSON would give it back (`JSON.parse(JSON.stringify(value))`: `toJSON`
+ * applied, -0 as 0 and numbers that are not finite as null, undefined and functions left out of objects and
+ * null in arrays, a cycle refused), in which every string, value or object key, that is a key of
+ * `replacements` is its replacement. One walk over the document, whatever its strings hold
+ * (quotes, backslashes, "$" patterns).
  */
-export function rewriteReferences(json: string, replacements: ReadonlyMap<string, string>): string {
-	if (replacements.size === 0) return json;
-	const tokens = new Map<string, string>();
-	for (const [from, to] of replacements) tokens.set(JSON.stringify(from), JSON.stringify(to));
-	return json.replace(jsonString, (token) => tokens.get(token) ?? token);
+export function rewrittenCopy(document: unknown, replacements: ReadonlyMap<string, string>): unknown {
+	const open = new Set<object>();
+	function copy(input: unknown, key: string): unknown {
+		let value = input;
+		if (
+			typeof value === 'object' &&
+			value !== null &&
+			typeof (value as { toJSON?: unknown }).toJSON === 'function'
+		)
+			value = (value as { toJSON(key: string): unknown }).toJSON(key);
+		if (value instanceof String || value instanceof Number || value instanceof Boolean)
+			value = value.valueOf();
+		if (typeof value === 'string') return replacements.get(value) ?? value;
+		if (typeof value === 'number') return Number.isFinite(value) ? value + 0 : null; // -0 as 0
+		if (typeof value === 'boolean' || value === null) return value;
+		if (typeof value === 'bigint') throw new TypeError('Do not know how to serialize a BigInt');
+		if (typeof value !== 'object') return undefined;
+		if (open.has(value)) throw new TypeError('Converting circular structure to JSON');
+		open.add(value);
+		let result: unknown[] | Record<string, unknown>;
+		if (Array.isArray(value)) {
+			result = new Array<unknown>(value.length);
+			for (let i = 0; i < value.length; i++) {
+				const item = copy(value[i], String(i));
+				result[i] = isUnwritable(item) ? null : item;
+			}
+		} else {
+			result = {};
+			for (const name of Object.keys(value)) {
+				const item = copy((value as Record<string, unknown>)[name], name);
+				if (!isUnwritable(item)) result[replacements.get(name) ?? name] = item;
+			}
+		}
+		open.delete(value);
+		return result;
+	}
+	return copy(document, '');
 }
 
-/** The story as one BSON document, with a buffer as large as the document needs. */
+/** The story as one BSON document. */
 export function serializeGameData(story: object): Uint8Array {
-	// The library serialises into one shared buffer, 17 MiB unless made larger.
+	// The library serialises into one shared buffer (17 MiB unless made larger) and does not check
+	// its end, so the buffer is made as large as the document first.
 	setInternalBufferSize(calculateObjectSize(story));
 	return serialize(story);
+}
+
+/**
+ * The file entries of the player archive, bytes and time stamps as they are. The archive the
+ * editor carries is stored and read directly; another (compressed) one goes through JSZip.
+ */
+async function readPlayerArchive(bytes: Uint8Array): Promise<StoredEntry[]> {
+	const stored = readStoredZip(bytes);
+	if (stored) return stored;
+	let zip: JSZip;
+	try {
+		zip = await JSZip.loadAsync(bytes);
+	} catch (error) {
+		throw new Error(containerUnreadableText, { cause: error });
+	}
+	const entries: StoredEntry[] = [];
+	for (const entry of Object.values(zip.files)) {
+		if (entry.dir) continue;
+		entries.push({ name: entry.name, data: await entry.async('uint8array'), ...dosDateTime(entry.date) });
+	}
+	return entries;
 }
 
 /** The open project's files through the storage facade, and the player the editor serves. */
@@ -97,7 +155,9 @@ export const projectExportDeps: WebExportDeps = {
  * Builds the exported game. Progress comes as (step, done, total): ("Loading game container", 0, 1)
  * before the player is fetched and (1, 1) once it is copied; ("Loading assets", n, count) after
  * each asset lookup in the order they end; ("Packaging", 0, 1) before the story is serialised and
- * (1, 1) once the archive is made. Every entry is stored, not compressed.
+ * (1, 1) once the archive is made. Every entry is stored, not compressed: the player's entries as
+ * they are (bytes, checksums, time stamps), then the asset files in the story's order, then
+ * `game.dat`.
  */
 export async function buildWebExport(
 	folder: string,
@@ -109,12 +169,10 @@ export async function buildWebExport(
 	onProgress('Loading game container', 0, 1);
 	const response = await deps.fetchPlayerArchive();
 	if (!response.ok) throw new Error(containerNotFoundText);
-	const player = await JSZip.loadAsync(await response.arrayBuffer());
-	const zip = new JSZip();
-	for (const entry of Object.values(player.files)) {
-		if (entry.dir) continue;
-		zip.file(entry.name, await entry.async('uint8array'), { date: entry.date, createFolders: false });
-	}
+	// Entries by name, in the order they go into the archive; a later one of the same name wins.
+	const entries = new Map<string, StoredEntry>();
+	for (const entry of await readPlayerArchive(new Uint8Array(await response.arrayBuffer())))
+		entries.set(entry.name, entry);
 	onProgress('Loading game container', 1, 1);
 
 	// Every file is read at once; the entries go in in the story's order, whatever order they end in.
@@ -133,14 +191,15 @@ export async function buildWebExport(
 		const bytes = files[index];
 		const segments = referenceSegments(reference);
 		if (!bytes || !segments) return;
-		zip.file(exportedAssetEntry(segments), bytes, { createFolders: false });
+		const name = exportedAssetEntry(segments);
+		entries.set(name, { name, data: bytes });
 		packed.set(reference, exportedAssetUrl(segments));
 	});
 
-	const rewritten: unknown = JSON.parse(rewriteReferences(JSON.stringify(story), packed));
+	const rewritten = rewrittenCopy(story, packed) as object;
 	onProgress('Packaging', 0, 1);
-	zip.file(gameDataEntry, serializeGameData(rewritten as object), { createFolders: false });
-	const archive = await zip.generateAsync({ type: 'blob', mimeType: 'application/zip' });
+	entries.set(gameDataEntry, { name: gameDataEntry, data: serializeGameData(rewritten) });
+	const archive = writeStoredZip([...entries.values()]);
 	onProgress('Packaging', 1, 1);
 	return archive;
 }
