@@ -71,10 +71,10 @@ const isUnwritable = (value: unknown) =>
 
 /**
  * A copy of a document as JSON would give it back (`JSON.parse(JSON.stringify(value))`: `toJSON`
- * applied, -0 as 0 and numbers that are not finite as null, undefined and functions left out of objects and
- * null in arrays, a cycle refused), in which every string, value or object key, that is a key of
- * `replacements` is its replacement. One walk over the document, whatever its strings hold
- * (quotes, backslashes, "$" patterns).
+ * applied, -0 as 0, numbers that are not finite as null, undefined and functions left out of
+ * objects and null in arrays, a cycle refused), in which every string, value or object key, that
+ * is a key of `replacements` is its replacement. One walk over the document, whatever its strings
+ * hold (quotes, backslashes, "$" patterns); no JSON text is made.
  */
 export function rewrittenCopy(document: unknown, replacements: ReadonlyMap<string, string>): unknown {
 	const open = new Set<object>();
