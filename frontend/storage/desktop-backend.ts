@@ -15,7 +15,9 @@ import {
 	relativeSegments,
 	serializeStory,
 	storyBackupFileName,
+	StoryFileError,
 	storyFileName,
+	storyReadError,
 	toBytes
 } from './layout';
 import type { AssetData, ProjectDirectoryEntry, StorageBackend, StorageCapabilities } from './types';
@@ -135,9 +137,12 @@ export class DesktopStorageBackend implements StorageBackend {
 		} catch (error) {
 			// A missing file answers null quietly. Asking only after a failed read keeps a
 			// listing of many projects at one bridge call per project.
+			if (error instanceof StoryFileError) throw error;
 			if (path && !(await shell.exists(path).catch(() => true))) return null;
 			console.warn('Error reading story data:', error);
-			return null;
+			// Without a path the projects root itself could not be found: no story to speak of.
+			if (!path) return null;
+			throw storyReadError(error);
 		}
 	}
 

@@ -4,7 +4,12 @@ import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, type FakeShell } from '$shell/fake-shell';
 import { DesktopStorageBackend } from './desktop-backend';
-import { createProjectStorage, stampStoryVersion, type ProjectStorageApi } from './project-storage';
+import {
+	createProjectStorage,
+	stampStoryVersion,
+	StoryFileError,
+	type ProjectStorageApi
+} from './project-storage';
 
 let fake: FakeShell;
 let backend: DesktopStorageBackend;
@@ -72,8 +77,8 @@ describe('desktop back-end through the facade', () => {
 	it.each([
 		['no project folder', null, null, false],
 		['no story.json', undefined, null, false],
-		['not JSON', '{ storyName: nope', null, true],
-		['truncated', '{ "storyName": "A", "maps": [', null, true],
+		['not JSON', '{ storyName: nope', /^story\.json is not valid JSON: /, false],
+		['truncated', '{ "storyName": "A", "maps": [', /^story\.json is not valid JSON: /, false],
 		['null', 'null', null, false],
 		['an array', '[1, 2]', [1, 2], false],
 		['schema 4', '{ "metadata": { "schemaVersion": 4 } }', { metadata: { schemaVersion: 4 } }, false],
@@ -82,7 +87,11 @@ describe('desktop back-end through the facade', () => {
 		const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
 		if (contents !== null) await mkdir(projectFile(), { recursive: true });
 		if (typeof contents === 'string') await putFile(projectFile('story.json'), contents);
-		expect(await storage.readStoryData(folder)).toEqual(answer);
+		if (answer instanceof RegExp) {
+			const failure = await storage.readStoryData(folder).catch((error: unknown) => error);
+			expect(failure).toBeInstanceOf(StoryFileError);
+			expect((failure as StoryFileError).reason).toMatch(answer);
+		} else expect(await storage.readStoryData(folder)).toEqual(answer);
 		expect(warn.mock.calls.map((call) => call[0])).toEqual(warns ? ['Error reading story data:'] : []);
 		expect(writes()).toBe(0);
 		if (typeof contents === 'string')
