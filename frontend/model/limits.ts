@@ -11,7 +11,7 @@ export const maxConditionalNesting = 32;
 export const maxStoryDataDepth = 160;
 
 /** The game canvas, in pixels per side: what WebGL can allocate on every machine we run on. */
-export const gameSizeLimits = { min: 16, max: 4096 } as const;
+export const gameSizeLimits = { min: 1, max: 4096 } as const;
 
 /** Edge of a map's grid cell and of a tileset's or autotile's tile, in pixels. */
 export const tileSizeLimits = { min: 4, max: 512 } as const;

@@ -130,7 +130,7 @@ describe('repairing a story read from a file', () => {
 		[
 			'a game of -5 x 0 at zoom 0',
 			{ gameConfig: { width: -5, height: 0, zoom: 0, mode: 'fit' } },
-			(s) => expect(s.gameConfig).toMatchObject({ width: 16, height: 16, zoom: 0.1 })
+			(s) => expect(s.gameConfig).toMatchObject({ width: 1, height: 1, zoom: 0.1 })
 		],
 		[
 			'a width that is text and a zoom that is NaN',
