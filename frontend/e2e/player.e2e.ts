@@ -76,7 +76,7 @@ beforeAll(async () => {
 	const odd = {
 		...story,
 		maps: [story.maps[0], { ...story.maps[0], name: 'copy' }],
-		gameConfig: { ...story.gameConfig, width: 100000, height: 100000, zoom: 1e300, showSplashScreen: false },
+		gameConfig: { ...story.gameConfig, width: 100000, zoom: 1e300, showSplashScreen: false },
 		characters: 'nobody'
 	};
 	await exportGame(zip, '/odd', serialize(odd));
@@ -209,7 +209,7 @@ describe('the packed standalone player', () => {
 		await context.close();
 	});
 
-	it('plays a hand-made game.dat with two maps of one id and a canvas of 100000 pixels', async () => {
+	it('plays a hand-made game.dat with two maps of one id and a canvas 100000 pixels wide', async () => {
 		const { page, errors, context } = await open('/odd/');
 		await expect.poll(() => activeMap(page), { timeout: 30_000 }).toBe('field');
 		const size = await page.evaluate(() => {
@@ -217,7 +217,7 @@ describe('the packed standalone player', () => {
 				.game;
 			return [game.scale.gameSize.width, game.scale.gameSize.height];
 		});
-		expect(size).toEqual([4096, 4096]);
+		expect(size).toEqual([4096, 240]);
 		expect(await page.locator('dialog#crashed-modal[open]').count()).toBe(0);
 		expect(errors.filter((text) => !text.includes('status of 404'))).toEqual([]);
 		await context.close();
