@@ -1,7 +1,7 @@
 import { mkdir, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { serialize } from 'bson';
+import { serialize, setInternalBufferSize } from 'bson';
 import JSZip from 'jszip';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -84,10 +84,8 @@ beforeAll(async () => {
 	await exportGame(zip, '/huge', new Uint8Array());
 	const huge = serialize({ ...story, storyDescription: '' });
 	const padding = maxGameDataBytes + 1 - huge.byteLength;
-	const hugeGame = serialize(
-		{ ...story, storyDescription: 'x'.repeat(padding) },
-		{ minInternalBufferSize: maxGameDataBytes + (1 << 20) }
-	);
+	setInternalBufferSize(maxGameDataBytes + (1 << 20));
+	const hugeGame = serialize({ ...story, storyDescription: 'x'.repeat(padding) });
 	expect(hugeGame.byteLength).toBe(maxGameDataBytes + 1);
 	session = await startSession(folder, async (req, res) => {
 		const path = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
