@@ -26,7 +26,7 @@ export const maxSaveFileBytes = 16 * 1024 * 1024;
 export const maxGameDataBytes = 100 * 1024 * 1024;
 
 /** Labels and names from files are cut to this many characters where they are shown. */
-export const maxShownLabelLength = 120;
+export const maxShownLabelLength = 100;
 
 /** A label cut to `maxShownLabelLength` characters (an ellipsis marks the cut). */
 export function shownLabel(text: string, limit = maxShownLabelLength): string {

@@ -346,8 +346,9 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 				);
 			}
 			case 'plugin:fs|stat': {
-				// The entry itself: a final link is not followed.
-				const path = scoped(args.path);
+				// The entry itself: a final link is not followed (the scope check resolves it).
+				scoped(args.path);
+				const path = posix.normalize(stringArg(args, 'path'));
 				return fsCall('stat', path, async () => {
 					const info = await fsp.lstat(path);
 					return {
