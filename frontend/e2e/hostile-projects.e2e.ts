@@ -231,3 +231,51 @@ describe('hostile project folders in the workspace', () => {
 		await page.close();
 	});
 });
+
+describe('a trusted plug-in that never finishes loading', () => {
+	it('is asked about again on the next open, and refusing it opens the project', async () => {
+		const folder = 'qm_0000f111_looping-plugin';
+		const text = story({ storyName: 'Looping' });
+		const first = await projects.newPage();
+		await writeRootFile(first.page, `${folder}/story.json`, text);
+		await writeRootFile(
+			first.page,
+			`${folder}/plugins/loop.qm-maker.js`,
+			'while (true) {}\nexport default {};'
+		);
+		await first.page.goto(`${session.baseUrl}/editor/${folder}/settings`);
+		const trust = first.page
+			.getByTestId('plugin-trust-prompt')
+			.getByRole('button', { name: 'Trust and load' });
+		await trust.waitFor();
+		// Clicked from inside the page a moment later: the page hangs right after, and a click
+		// from outside would wait for it.
+		await trust.evaluate((button: HTMLElement) => void setTimeout(() => button.click(), 50));
+		// The module's top level never returns: the page stops answering for good.
+		await expect
+			.poll(() =>
+				Promise.race([
+					first.page.evaluate(() => 'answers'),
+					new Promise((r) => setTimeout(() => r('hung'), 500))
+				])
+			)
+			.toBe('hung');
+		await first.page.close({ runBeforeUnload: false });
+
+		const { page, errors } = await projects.newPage();
+		await page.goto(`${session.baseUrl}/editor/${folder}/settings`);
+		const again = page.getByTestId('plugin-trust-prompt');
+		await again.getByTestId('plugin-trust-unfinished').waitFor();
+		expect(await again.getByTestId('plugin-trust-unfinished').textContent()).toContain(
+			'loading loop.qm-maker.js did not finish'
+		);
+		if (shots) await page.screenshot({ path: `${shots}/hostile-plugin-prompt.png` });
+		await again.getByRole('button', { name: "Don't load" }).click();
+		await page.locator('[data-testid="workspace-grid"][data-loaded="true"]').waitFor();
+		await page.getByTestId('project-page-nav').waitFor();
+		expect(await page.evaluate(() => 'answers')).toBe('answers');
+		expect(await readRootFile(page, `${folder}/story.json`)).toBe(text);
+		expect(errors).toEqual([]);
+		await page.close();
+	});
+});
