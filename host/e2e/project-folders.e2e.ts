@@ -7,7 +7,15 @@ import { mkdirSync, readdirSync, readFileSync, symlinkSync, writeFileSync } from
 import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { loadPage, startHarness, waitFor, waitForBridge, type Harness, type HostSession } from './harness';
+import {
+	inPage,
+	loadPage,
+	startHarness,
+	waitFor,
+	waitForBridge,
+	type Harness,
+	type HostSession
+} from './harness';
 
 let harness: Harness;
 let host: HostSession;
@@ -102,5 +110,110 @@ describe('project folders from elsewhere on the real host', () => {
 				join(shots, 'host-linked-saves.png'),
 				Buffer.from(await driver.takeScreenshot(), 'base64')
 			);
+	});
+
+	it('lists a saves folder from elsewhere: a copied slot, odd and damaged files, and says why a load fails', async () => {
+		const folder = 'qm_0000f00d_odd-saves';
+		const original = story('Odd saves');
+		writeProject(folder, original);
+		const saves = projectPath(folder, 'saves');
+		mkdirSync(saves, { recursive: true });
+		const record = (slotId: string, extra: Record<string, unknown> = {}) =>
+			JSON.stringify({
+				version: 2,
+				storyId: '0000f00d',
+				timestamp: Date.UTC(2026, 0, 1),
+				slotId,
+				label: `Label ${slotId}`,
+				activeMapId: 'map-one',
+				playerPosition: { x: 24, y: 24 },
+				variables: [],
+				activeBgMusicId: null,
+				mapSnapshots: {},
+				...extra
+			});
+		writeFileSync(
+			join(saves, 'slot-home.json'),
+			record('home', { label: 'Home', timestamp: Date.UTC(2026, 0, 3) })
+		);
+		writeFileSync(join(saves, 'slot-home (copy).json'), record('home', { label: 'Home copy' }));
+		writeFileSync(join(saves, 'slot-label.json'), record('label', { label: { text: 'x' } }));
+		writeFileSync(
+			join(saves, 'slot-theirs.json'),
+			record('theirs', { storyId: 'ffffffff', label: 'Theirs' })
+		);
+		writeFileSync(join(saves, 'slot-junk.json'), Buffer.alloc(20 * 1024 * 1024, 120));
+		writeFileSync(
+			join(saves, 'slot-gone.json'),
+			record('gone', { activeMapId: 'no-such-map', label: 'Gone map' })
+		);
+		const driver = host.driver;
+
+		await loadPage(driver, `qm://localhost/editor/${folder}/play`);
+		const rows = await waitFor(
+			'the slots',
+			async () => {
+				const found = await driver.findElements(By.css('[data-slot-id]'));
+				return found.length === 6 ? found : undefined;
+			},
+			60_000
+		);
+		const listed = await Promise.all(
+			rows.map(async (row) => [
+				await row.getAttribute('data-slot-id'),
+				(await row.getAttribute('data-slot-source')) ?? '',
+				(await row.getText()).includes('Duplicate')
+					? 'duplicate'
+					: (await row.getText()).includes('Damaged')
+						? 'damaged'
+						: ''
+			])
+		);
+		expect(listed.sort()).toEqual([
+			['gone', '', ''],
+			['home', '', ''],
+			['home', 'slot-home (copy).json', 'duplicate'],
+			['junk', 'slot-junk.json', 'damaged'],
+			['label', '', ''],
+			['theirs', '', '']
+		]);
+		const junk = await driver.findElement(By.css('[data-slot-id="junk"]'));
+		expect(await junk.getText()).toContain('The save file is larger than 16 MB.');
+
+		// Loading another story's save is refused where the user sees it.
+		const theirs = await driver.findElement(By.css('[data-slot-id="theirs"]'));
+		await theirs.findElement(By.xpath(".//button[normalize-space()='Load']")).click();
+		await (
+			await waitFor(
+				'the dialog',
+				async () =>
+					(await driver.findElements(By.xpath("//dialog[@open]//button[normalize-space()='Load']")))[0]
+			)
+		).click();
+		const error = await waitFor('the load error', () => text('[data-testid="save-load-error"]'));
+		expect(error).toBe('Could not load "Theirs": This save belongs to another story.');
+
+		// A save made on a map the story no longer has loads on the starting map.
+		const gone = await driver.findElement(By.css('[data-slot-id="gone"]'));
+		await gone.findElement(By.xpath(".//button[normalize-space()='Load']")).click();
+		await (
+			await waitFor(
+				'the dialog',
+				async () =>
+					(await driver.findElements(By.xpath("//dialog[@open]//button[normalize-space()='Load']")))[0]
+			)
+		).click();
+		await new Promise((done) => setTimeout(done, 3000));
+		console.log(
+			'GONE',
+			await text('[data-testid="save-load-error"]'),
+			await inPage(driver, 'return window.game?.scene.getScenes(true).map((s) => s.scene.key);')
+		);
+		if (process.env.QM_SCREENSHOTS)
+			writeFileSync(
+				join(process.env.QM_SCREENSHOTS, 'host-odd-saves.png'),
+				Buffer.from(await driver.takeScreenshot(), 'base64')
+			);
+		expect(readFileSync(projectPath(folder, 'story.json'), 'utf8')).toBe(original);
 	});
 });
