@@ -112,7 +112,7 @@ describe('project folders from elsewhere on the real host', () => {
 			);
 	});
 
-	it('lists a saves folder from elsewhere: a copied slot, odd and damaged files, and says why a load fails', async () => {
+	it('lists a saves folder from elsewhere: a copied slot, odd and damaged files, and says why a load fails or where it landed', async () => {
 		const folder = 'qm_0000f00d_odd-saves';
 		const original = story('Odd saves');
 		writeProject(folder, original);
@@ -203,11 +203,15 @@ describe('project folders from elsewhere on the real host', () => {
 					(await driver.findElements(By.xpath("//dialog[@open]//button[normalize-space()='Load']")))[0]
 			)
 		).click();
-		await new Promise((done) => setTimeout(done, 3000));
-		console.log(
-			'GONE',
-			await text('[data-testid="save-load-error"]'),
-			await inPage(driver, 'return window.game?.scene.getScenes(true).map((s) => s.scene.key);')
+		const landed = async () =>
+			await inPage<string[] | undefined>(
+				driver,
+				'return window.game?.scene.getScenes(true).map((s) => s.scene.key);'
+			);
+		await waitFor('the save loaded', async () =>
+			(await landed())?.includes('map-one') && (await text('[data-testid="save-load-error"]')) === undefined
+				? true
+				: undefined
 		);
 		if (process.env.QM_SCREENSHOTS)
 			writeFileSync(
