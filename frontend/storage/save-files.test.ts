@@ -109,7 +109,7 @@ describe('save slots in the project folder', () => {
 			['huge', 'slot-huge.json', '', 'The save file is larger than 16 MB.'],
 			['label', '', '', ''],
 			['linked', 'slot-linked.json', '', 'The save file is a link to another place: it is not followed.'],
-			["long", "", "LLL…(100)", ""],
+			['long', '', 'LLL…(100)', ''],
 			['number', '', '42', ''],
 			['old', 'slot-old.json', '', 'The save was made by another version of the game.'],
 			['shape', 'slot-shape.json', '', 'The save file is damaged: "variables" is missing or wrong.'],
