@@ -85,7 +85,7 @@ describe('repairing a story read from a file', () => {
 			(s) => {
 				expect(s.gameUI.dialogLayouts.map((l) => l.id)).toEqual(['dialogue-layout-1']);
 				expect(s.gameUI.defaultDialogLayoutId).toBe('dialogue-layout-1');
-				expect(s.gameUI.defaultChoiceLayoutId).toBe('');
+				expect(s.gameUI.defaultChoiceLayoutId).toBeUndefined();
 			},
 			/^"gameUI": "dialogLayouts" was text/
 		],
@@ -107,7 +107,7 @@ describe('repairing a story read from a file', () => {
 			'entries of a list that are not records',
 			{ characters: [1, null, { id: 'npc', name: 'Ann' }, 'x'] },
 			(s) => expect(s.characters.map((c) => c.id)).toEqual(['npc']),
-			/^3 characters were not a record and were dropped\.$/
+			/^3 entries of "characters" were not a record and were dropped\.$/
 		],
 		[
 			'a conditional without a list of actions',
@@ -226,6 +226,22 @@ describe('repairing a story read from a file', () => {
 		expect(distinct(repaired.variables)).toBe(2);
 		expect(distinct(repaired.maps[0].terrainLayers)).toBe(2);
 		expect(distinct(repaired.maps[0].mapObjects)).toBe(2);
+	});
+
+	it('leaves what is absent absent, so the readers keep their own fallbacks (a missing game zoom is 1)', () => {
+		const sparse = { metadata: { schemaVersion: 3 }, maps: [{ id: 'm' }] };
+		const { story: repaired, repairs } = repairStory(sparse);
+		expect(repairs).toEqual([]);
+		expect(Object.keys(repaired).sort()).toEqual(['maps', 'metadata']);
+		// Inside a map the lists are put in empty and the grid gets a cell size.
+		expect(repaired.maps[0]).toEqual({
+			id: 'm',
+			tileSize: 16,
+			terrainLayers: [],
+			mapObjects: [],
+			initialActions: [],
+			storyEvents: []
+		});
 	});
 
 	it('keeps keys it does not know', () => {

@@ -122,42 +122,54 @@ function describe(value: unknown): string {
 	return `a ${typeof value}`;
 }
 
-/** The list under a key; a value of another kind is replaced by `fallback()` (absent keys too unless optional). */
+/**
+ * The list under a key. A value of another kind is replaced by `fallback()` with a repair noted;
+ * an absent key stays absent (readers take it as empty) unless `fill`, which puts in `fallback()`
+ * without a note.
+ */
 function listAt(
 	record: Loose,
 	key: string,
 	where: string,
 	repairs: Repairs,
 	fallback: () => unknown[],
-	optional = false
+	fill = false
 ): unknown[] | undefined {
 	const value = record[key];
 	if (Array.isArray(value)) return value;
-	if (value === undefined && optional) return undefined;
+	if (value === undefined && !fill) return undefined;
 	if (value !== undefined) repairs.note(`${where}"${key}" was ${describe(value)}, not a list; it was reset.`);
 	const list = fallback();
 	record[key] = list;
 	return list;
 }
 
-function recordAt(record: Loose, key: string, where: string, repairs: Repairs, fallback: () => Loose): Loose {
+/** The record under a key; a value of another kind becomes `fallback()`, an absent key stays absent. */
+function recordAt(
+	record: Loose,
+	key: string,
+	where: string,
+	repairs: Repairs,
+	fallback: () => Loose
+): Loose | undefined {
 	const value = record[key];
 	if (isRecord(value)) return value;
-	if (value !== undefined)
-		repairs.note(`${where}"${key}" was ${describe(value)}, not an object; it was reset.`);
+	if (value === undefined) return undefined;
+	repairs.note(`${where}"${key}" was ${describe(value)}, not an object; it was reset.`);
 	const made = fallback();
 	record[key] = made;
 	return made;
 }
 
+/** Text under a key: numbers and true/false become their text; another kind becomes `fallback`. */
 function textAt(record: Loose, key: string, where: string, repairs: Repairs, fallback = ''): void {
 	const value = record[key];
-	if (typeof value === 'string') return;
+	if (typeof value === 'string' || value === undefined) return;
 	if (typeof value === 'number' || typeof value === 'boolean') {
 		record[key] = String(value);
 		return;
 	}
-	if (value !== undefined) repairs.note(`${where}"${key}" was ${describe(value)}, not text; it was reset.`);
+	repairs.note(`${where}"${key}" was ${describe(value)}, not text; it was reset.`);
 	record[key] = fallback;
 }
 
@@ -214,10 +226,7 @@ function clampNumber(
 	keepZero = false
 ): void {
 	const value = record[key];
-	if (value === undefined) {
-		record[key] = fallback;
-		return;
-	}
+	if (value === undefined) return;
 	if (typeof value !== 'number' || Number.isNaN(value)) {
 		record[key] = fallback;
 		repairs.note(`${label} was ${describe(value)}, not a number; it is now ${fallback}.`);
@@ -263,26 +272,32 @@ function repairActionLists(lists: unknown[][], where: string, repairs: Repairs):
 function repairMap(map: Loose, repairs: Repairs): void {
 	const where = mapLabel(map);
 	textAt(map, 'name', `The ${where}: `, repairs, 'Untitled map');
+	// Every grid needs a cell size: a map without one gets the size of a new map.
+	if (map.tileSize === undefined) map.tileSize = defaultMap.tileSize;
 	clampNumber(map, 'tileSize', tileSizeLimits, defaultMap.tileSize, `The tile size of ${where}`, repairs);
-	if (map.zoom !== undefined) clampNumber(map, 'zoom', zoomLimits, 0, `The zoom of ${where}`, repairs, true);
+	clampNumber(map, 'zoom', zoomLimits, 0, `The zoom of ${where}`, repairs, true);
 
+	// A map's lists: an absent one is put in empty (readers take it as empty anyway).
+	const list = (record: Loose, key: string, label: string) =>
+		listAt(record, key, label, repairs, () => [], true)!;
 	const layers = keepRecords(
-		listAt(map, 'terrainLayers', `The ${where}: `, repairs, () => [])!,
+		list(map, 'terrainLayers', `The ${where}: `),
 		`terrain layers of ${where}`,
 		repairs
 	);
 	uniqueIds(layers, `terrain layers of ${where}`, repairs);
 	for (const layer of layers) {
-		recordAt(layer, 'terrainGrid', `A layer of ${where}: `, repairs, () => ({}));
+		if (recordAt(layer, 'terrainGrid', `A layer of ${where}: `, repairs, () => ({})) === undefined)
+			layer.terrainGrid = {};
 		textAt(layer, 'name', `A layer of ${where}: `, repairs);
 	}
 	const placements = keepRecords(
-		listAt(map, 'mapObjects', `The ${where}: `, repairs, () => [])!,
+		list(map, 'mapObjects', `The ${where}: `),
 		`placed objects of ${where}`,
 		repairs
 	);
 	uniqueIds(placements, `placed objects of ${where}`, repairs);
-	const collisions = listAt(map, 'mapCollisions', `The ${where}: `, repairs, () => [], true);
+	const collisions = listAt(map, 'mapCollisions', `The ${where}: `, repairs, () => []);
 	if (collisions)
 		uniqueIds(
 			keepRecords(collisions, `collisions of ${where}`, repairs),
@@ -291,38 +306,42 @@ function repairMap(map: Loose, repairs: Repairs): void {
 			'inGameId'
 		);
 
-	const lists: unknown[][] = [listAt(map, 'initialActions', `The ${where}: `, repairs, () => [])!];
-	const events = keepRecords(
-		listAt(map, 'storyEvents', `The ${where}: `, repairs, () => [])!,
-		`events of ${where}`,
-		repairs
-	);
+	const lists: unknown[][] = [list(map, 'initialActions', `The ${where}: `)];
+	const events = keepRecords(list(map, 'storyEvents', `The ${where}: `), `events of ${where}`, repairs);
 	uniqueIds(events, `events of ${where}`, repairs);
 	for (const event of events) {
 		textAt(event, 'name', `An event of ${where}: `, repairs, 'Untitled event');
-		lists.push(
-			listAt(event, 'actions', `The event ${quoted(event.name, '')} of ${where}: `, repairs, () => [])!
-		);
+		lists.push(list(event, 'actions', `The event ${quoted(event.name, '')} of ${where}: `));
 	}
 	repairActionLists(lists, where, repairs);
 }
 
-function repairActor(actor: Loose, where: string, repairs: Repairs, required: boolean): void {
+function repairActor(actor: Loose, where: string, repairs: Repairs): void {
 	for (const key of ['portraits', 'dialogueSoundProfiles']) {
-		const list = listAt(actor, key, `${where}: `, repairs, () => [], !required);
+		const list = listAt(actor, key, `${where}: `, repairs, () => []);
 		if (list) uniqueIds(keepRecords(list, `${key} of ${where}`, repairs), `${key} of ${where}`, repairs);
 	}
-	if (actor.animationSet !== undefined || required)
-		recordAt(actor, 'animationSet', `${where}: `, repairs, () => ({ ...fallbackAnimationSet }));
-	if (actor.animations !== undefined) listAt(actor, 'animations', `${where}: `, repairs, () => []);
+	recordAt(actor, 'animationSet', `${where}: `, repairs, () => ({ ...fallbackAnimationSet }));
+	listAt(actor, 'animations', `${where}: `, repairs, () => []);
 }
 
-const requiredLists = ['thumbnails', 'characters', 'animations', 'variables'] as const;
-const optionalAssetLists = ['images', 'audio', 'terrainTilesets', 'terrains', 'mapObjects'] as const;
+/** Record lists of the top level whose ids must be unique. */
+const recordLists = [
+	'characters',
+	'animations',
+	'images',
+	'audio',
+	'variables',
+	'terrainTilesets',
+	'terrains',
+	'mapObjects'
+] as const;
 
 /**
  * Makes a story read from a file usable by the editor and the game (see the module comment).
- * Changes the story in place and answers it with the repairs made.
+ * Changes the story in place and answers it with the repairs made. What is absent stays absent
+ * (readers take an absent list as empty and an absent record as not set), except inside maps,
+ * where absent lists are put in empty and a missing tile size becomes that of a new map.
  */
 export function repairStory(input: unknown): StoryRepair {
 	const repairs = new Repairs();
@@ -331,32 +350,29 @@ export function repairStory(input: unknown): StoryRepair {
 		: (repairs.note('The story was not an object; it was reset.'),
 			deepCopy(defaultStory) as unknown as Loose);
 	const defaults = defaultStory as unknown as Loose;
+	const defaultOf =
+		<T>(key: string) =>
+		() =>
+			deepCopy(defaults[key]) as T;
 
-	const metadata = recordAt(
-		story,
-		'metadata',
-		'',
-		repairs,
-		() => deepCopy(defaultStory.metadata) as unknown as Loose
-	);
-	if (metadata.storyId !== undefined && typeof metadata.storyId !== 'string') {
-		repairs.note(`"metadata.storyId" was ${describe(metadata.storyId)}, not text; it was removed.`);
-		delete metadata.storyId;
-	}
-	if (metadata.attributionList !== undefined) {
+	const metadata = recordAt(story, 'metadata', '', repairs, defaultOf<Loose>('metadata'));
+	if (metadata) {
+		if (metadata.storyId !== undefined && typeof metadata.storyId !== 'string') {
+			repairs.note(`"metadata.storyId" was ${describe(metadata.storyId)}, not text; it was removed.`);
+			delete metadata.storyId;
+		}
 		const credits = listAt(metadata, 'attributionList', '"metadata": ', repairs, () => []);
 		if (credits) keepRecords(credits, 'credits', repairs);
 	}
 
 	textAt(story, 'storyName', '', repairs);
 	textAt(story, 'storyDescription', '', repairs);
-	for (const key of requiredLists)
-		listAt(story, key, '', repairs, () => deepCopy(defaults[key] as unknown[]));
-	for (const key of optionalAssetLists) {
-		const list = listAt(story, key, '', repairs, () => [], true);
+	listAt(story, 'thumbnails', '', repairs, () => []);
+	listAt(story, 'plugins', '', repairs, () => []);
+	for (const key of recordLists) {
+		const list = listAt(story, key, '', repairs, () => []);
 		if (list) uniqueIds(keepRecords(list, `entries of "${key}"`, repairs), `entries of "${key}"`, repairs);
 	}
-	if (story.plugins !== undefined) listAt(story, 'plugins', '', repairs, () => []);
 	for (const key of ['terrainTilesets', 'terrains'] as const) {
 		for (const tiles of (story[key] as Loose[] | undefined) ?? [])
 			clampNumber(
@@ -368,104 +384,68 @@ export function repairStory(input: unknown): StoryRepair {
 				repairs
 			);
 	}
-	for (const key of ['animations', 'variables'] as const)
-		uniqueIds(
-			keepRecords(story[key] as unknown[], `entries of "${key}"`, repairs),
-			`entries of "${key}"`,
-			repairs
-		);
-	const characters = keepRecords(story.characters as unknown[], 'characters', repairs);
-	uniqueIds(characters, 'characters', repairs);
-	for (const character of characters)
-		repairActor(character, `The character ${quoted(character.name, '')}`, repairs, false);
+	for (const character of (story.characters as Loose[] | undefined) ?? [])
+		repairActor(character, `The character ${quoted(character.name, '')}`, repairs);
 
-	const gameUI = recordAt(
-		story,
-		'gameUI',
-		'',
-		repairs,
-		() => deepCopy(defaultStory.gameUI) as unknown as Loose
-	);
+	const gameUI = recordAt(story, 'gameUI', '', repairs, defaultOf<Loose>('gameUI'));
 	for (const [listKey, idKey] of [
 		['dialogLayouts', 'defaultDialogLayoutId'],
 		['choiceLayouts', 'defaultChoiceLayoutId']
 	] as const) {
+		if (!gameUI) break;
 		const fallback = () => deepCopy(defaultStory.gameUI[listKey]) as unknown[];
-		const layouts = keepRecords(
-			listAt(gameUI, listKey, '"gameUI": ', repairs, fallback)!,
-			`layouts in "${listKey}"`,
-			repairs
-		);
+		const list = listAt(gameUI, listKey, '"gameUI": ', repairs, fallback);
+		const layouts = list ? keepRecords(list, `layouts in "${listKey}"`, repairs) : [];
 		uniqueIds(layouts, `layouts in "${listKey}"`, repairs);
-		if (typeof gameUI[idKey] !== 'string') {
-			if (gameUI[idKey] !== undefined)
-				repairs.note(`"gameUI.${idKey}" was ${describe(gameUI[idKey])}, not text; it was reset.`);
+		if (gameUI[idKey] !== undefined && typeof gameUI[idKey] !== 'string') {
+			repairs.note(`"gameUI.${idKey}" was ${describe(gameUI[idKey])}, not text; it was reset.`);
 			gameUI[idKey] = typeof layouts[0]?.id === 'string' ? layouts[0].id : '';
 		}
-		if (listKey === 'dialogLayouts') {
-			for (const layout of layouts) {
-				const profiles = listAt(
-					layout,
-					'dialogueSoundProfiles',
-					`A dialogue layout: `,
-					repairs,
-					() => [],
-					true
+		if (listKey !== 'dialogLayouts') continue;
+		for (const layout of layouts) {
+			const profiles = listAt(layout, 'dialogueSoundProfiles', 'A dialogue layout: ', repairs, () => []);
+			if (profiles)
+				uniqueIds(
+					keepRecords(profiles, 'sound profiles of a layout', repairs),
+					'sound profiles of a layout',
+					repairs
 				);
-				if (profiles)
-					uniqueIds(
-						keepRecords(profiles, 'sound profiles of a layout', repairs),
-						'sound profiles of a layout',
-						repairs
-					);
-			}
 		}
 	}
 
-	const player = recordAt(
-		story,
-		'player',
-		'',
-		repairs,
-		() => deepCopy(defaultStory.player) as unknown as Loose
-	);
-	repairActor(player, 'The player', repairs, true);
-	if (player.startingMap !== undefined && typeof player.startingMap !== 'string') {
-		repairs.note(`"player.startingMap" was ${describe(player.startingMap)}, not text; it was removed.`);
-		delete player.startingMap;
-	}
-	if (player.collisionBox !== undefined && !isRecord(player.collisionBox)) {
-		repairs.note(
-			`"player.collisionBox" was ${describe(player.collisionBox)}, not an object; it was removed.`
-		);
-		delete player.collisionBox;
+	const player = recordAt(story, 'player', '', repairs, defaultOf<Loose>('player'));
+	if (player) {
+		repairActor(player, 'The player', repairs);
+		if (player.startingMap !== undefined && typeof player.startingMap !== 'string') {
+			repairs.note(`"player.startingMap" was ${describe(player.startingMap)}, not text; it was removed.`);
+			delete player.startingMap;
+		}
+		if (player.collisionBox !== undefined && !isRecord(player.collisionBox)) {
+			repairs.note(
+				`"player.collisionBox" was ${describe(player.collisionBox)}, not an object; it was removed.`
+			);
+			delete player.collisionBox;
+		}
 	}
 
-	const config = recordAt(
-		story,
-		'gameConfig',
-		'',
-		repairs,
-		() => deepCopy(defaultStory.gameConfig) as unknown as Loose
-	);
-	const configDefaults = defaultStory.gameConfig;
-	clampNumber(config, 'width', gameSizeLimits, configDefaults.width, 'The game width', repairs);
-	clampNumber(config, 'height', gameSizeLimits, configDefaults.height, 'The game height', repairs);
-	clampNumber(config, 'zoom', zoomLimits, configDefaults.zoom, 'The game zoom', repairs);
-	textAt(config, 'mode', '"gameConfig": ', repairs, configDefaults.mode);
-	if (config.showSplashScreen !== undefined && typeof config.showSplashScreen !== 'boolean') {
-		repairs.note(
-			`"gameConfig.showSplashScreen" was ${describe(config.showSplashScreen)}, not true or false; it is now false.`
-		);
-		config.showSplashScreen = false;
+	const config = recordAt(story, 'gameConfig', '', repairs, defaultOf<Loose>('gameConfig'));
+	if (config) {
+		const configDefaults = defaultStory.gameConfig;
+		clampNumber(config, 'width', gameSizeLimits, configDefaults.width, 'The game width', repairs);
+		clampNumber(config, 'height', gameSizeLimits, configDefaults.height, 'The game height', repairs);
+		clampNumber(config, 'zoom', zoomLimits, configDefaults.zoom, 'The game zoom', repairs);
+		textAt(config, 'mode', '"gameConfig": ', repairs, configDefaults.mode);
+		if (config.showSplashScreen !== undefined && typeof config.showSplashScreen !== 'boolean') {
+			repairs.note(
+				`"gameConfig.showSplashScreen" was ${describe(config.showSplashScreen)}, not true or false; it is now false.`
+			);
+			config.showSplashScreen = false;
+		}
 	}
 
 	const mapsWereList = Array.isArray(story.maps);
-	const maps = keepRecords(
-		listAt(story, 'maps', '', repairs, () => deepCopy(defaultStory.maps) as unknown[])!,
-		'maps',
-		repairs
-	);
+	const mapList = listAt(story, 'maps', '', repairs, defaultOf<unknown[]>('maps'));
+	const maps = mapList ? keepRecords(mapList, 'maps', repairs) : [];
 	if (mapsWereList) uniqueIds(maps, 'maps', repairs);
 	for (const map of maps) repairMap(map, repairs);
 
