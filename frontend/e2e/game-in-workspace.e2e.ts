@@ -35,7 +35,7 @@ it('runs the project game in the workspace, with the in-game menu on the play-te
 
 		// The map route is the editor mode: the game runs, without the in-game overlay.
 		const area = page.getByTestId('workspace-game-area');
-		await area.locator('#game canvas').waitFor();
+		await area.locator('#game canvas:not(#grid-overlay-canvas)').waitFor();
 		expect(await area.locator('#ui-overlay').count()).toBe(0);
 		expect(await area.getByRole('button', { name: 'Menu' }).count()).toBe(0);
 		if (shots) await page.screenshot({ path: `${shots}/workspace-map.png` });
@@ -43,7 +43,7 @@ it('runs the project game in the workspace, with the in-game menu on the play-te
 		// The play-test page plays the game with the overlay: the menu names the story.
 		const playUrl = page.url().replace(/\/maps\/.*$/, '/play');
 		await page.goto(playUrl);
-		await area.locator('#game canvas').waitFor();
+		await area.locator('#game canvas:not(#grid-overlay-canvas)').waitFor();
 		await area.getByRole('button', { name: 'Menu' }).click();
 		const menu = page.locator('dialog.game-menu');
 		await expect.poll(() => menu.locator('h2').textContent()).toBe('Container Story');
