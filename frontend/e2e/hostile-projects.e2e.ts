@@ -183,6 +183,7 @@ describe('hostile project folders in the workspace', () => {
 			expect(await failed.getByTestId('project-load-reason').textContent()).toMatch(expected.reason);
 			expect(await readRootFile(page, `${folder}/story.json`)).toBe(text);
 			expect(errors).toEqual([]);
+			if (shots) await page.screenshot({ path: `${shots}/hostile-${folder}.png` });
 			await page.close();
 			return;
 		}
@@ -212,6 +213,8 @@ describe('hostile project folders in the workspace', () => {
 
 	it('lists the projects whose story.json does not parse as damaged on the hub, with why', async () => {
 		const { page } = await projects.newPage();
+		for (const [, folder, text] of table.filter(([, folder]) => /dea[12]|abc1/.test(folder)))
+			await writeRootFile(page, `${folder}/story.json`, text);
 		await page.goto(`${session.baseUrl}/editor`);
 		for (const folder of ['qm_0000dea1_truncated', 'qm_0000dea2_nan']) {
 			const card = page.locator(`[data-testid="damaged-project-card"][data-folder="${folder}"]`);
@@ -227,7 +230,10 @@ describe('hostile project folders in the workspace', () => {
 				.count()
 		).toBe(0);
 		await page.locator('[data-testid="project-card"][data-folder="qm_0000abc1_maps-object"]').waitFor();
-		if (shots) await page.screenshot({ path: `${shots}/hostile-hub.png` });
+		if (shots) {
+			await page.locator('[data-testid="damaged-project-card"]').last().scrollIntoViewIfNeeded();
+			await page.screenshot({ path: `${shots}/hostile-hub.png` });
+		}
 		await page.close();
 	});
 });

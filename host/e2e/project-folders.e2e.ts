@@ -192,6 +192,11 @@ describe('project folders from elsewhere on the real host', () => {
 		).click();
 		const error = await waitFor('the load error', () => text('[data-testid="save-load-error"]'));
 		expect(error).toBe('Could not load "Theirs": This save belongs to another story.');
+		if (process.env.QM_SCREENSHOTS)
+			writeFileSync(
+				join(process.env.QM_SCREENSHOTS, 'host-odd-saves.png'),
+				Buffer.from(await driver.takeScreenshot(), 'base64')
+			);
 
 		// A save made on a map the story no longer has loads on the starting map.
 		const gone = await driver.findElement(By.css('[data-slot-id="gone"]'));
@@ -213,11 +218,6 @@ describe('project folders from elsewhere on the real host', () => {
 				? true
 				: undefined
 		);
-		if (process.env.QM_SCREENSHOTS)
-			writeFileSync(
-				join(process.env.QM_SCREENSHOTS, 'host-odd-saves.png'),
-				Buffer.from(await driver.takeScreenshot(), 'base64')
-			);
 		expect(readFileSync(projectPath(folder, 'story.json'), 'utf8')).toBe(original);
 	});
 });
