@@ -191,7 +191,11 @@ describe('hostile project folders in the workspace', () => {
 		const toast = page.getByText(/^story\.json needed repairs to open: /);
 		if (expected.repaired) await toast.waitFor();
 		else expect(await toast.count()).toBe(0);
-		await page.getByTestId('workspace-game-area').locator('#game canvas:not(#grid-overlay-canvas)').waitFor();
+		await page
+			.getByTestId('workspace-game-area')
+			.locator('#game canvas:not(#grid-overlay-canvas)')
+			.first()
+			.waitFor();
 		// It plays: a map scene shows, and the crash dialog never opened.
 		const playing = expect.poll(() => shownMap(page), { timeout: 20_000 });
 		await playing.toMatch(expected.opensOn ?? /^map-a$/);
