@@ -11,6 +11,7 @@ import {
 	activeMapObj,
 	conditionalLevelOf,
 	conditionalNestingLevels,
+	currentStory,
 	findAction,
 	findActionParent,
 	flattenActions,
@@ -164,6 +165,14 @@ export function fitsNestingLimit(
 		: listOf(map.initialActions);
 	const level = Math.max(0, conditionalLevelOf(base, conditionalId));
 	return level + conditionalNestingLevels(entries) <= maxConditionalNesting;
+}
+
+/** The addressed list as the story holds it now on the snapshot's map (the active one without a map id). */
+export function liveActionList(address: ActionListAddress & { mapId?: string }): ActionEntry[] {
+	const map = address.mapId
+		? currentStory().maps?.find((entry) => entry?.id === address.mapId)
+		: currentMap();
+	return [...(resolveActionList(address.storyEventId, address.conditionalId, map) ?? [])];
 }
 
 /** A copy of the addressed list of the active map (empty when the event or conditional is missing). */

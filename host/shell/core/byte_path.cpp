@@ -119,6 +119,13 @@ context::SchemeResponse byte_error_response(const std::string& text) {
   return text_response(text.starts_with("forbidden path") ? 403 : 500, text);
 }
 
+context::SchemeResponse unreadable_body_response() {
+  return text_response(
+      400,
+      "write_file takes its body only from the application's pages, as bytes or text sent with "
+      "fetch (not from a worker, a frame of another page or XMLHttpRequest)");
+}
+
 context::SchemeResponse body_too_large_response() {
   return text_response(413, "file too large for write_file (at most 1 GiB)");
 }

@@ -61,6 +61,9 @@ CheckedByteRequest check_byte_request(const App& app, std::string method, std::s
 /// forbidden path, 500 otherwise), each with `Cache-Control: no-store`.
 context::SchemeResponse byte_success_response();
 context::SchemeResponse byte_error_response(const std::string& text);
+/// The answer to a write whose body the host cannot read safely (it did not come from the page's
+/// body guard): 400, nothing written.
+context::SchemeResponse unreadable_body_response();
 /// The answer to a body over `kMaxBridgeBodyBytes`.
 context::SchemeResponse body_too_large_response();
 
