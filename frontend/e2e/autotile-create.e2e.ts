@@ -107,7 +107,14 @@ describe('creating an autotile from the map editor palette', () => {
 		});
 
 		// The game restarted with the new sheet; paint a 3 x 3 block cell by cell.
+		await expect
+			.poll(() => page.evaluate(`!!window.__qmActiveMap.scene?.textures.exists(${JSON.stringify(saved.id)})`))
+			.toBe(true);
 		await reachScenes(page);
+		// The restart shows the game again only once the scene exists: until then a click hits no canvas.
+		await expect
+			.poll(() => page.evaluate(`document.getElementById('game')?.style.visibility !== 'hidden'`))
+			.toBe(true);
 		await frames(page);
 		for (let y = 3; y <= 5; y++)
 			for (let x = 3; x <= 5; x++) {
@@ -119,12 +126,11 @@ describe('creating an autotile from the map editor palette', () => {
 		await frames(page, 6);
 		if (shots) await page.screenshot({ path: `${shots}/autotile-painted-block.png` });
 
-		const cells = await savedCellsOf(page, folder);
-		expect(cells).toEqual({
-			'3': { '3': saved.id, '4': saved.id, '5': saved.id },
-			'4': { '3': saved.id, '4': saved.id, '5': saved.id },
-			'5': { '3': saved.id, '4': saved.id, '5': saved.id }
-		});
+		// Saved once the autosave has caught up with the last click.
+		const block = Object.fromEntries(
+			['3', '4', '5'].map((x) => [x, { '3': saved.id, '4': saved.id, '5': saved.id }])
+		);
+		await expect.poll(() => savedAutotileCells(page, folder)).toEqual(block);
 
 		// Each quarter of the centre, the top edge's middle and the top-left corner shows the sheet
 		// tile the renderer picks for it, as the generated file holds it.
@@ -139,12 +145,12 @@ describe('creating an autotile from the map editor palette', () => {
 				`${folder}/assets/${saved.autoTilesetSrc}`,
 				quarterCentres.map(([fx, fy]) => [Math.floor((sx + fx) * 16), Math.floor((sy + fy) * 16)])
 			);
-			const screen = await Promise.all(
-				quarterCentres.map(async ([fx, fy]) =>
-					pixelAt(page, await tilePoint(page, cx + fx - 0.5, cy + fy - 0.5))
-				)
+			const points = await Promise.all(
+				quarterCentres.map(([fx, fy]) => tilePoint(page, cx + fx - 0.5, cy + fy - 0.5))
 			);
-			expect(screen, name).toEqual(sheet);
+			await expect
+				.poll(() => Promise.all(points.map((point) => pixelAt(page, point))), { message: name })
+				.toEqual(sheet);
 		}
 		// And those sheet tiles are the island's: the centre is all interior (island tile [1, 1]), the
 		// top edge's middle the island's top middle [1, 0].
@@ -157,19 +163,13 @@ describe('creating an autotile from the map editor palette', () => {
 	});
 });
 
-/** The saved autotile cells of map A's ground layer (tileset tiles left out), once three columns hold some. */
-async function savedCellsOf(page: Page, folder: string) {
-	let cells: Record<string, Record<string, string>> = {};
-	await expect
-		.poll(async () => {
-			const grid = (await savedCells(page, folder, 'map-a', 'ground')) ?? {};
-			cells = {};
-			for (const [x, column] of Object.entries(grid)) {
-				const kept = Object.entries(column).filter(([, value]) => !value.startsWith('tileset__'));
-				if (kept.length > 0) cells[x] = Object.fromEntries(kept);
-			}
-			return Object.keys(cells).length;
-		})
-		.toBe(3);
+/** The saved autotile cells of map A's ground layer (its tileset tiles left out). */
+async function savedAutotileCells(page: Page, folder: string) {
+	const grid = (await savedCells(page, folder, 'map-a', 'ground')) ?? {};
+	const cells: Record<string, Record<string, string>> = {};
+	for (const [x, column] of Object.entries(grid)) {
+		const kept = Object.entries(column).filter(([, value]) => !value.startsWith('tileset__'));
+		if (kept.length > 0) cells[x] = Object.fromEntries(kept);
+	}
 	return cells;
 }

@@ -220,20 +220,33 @@ describe('creating an autotile on the real host', () => {
 			autoTilesetSrc: expect.stringMatching(/^autotile-[a-z0-9]+-blob$/),
 			terrainMode: 'wang'
 		});
-		const selected = await driver.findElement(
-			By.css(`[data-testid="autotile-panel"] button[aria-label="Cliff edge"]`)
-		);
-		expect(await selected.getAttribute('aria-pressed')).toBe('true');
+		// Selected for painting (the palette is drawn again while the game restarts).
+		await waitFor('the new autotile selected in the palette', async () => {
+			const [card] = await driver.findElements(
+				By.css(`[data-testid="autotile-panel"] button[aria-label="Cliff edge"]`)
+			);
+			return card && (await card.getAttribute('aria-pressed')) === 'true' ? true : undefined;
+		});
 
 		// The game restarted with the new sheet: paint the block with the mouse, cell by cell.
-		await waitForEditorScene(driver);
 		await waitFor(
 			'the new sheet loaded',
 			async () =>
 				(await inPage<boolean>(
 					driver,
-					`return window.__qmActiveMap.scene.textures.exists(args[0]);`,
+					`return window.__qmActiveMap.scene?.textures.exists(args[0]) === true;`,
 					created.id
+				)) || undefined,
+			30_000
+		);
+		await waitForEditorScene(driver);
+		// The restart shows the game again only once the scene exists: until then a click hits no canvas.
+		await waitFor(
+			'the game shown again',
+			async () =>
+				(await inPage<boolean>(
+					driver,
+					`return document.getElementById('game')?.style.visibility !== 'hidden';`
 				)) || undefined
 		);
 		for (let y = 3; y <= 5; y++)
