@@ -153,6 +153,17 @@ std::string bridge_body_guard_script() {
   };
   const plain = (body) =>
     body == null || typeof body === 'string' || body instanceof ArrayBuffer || ArrayBuffer.isView(body);
+  // WebKit holds a request's whole body in the host before its handler sees any of it: a body
+  // over the byte path's limit per request is refused here, before it is sent.
+  const limit = 16 * 1024 * 1024;
+  const tooLarge = (body) => {
+    if (body == null) return false;
+    if (typeof body !== 'string') return body.byteLength > limit;
+    if (body.length > limit) return true;
+    return body.length * 3 > limit && new TextEncoder().encode(body).byteLength > limit;
+  };
+  const refusal = () =>
+    new TypeError('request body too large for the byte path (at most 16 MiB a request; larger files go in parts)');
   // A form's multipart text, built here: WebKit cannot serialise a form that holds a file either.
   const multipart = async (form) => {
     const boundary = '----qm' + crypto.randomUUID().replaceAll('-', '');
@@ -188,6 +199,7 @@ std::string bridge_body_guard_script() {
     if (body instanceof Blob) body = await body.arrayBuffer();
     else if (body instanceof FormData) body = await multipart(body);
     else if (!plain(body)) body = await new Response(body).arrayBuffer();
+    if (tooLarge(body)) throw refusal();
     return originalFetch.call(this, url, { method, body, signal: init?.signal });
   };
   // Writable: the page's own code may wrap fetch in turn (its wrapper then calls this one).
@@ -207,6 +219,7 @@ std::string bridge_body_guard_script() {
     value: function (body) {
       if (bridge(urls.get(this) ?? '') && !plain(body))
         throw new TypeError('the bridge takes string, ArrayBuffer or typed-array bodies; use fetch for others');
+      if (bridge(urls.get(this) ?? '') && tooLarge(body)) throw refusal();
       return send.call(this, body);
     },
     writable: true,
