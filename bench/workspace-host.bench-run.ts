@@ -10,7 +10,7 @@ import { By } from 'selenium-webdriver';
 import { it } from 'vitest';
 import { findStoryStoreSource, renameStorySource } from '../frontend/e2e/app-stores';
 import { hostBinary, inPage, startHarness, waitFor, waitForBridge } from '../host/e2e/harness';
-import { bigStory } from './big-story';
+import { bigStory } from '../frontend/model/testing/big-story';
 
 function median(samples: number[]): number {
 	const sorted = [...samples].sort((a, b) => a - b);

@@ -9,7 +9,7 @@
 import { readFile } from 'node:fs/promises';
 import { get, writable } from 'svelte/store';
 import { it } from 'vitest';
-import { bigStory, bigStoryCells } from './big-story';
+import { bigStory, bigStoryCells } from '../frontend/model/testing/big-story';
 
 function median(samples: number[]): number {
 	const sorted = [...samples].sort((a, b) => a - b);

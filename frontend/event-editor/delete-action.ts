@@ -74,7 +74,7 @@ export function restoreDeletedAction(deleted: DeletedAction): void {
 		const after =
 			deleted.previousId === null ? -1 : list.findIndex((entry) => entry?.id === deleted.previousId);
 		list.splice(after + 1, 0, deleted.action);
-	});
+	}, { maps: [deleted.mapId] });
 }
 
 /** Deletes with the toast "Action deleted" (or "Conditional deleted") and its "Undo". */

@@ -22,7 +22,7 @@ function editStartList(mapId: string, missing: string, edit: (map: StoryMap) => 
 			return false;
 		}
 		return edit(story.maps[index]);
-	});
+	}, { maps: [mapId] });
 }
 
 export const initialMapActions = {

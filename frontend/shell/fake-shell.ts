@@ -5,7 +5,8 @@
  * host's results and error texts, and checks paths the way the host does: absolute only, "." and
  * ".." resolved (and symbolic links of the existing part), whole components inside the
  * application-local-data or home folder. File bytes go through its `fetch`, which answers the
- * byte path of the application scheme (GET read_file, POST write_file, `?path=`).
+ * byte path of the application scheme like the host (GET read_file, POST write_file whole or in
+ * staged parts, POST patch_file; `?path=`; file versions; the limits per request and per file).
  *
  *   const shell = await installFakeShell();   // window.__QM_SHELL__ and the byte fetch
  *   …
@@ -18,7 +19,10 @@ import * as nodePath from 'node:path';
 import {
 	appLocalDataDirectoryCode,
 	bridgeByteBaseUrl,
+	bridgeFileLimit,
+	bridgeRequestLimit,
 	errorText,
+	fileVersionHeader,
 	setShellFetch,
 	type FetchLike
 } from './shell-api';
@@ -495,19 +499,73 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 			headers: { 'content-type': 'text/plain; charset=utf-8', 'cache-control': 'no-store' }
 		});
 
+	/** Like the host's: which file it is and when it last changed. */
+	async function versionOf(path: string): Promise<string> {
+		const info = await fsp.stat(path, { bigint: true });
+		return `${info.dev}-${info.ino}-${info.size}-${info.mtimeNs}-${info.ctimeNs}`;
+	}
+
+	const written = async (path: string) =>
+		new Response(null, {
+			status: 200,
+			headers: { 'cache-control': 'no-store', [fileVersionHeader]: await versionOf(path) }
+		});
+
+	/** Staged writes by id: their path and the parts so far (written at once with the last). */
+	const staged = new Map<string, { path: string; parts: Uint8Array[]; size: number }>();
+
+	/** A patch applied to the file's current bytes, checked as the host checks it. */
+	function applyPatch(current: Uint8Array, patch: Uint8Array): Uint8Array | string {
+		const view = new DataView(patch.buffer, patch.byteOffset, patch.byteLength);
+		if (patch.byteLength < 8 || new TextDecoder().decode(patch.subarray(0, 4)) !== 'QMP1') return 'no header';
+		const count = view.getUint32(4, true);
+		if (count > (patch.byteLength - 8) / 17) return 'operations past the end';
+		let literal = 8 + count * 17;
+		const pieces: Uint8Array[] = [];
+		for (let i = 0; i < count; i++) {
+			const at = 8 + i * 17;
+			const first = Number(view.getBigUint64(at + 1, true));
+			const length = Number(view.getBigUint64(at + 9, true));
+			if (view.getUint8(at) === 0) {
+				if (first + length > current.byteLength) return 'a copy past the end of the file';
+				pieces.push(current.subarray(first, first + length));
+			} else if (view.getUint8(at) === 1) {
+				if (literal + length > patch.byteLength) return 'literals past the end';
+				pieces.push(patch.subarray(literal, literal + length));
+				literal += length;
+			} else return 'unknown operation';
+		}
+		if (literal !== patch.byteLength) return 'literals left over';
+		const out = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.byteLength, 0));
+		let at = 0;
+		for (const piece of pieces) {
+			out.set(piece, at);
+			at += piece.byteLength;
+		}
+		return out;
+	}
+
 	const fakeFetch: FetchLike = async (input, init) => {
 		if (!input.startsWith(bridgeByteBaseUrl)) return textResponse(404, `not a bridge address: ${input}`);
 		const url = new URL(input);
 		const operation = url.pathname.slice('/__bridge/'.length);
 		const method = (init?.method ?? 'GET').toUpperCase();
-		const expected = operation === 'read_file' ? 'GET' : operation === 'write_file' ? 'POST' : null;
+		const expected =
+			operation === 'read_file' ? 'GET' : operation === 'write_file' || operation === 'patch_file' ? 'POST' : null;
 		if (!expected) return textResponse(404, `no bridge operation ${operation}`);
 		if (method !== expected) return textResponse(405, `${operation} expects ${expected}`);
 		const path = url.searchParams.get('path');
 		if (path === null) return textResponse(400, 'missing path');
-		const command = `plugin:fs|${operation}`;
+		const part = url.searchParams.get('part') ?? '';
+		const id = url.searchParams.get('id') ?? '';
+		const base = url.searchParams.get('base') ?? '';
+		if (part && (!['first', 'next', 'last', 'abort'].includes(part) || (part === 'first') !== !id))
+			return textResponse(400, "a staged write's first part has no id, and every later part has one");
+		if (operation === 'patch_file' && !base) return textResponse(400, 'missing base version');
+		// A patch is granted as a write; the calls name the write's part or base.
+		const command = `plugin:fs|${operation === 'read_file' ? 'read_file' : 'write_file'}`;
 		try {
-			await before(command, { path });
+			await before(command, { path, ...(part ? { part } : {}), ...(base ? { base } : {}) });
 		} catch (error) {
 			return textResponse(403, error);
 		}
@@ -522,13 +580,54 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 				const bytes = await fsCall('read file', target, () => fsp.readFile(target));
 				return new Response(new Uint8Array(bytes), {
 					status: 200,
-					headers: { 'content-type': 'application/octet-stream', 'cache-control': 'no-store' }
+					headers: {
+						'content-type': 'application/octet-stream',
+						'cache-control': 'no-store',
+						'content-length': String(bytes.byteLength),
+						[fileVersionHeader]: await versionOf(target)
+					}
 				});
 			}
 			const body = new Uint8Array(await new Response(init?.body ?? null).arrayBuffer());
+			if (body.byteLength > bridgeRequestLimit) {
+				if (id) staged.delete(id);
+				return textResponse(413, 'request body too large for the byte path');
+			}
+			if (operation === 'patch_file') {
+				if ((await versionOf(target).catch(() => '')) !== base)
+					return textResponse(409, `file changed since version ${base}: ${target}`);
+				const result = applyPatch(new Uint8Array(await fsp.readFile(target)), body);
+				if (typeof result === 'string') return textResponse(500, `failed to patch file ${target}: malformed patch (${result})`);
+				await writeAtomically(target, result);
+				return written(target);
+			}
+			if (part === 'abort') {
+				staged.delete(id);
+				return new Response(null, { status: 200 });
+			}
+			if (part === 'first') {
+				const newId = Math.random().toString(16).slice(2);
+				staged.set(newId, { path: target, parts: [body], size: body.byteLength });
+				return new Response(null, { status: 200, headers: { 'x-qm-write-id': newId } });
+			}
+			if (part) {
+				const write = staged.get(id);
+				if (!write || write.path !== target) return textResponse(409, `no staged write ${id} of ${path}`);
+				write.parts.push(body);
+				write.size += body.byteLength;
+				if (write.size > bridgeFileLimit) {
+					staged.delete(id);
+					return textResponse(413, 'file too large for write_file (at most 1 GiB)');
+				}
+				if (part === 'next') return new Response(null, { status: 200 });
+				staged.delete(id);
+				await writeAtomically(target, Buffer.concat(write.parts));
+				return written(target);
+			}
 			await writeAtomically(target, body);
-			return new Response(null, { status: 200, headers: { 'cache-control': 'no-store' } });
+			return written(target);
 		} catch (error) {
+			if (id) staged.delete(id);
 			return textResponse(500, error);
 		}
 	};

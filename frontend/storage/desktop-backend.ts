@@ -13,11 +13,12 @@ import {
 	pluginsDirName,
 	projectsDirName,
 	relativeSegments,
-	serializeStory,
 	storyBackupFileName,
 	storyFileName,
 	toBytes
 } from './layout';
+import { prepareStoryBytes, storyBytes } from './story-bytes';
+import { StoryFileWriter } from './story-file-writer';
 import type { AssetData, ProjectDirectoryEntry, StorageBackend, StorageCapabilities } from './types';
 
 export const desktopCapabilities: StorageCapabilities = Object.freeze({
@@ -35,6 +36,7 @@ export class DesktopStorageBackend implements StorageBackend {
 	private rootPath: Promise<string> | null = null;
 	private readonly knownDirs = new Set<string>();
 	private readonly creating = new Map<string, Promise<void>>();
+	private readonly storyFiles = new StoryFileWriter();
 
 	getCapabilities(): StorageCapabilities {
 		return desktopCapabilities;
@@ -141,10 +143,12 @@ export class DesktopStorageBackend implements StorageBackend {
 		}
 	}
 
+	/** Serialises what changed since the last write (a map per task) and sends what changed. */
 	async writeStoryData(folder: string, story: unknown): Promise<void> {
 		const project = await this.projectPath(folder);
 		await this.ensureDirectory(project);
-		await shell.writeFile(joinPath(project, storyFileName), new TextEncoder().encode(serializeStory(story)));
+		await prepareStoryBytes(story);
+		await this.storyFiles.write(joinPath(project, storyFileName), storyBytes(story));
 	}
 
 	async backupStoryData(folder: string, schemaVersion: number): Promise<void> {
@@ -164,6 +168,8 @@ export class DesktopStorageBackend implements StorageBackend {
 		await shell.rename(from, to);
 		this.forgetDirs(from);
 		this.forgetDirs(to);
+		this.storyFiles.forget(from);
+		this.storyFiles.forget(to);
 	}
 
 	async projectExists(folder: string): Promise<boolean> {
@@ -175,6 +181,7 @@ export class DesktopStorageBackend implements StorageBackend {
 		const project = await this.projectPath(folder);
 		if (await shell.exists(project)) await shell.remove(project, { recursive: true });
 		this.forgetDirs(project);
+		this.storyFiles.forget(project);
 	}
 
 	async listAssets(folder: string): Promise<string[]> {

@@ -5,11 +5,16 @@ import { flattenActions, newStoryEventTemplate, type StoryEvent, type StoryMap }
 import { deepCopy, type Story } from '../story';
 import { activeMapId } from './active-scene';
 import { activeMapObj } from './active-map';
-import { currentStory, editStory, ensureList, hasId, idsOf, listIn } from './story-store';
+import { currentStory, editStory, ensureList, hasId, idsOf, listIn, type StoryEditScope } from './story-store';
 
 function findMapIn(story: Story, mapId: string | null | undefined): StoryMap | undefined {
 	if (!mapId) return undefined;
 	return listIn<StoryMap>(story, 'maps')?.find((map) => hasId(map, mapId));
+}
+
+/** An edit of one map's events changes only that map's record. */
+function onMap(mapId: string | null | undefined): StoryEditScope {
+	return { maps: mapId ? [mapId] : [] };
 }
 
 function eventsOf(map: StoryMap | undefined): StoryEvent[] | undefined {
@@ -56,7 +61,7 @@ export const mapStoryEvents = {
 			if (hidden !== undefined) event.hidden = hidden;
 			list.push(event);
 			id = event.id;
-		});
+		}, onMap(mapId));
 		return id;
 	},
 
@@ -66,7 +71,7 @@ export const mapStoryEvents = {
 			const index = list?.findIndex((event) => hasId(event, eventId)) ?? -1;
 			if (!list || index < 0) return false;
 			list.splice(index, 1);
-		});
+		}, onMap(mapId));
 	},
 
 	insertAt(event: StoryEvent, index: number, mapId: string | null = get(activeMapId)): void {
@@ -74,7 +79,7 @@ export const mapStoryEvents = {
 			const map = findMapIn(story, mapId);
 			if (!map) return false;
 			ensureList<StoryEvent>(map, 'storyEvents').splice(index, 0, event);
-		});
+		}, onMap(mapId));
 	},
 
 	/** An event of the active map. */
@@ -89,7 +94,7 @@ export const mapStoryEvents = {
 			const index = list?.findIndex((entry) => hasId(entry, event.id)) ?? -1;
 			if (!list || index < 0) return false;
 			list[index] = event;
-		});
+		}, onMap(get(activeMapId)));
 	},
 
 	/** Replaces an action by id inside one event of a map. */
@@ -109,7 +114,7 @@ export const mapStoryEvents = {
 				console.warn('Could not update action, action not found');
 				return false;
 			}
-		});
+		}, onMap(mapId));
 	},
 
 	/** Every Add event action of the active map, at any depth, that has an instance id. */

@@ -20,6 +20,9 @@ function giveMapsToScenes(maps: readonly StoryMap[] | undefined): void {
 
 storyStore.subscribe((story) => giveMapsToScenes(mapsOf(story)));
 
+/** Adding, removing or replacing a map record changes no other record in place. */
+const noMapRecordChanged = { maps: [] };
+
 /** Sets the starting map on the player record, making the record when the story lacks it. */
 function setStartingMap(story: Story, mapId: string): void {
 	const holder = story as unknown as Record<string, unknown>;
@@ -40,7 +43,7 @@ export const storyMaps = {
 			if (!Array.isArray(holder.maps)) holder.maps = [];
 			story.maps.push({ ...map });
 			if (!story.player?.startingMap || story.maps.length === 1) setStartingMap(story, story.maps[0].id);
-		});
+		}, noMapRecordChanged);
 	},
 	/** Removes a map; when it was the starting map, the first remaining map takes its place. */
 	removeMap(id: string): void {
@@ -50,7 +53,7 @@ export const storyMaps = {
 			if (!maps || index < 0) return false;
 			maps.splice(index, 1);
 			if (story.player?.startingMap === id) setStartingMap(story, maps[0]?.id ?? '');
-		});
+		}, noMapRecordChanged);
 	},
 	updateMap(map: StoryMap): void {
 		editStory((story) => {
@@ -58,7 +61,7 @@ export const storyMaps = {
 			const index = maps?.findIndex((entry) => hasId(entry, map.id)) ?? -1;
 			if (!maps || index < 0) return false;
 			maps[index] = map;
-		});
+		}, { maps: [map.id] });
 	},
 	findMap(id: string): StoryMap | undefined {
 		return mapsOf(currentStory())?.find((map) => hasId(map, id));
