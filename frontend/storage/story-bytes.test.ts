@@ -94,11 +94,14 @@ describe('held map records', () => {
 		expect(pieceOf(currentStory(), 'a')).toBe(before[0]);
 		expect(text(currentStory())).toBe(serializeStory(currentStory()));
 
-		// An edit that names no map may have changed any record in place.
+		// An edit that names no map may have changed any record in place; one it left as it was
+		// keeps its piece (so a patch can copy it).
+		const heldC = pieceOf(currentStory(), 'c');
 		editStory((story) => {
 			story.maps[0].name = 'A';
 		});
 		expect(pieceOf(currentStory(), 'a')).not.toBe(before[0]);
+		expect(pieceOf(currentStory(), 'c')).toBe(heldC);
 		expect(text(currentStory())).toBe(serializeStory(currentStory()));
 
 		// So may any set of the store.

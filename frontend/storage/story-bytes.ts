@@ -64,12 +64,22 @@ function heldBytes(maps: unknown[], record: object): Uint8Array | null {
 	return since !== null && entry && entry.revision >= since ? entry.bytes : null;
 }
 
+function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
+	if (a.byteLength !== b.byteLength) return false;
+	for (let i = 0; i < a.byteLength; i++) if (a[i] !== b[i]) return false;
+	return true;
+}
+
 function recordBytes(maps: unknown[], record: unknown): Uint8Array {
 	if (typeof record !== 'object' || record === null) return encodeRecord(record);
 	const current = heldBytes(maps, record);
 	if (current) return current;
-	const bytes = encodeRecord(record);
-	if (mapRecordRevision(maps, record) !== null) held.set(record, { bytes, revision: storyRevision() });
+	let bytes = encodeRecord(record);
+	if (mapRecordRevision(maps, record) === null) return bytes;
+	// Unchanged after all (an edit that named no map): the same piece, which a patch can copy.
+	const before = held.get(record)?.bytes;
+	if (before && sameBytes(before, bytes)) bytes = before;
+	held.set(record, { bytes, revision: storyRevision() });
 	return bytes;
 }
 

@@ -2,7 +2,7 @@ import { derived } from 'svelte/store';
 import { gameHandle } from '../game-handle';
 import type { StoryMap } from '../map';
 import type { Story } from '../story';
-import { currentStory, editStory, hasId, idsOf, listIn, storyStore } from './story-store';
+import { currentStory, editStory, hasId, idsOf, listIn, noMapRecordChanged, storyStore } from './story-store';
 
 function mapsOf(story: Story | undefined): StoryMap[] | undefined {
 	return listIn<StoryMap>(story, 'maps');
@@ -19,9 +19,6 @@ function giveMapsToScenes(maps: readonly StoryMap[] | undefined): void {
 }
 
 storyStore.subscribe((story) => giveMapsToScenes(mapsOf(story)));
-
-/** Adding, removing or replacing a map record changes no other record in place. */
-const noMapRecordChanged = { maps: [] };
 
 /** Sets the starting map on the player record, making the record when the story lacks it. */
 function setStartingMap(story: Story, mapId: string): void {

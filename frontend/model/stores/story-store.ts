@@ -10,6 +10,9 @@ export interface StoryEditScope {
 	maps: readonly string[];
 }
 
+/** The scope of an edit that changes no map record in place. */
+export const noMapRecordChanged: StoryEditScope = Object.freeze({ maps: Object.freeze([]) });
+
 // Change tracking for writers that keep each map's serialised form between saves: every
 // notified change counts one revision, and records when map records may have changed.
 let revision = 0;
