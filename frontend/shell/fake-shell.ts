@@ -551,7 +551,11 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 		const operation = url.pathname.slice('/__bridge/'.length);
 		const method = (init?.method ?? 'GET').toUpperCase();
 		const expected =
-			operation === 'read_file' ? 'GET' : operation === 'write_file' || operation === 'patch_file' ? 'POST' : null;
+			operation === 'read_file'
+				? 'GET'
+				: operation === 'write_file' || operation === 'patch_file'
+					? 'POST'
+					: null;
 		if (!expected) return textResponse(404, `no bridge operation ${operation}`);
 		if (method !== expected) return textResponse(405, `${operation} expects ${expected}`);
 		const path = url.searchParams.get('path');
@@ -597,7 +601,8 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 				if ((await versionOf(target).catch(() => '')) !== base)
 					return textResponse(409, `file changed since version ${base}: ${target}`);
 				const result = applyPatch(new Uint8Array(await fsp.readFile(target)), body);
-				if (typeof result === 'string') return textResponse(500, `failed to patch file ${target}: malformed patch (${result})`);
+				if (typeof result === 'string')
+					return textResponse(500, `failed to patch file ${target}: malformed patch (${result})`);
 				await writeAtomically(target, result);
 				return written(target);
 			}

@@ -127,7 +127,9 @@ describe('file system through the fake host', () => {
 		fake.failNext('plugin:fs|write_file', 'refused');
 		// The first try is refused in its first part; the second fails in its last part.
 		await expect(shell.writeFile(path, new Uint8Array(shell.bridgeRequestLimit + 1))).rejects.toBe('refused');
-		await expect(shell.writeFile(path, new Uint8Array(shell.bridgeRequestLimit + 1))).rejects.toBe('disk full');
+		await expect(shell.writeFile(path, new Uint8Array(shell.bridgeRequestLimit + 1))).rejects.toBe(
+			'disk full'
+		);
 		await new Promise((resolve) => setTimeout(resolve, 0));
 		expect(seen).toEqual(['first', 'first', 'last', 'abort']);
 		expect(new Uint8Array(await nodeReadFile(path))).toEqual(new Uint8Array([1, 2, 3]));

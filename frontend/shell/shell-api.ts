@@ -278,7 +278,11 @@ export function patchBody(steps: readonly FilePatchStep[]): Uint8Array {
  * Replaces the file with one made of pieces of its version `base` and new bytes, atomically;
  * answers the new version, or null (nothing written) when the file on disk is no longer `base`.
  */
-export async function patchFile(path: string, base: string, steps: readonly FilePatchStep[]): Promise<string | null> {
+export async function patchFile(
+	path: string,
+	base: string,
+	steps: readonly FilePatchStep[]
+): Promise<string | null> {
 	const response = await byteRequest('patch_file', path, patchBody(steps), { base });
 	if (response.status === 409) return null;
 	if (!response.ok) throw await response.text();

@@ -133,7 +133,10 @@ export class DesktopStorageBackend implements StorageBackend {
 			path = joinPath(await this.projectPath(folder), storyFileName);
 			// Stories travel over the bridge's byte path: a large story as one text message costs
 			// seconds on the desktop host, its bytes a fraction of that.
-			return parseStoryText(new TextDecoder().decode(await shell.readFile(path)));
+			const { bytes, version } = await shell.readFileVersion(path);
+			const story = parseStoryText(new TextDecoder().decode(bytes));
+			this.storyFiles.noteRead(path, version, bytes);
+			return story;
 		} catch (error) {
 			// A missing file answers null quietly. Asking only after a failed read keeps a
 			// listing of many projects at one bridge call per project.
@@ -141,6 +144,16 @@ export class DesktopStorageBackend implements StorageBackend {
 			console.warn('Error reading story data:', error);
 			return null;
 		}
+	}
+
+	/**
+	 * Serialises the story's maps a map per task, and takes the file as read for the one written
+	 * when it holds exactly these bytes: the first save then sends only what changed too.
+	 */
+	async prepareStoryWrite(folder: string, story: unknown): Promise<void> {
+		if (!isValidFolderName(folder)) return;
+		await prepareStoryBytes(story);
+		await this.storyFiles.adopt(joinPath(await this.projectPath(folder), storyFileName), storyBytes(story));
 	}
 
 	/** Serialises what changed since the last write (a map per task) and sends what changed. */

@@ -22,7 +22,10 @@ const record = (id: string): StoryMap =>
 		id,
 		name: id,
 		terrainLayers: [{ id: 'l', name: 'Ground', terrainGrid: { 0: { 0: 'grass' } } }],
-		initialActions: [action(`${id}-start`), { isConditional: true, id: `${id}-if`, actions: [action(`${id}-in`)] }],
+		initialActions: [
+			action(`${id}-start`),
+			{ isConditional: true, id: `${id}-if`, actions: [action(`${id}-in`)] }
+		],
 		storyEvents: [{ id: `${id}-event`, name: 'Event', actions: [action(`${id}-ev`)] }]
 	}) as unknown as StoryMap;
 
@@ -53,7 +56,10 @@ const edits: [string, () => void, (() => void)?][] = [
 	['mapStoryEvents.remove', () => mapStoryEvents.remove('b-event')],
 	['mapStoryEvents.insertAt', () => mapStoryEvents.insertAt({ id: 'e2', name: 'E', actions: [] }, 0, 'c')],
 	['mapStoryEvents.update', () => mapStoryEvents.update({ id: 'b-event', name: 'Renamed', actions: [] })],
-	['mapStoryEvents.updateAction', () => mapStoryEvents.updateAction({ ...action('a-ev'), name: 'y' }, 'a', 'a-event')],
+	[
+		'mapStoryEvents.updateAction',
+		() => mapStoryEvents.updateAction({ ...action('a-ev'), name: 'y' }, 'a', 'a-event')
+	],
 	['storyMaps.addMap', () => storyMaps.addMap(record('d'))],
 	['storyMaps.removeMap', () => storyMaps.removeMap('a')],
 	['storyMaps.updateMap', () => storyMaps.updateMap({ ...record('c'), name: 'C' })],

@@ -24,7 +24,12 @@ const pieceOf = (story: unknown, id: string) =>
 	storyBytes(story).pieces.find((piece) => decoder.decode(piece).includes(`"id": "${id}"`));
 
 const map = (id: string, extra: Record<string, unknown> = {}) =>
-	({ id, name: id, terrainLayers: [{ id: 'l', terrainGrid: { 0: { 0: 'grass' } } }], ...extra }) as StoryMap;
+	({
+		id,
+		name: id,
+		terrainLayers: [{ id: 'l', terrainGrid: { 0: { 0: 'grass' } } }],
+		...extra
+	}) as unknown as StoryMap;
 
 afterEach(() => storyStore.set({ maps: [] } as unknown as Story));
 

@@ -46,7 +46,8 @@ function hasToJson(value: unknown): boolean {
 
 /** Whether the story can be built in pieces at all (else it is serialised whole). */
 function piecewise(story: unknown): story is Loose & { maps: unknown[] } {
-	if (!isRecord(story) || hasToJson(story) || !Array.isArray(story.maps) || hasToJson(story.maps)) return false;
+	if (!isRecord(story) || hasToJson(story) || !Array.isArray(story.maps) || hasToJson(story.maps))
+		return false;
 	for (const key of Object.keys(story)) if (hasToJson(story[key])) return false;
 	return story.maps.every((map) => !hasToJson(map));
 }

@@ -1,7 +1,7 @@
 import { readFile, writeFile } from 'node:fs/promises';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installFakeShell, type FakeShell } from '$shell/fake-shell';
-import { setShellFetch } from '$shell/shell-api';
+import { readFileVersion, setShellFetch } from '$shell/shell-api';
 import { patchSteps, StoryFileWriter } from './story-file-writer';
 
 const bytes = (text: string) => new TextEncoder().encode(text);
@@ -31,9 +31,24 @@ describe('patch steps', () => {
 		[c, 602]
 	]);
 	const cases: [string, Uint8Array[], unknown][] = [
-		['copies in a run merge', [a, small, b, c], [{ copy: 0, length: 300 }, { bytes: small }, { copy: 302, length: 600 }]],
-		['new pieces go as bytes', [c, piece('d'), a], [{ copy: 602, length: 300 }, { bytes: piece('d') }, { copy: 0, length: 300 }]],
-		['a repeated piece is copied each time', [a, a], [{ copy: 0, length: 300 }, { copy: 0, length: 300 }]],
+		[
+			'copies in a run merge',
+			[a, small, b, c],
+			[{ copy: 0, length: 300 }, { bytes: small }, { copy: 302, length: 600 }]
+		],
+		[
+			'new pieces go as bytes',
+			[c, piece('d'), a],
+			[{ copy: 602, length: 300 }, { bytes: piece('d') }, { copy: 0, length: 300 }]
+		],
+		[
+			'a repeated piece is copied each time',
+			[a, a],
+			[
+				{ copy: 0, length: 300 },
+				{ copy: 0, length: 300 }
+			]
+		],
 		['nothing to copy: the whole file', [piece('x'), small], null],
 		['short pieces are never named', [small, small], null]
 	];
@@ -89,5 +104,31 @@ describe('story file writes', () => {
 			'write_file'
 		]);
 		expect(await onDisk()).toBe('b'.repeat(1000) + 'a'.repeat(1000));
+	});
+
+	it('takes the file as read for the one written only when it holds exactly the story bytes', async () => {
+		const [a, b] = [piece('a', 1000), piece('b', 1000)];
+		const story = { pieces: [a, b], byteLength: 2000 };
+		const cases: [string, string, boolean][] = [
+			['the same bytes', 'a'.repeat(1000) + 'b'.repeat(1000), true],
+			['a story that changed on opening', 'a'.repeat(1000) + 'B' + 'b'.repeat(999), false],
+			['a longer file', 'a'.repeat(1000) + 'b'.repeat(1000) + '\n', false]
+		];
+		for (const [name, onDiskText, adopted] of cases) {
+			await writeFile(path(), onDiskText);
+			const writer = new StoryFileWriter();
+			const read = await readFileVersion(path());
+			writer.noteRead(path(), read.version, read.bytes);
+			expect(await writer.adopt(`${path()}.other`, story), name).toBe(false);
+			writer.noteRead(path(), read.version, read.bytes);
+			expect(await writer.adopt(path(), story), name).toBe(adopted);
+			sent.length = 0;
+			await write(writer, [a, bytes('!')]);
+			expect(
+				sent.map(({ operation }) => operation),
+				name
+			).toEqual([adopted ? 'patch_file' : 'write_file']);
+			expect(await onDisk()).toBe('a'.repeat(1000) + '!');
+		}
 	});
 });

@@ -41,6 +41,8 @@ export interface StorageBackend {
 	/** The parsed `story.json` (of any schema version, as written), or null when missing or unreadable. */
 	readStoryData(folder: string): Promise<unknown>;
 	writeStoryData(folder: string, story: unknown): Promise<void>;
+	/** Work ahead of the story's first save (serialising it in small steps), done in the background. */
+	prepareStoryWrite?(folder: string, story: unknown): Promise<void>;
 	backupStoryData(folder: string, schemaVersion: number): Promise<void>;
 	renameProjectDirectory(oldFolder: string, newFolder: string): Promise<void>;
 	projectExists(folder: string): Promise<boolean>;

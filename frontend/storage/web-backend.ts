@@ -110,7 +110,11 @@ async function getFileHandleByPath(
 	return current.getFileHandle(segments[segments.length - 1]);
 }
 
-async function writeFileHandle(dir: FileSystemDirectoryHandle, name: string, data: string | Uint8Array | Blob) {
+async function writeFileHandle(
+	dir: FileSystemDirectoryHandle,
+	name: string,
+	data: string | Uint8Array | Blob
+) {
 	const file = await dir.getFileHandle(name, { create: true });
 	const writable = await file.createWritable();
 	try {

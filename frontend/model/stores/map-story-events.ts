@@ -5,7 +5,15 @@ import { flattenActions, newStoryEventTemplate, type StoryEvent, type StoryMap }
 import { deepCopy, type Story } from '../story';
 import { activeMapId } from './active-scene';
 import { activeMapObj } from './active-map';
-import { currentStory, editStory, ensureList, hasId, idsOf, listIn, type StoryEditScope } from './story-store';
+import {
+	currentStory,
+	editStory,
+	ensureList,
+	hasId,
+	idsOf,
+	listIn,
+	type StoryEditScope
+} from './story-store';
 
 function findMapIn(story: Story, mapId: string | null | undefined): StoryMap | undefined {
 	if (!mapId) return undefined;
@@ -89,12 +97,15 @@ export const mapStoryEvents = {
 
 	/** Replaces the event with the same id on the active map. */
 	update(event: StoryEvent): void {
-		editStory((story) => {
-			const list = eventsOf(findMapIn(story, get(activeMapId)));
-			const index = list?.findIndex((entry) => hasId(entry, event.id)) ?? -1;
-			if (!list || index < 0) return false;
-			list[index] = event;
-		}, onMap(get(activeMapId)));
+		editStory(
+			(story) => {
+				const list = eventsOf(findMapIn(story, get(activeMapId)));
+				const index = list?.findIndex((entry) => hasId(entry, event.id)) ?? -1;
+				if (!list || index < 0) return false;
+				list[index] = event;
+			},
+			onMap(get(activeMapId))
+		);
 	},
 
 	/** Replaces an action by id inside one event of a map. */

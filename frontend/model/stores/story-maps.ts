@@ -53,12 +53,15 @@ export const storyMaps = {
 		}, noMapRecordChanged);
 	},
 	updateMap(map: StoryMap): void {
-		editStory((story) => {
-			const maps = mapsOf(story);
-			const index = maps?.findIndex((entry) => hasId(entry, map.id)) ?? -1;
-			if (!maps || index < 0) return false;
-			maps[index] = map;
-		}, { maps: [map.id] });
+		editStory(
+			(story) => {
+				const maps = mapsOf(story);
+				const index = maps?.findIndex((entry) => hasId(entry, map.id)) ?? -1;
+				if (!maps || index < 0) return false;
+				maps[index] = map;
+			},
+			{ maps: [map.id] }
+		);
 	},
 	findMap(id: string): StoryMap | undefined {
 		return mapsOf(currentStory())?.find((map) => hasId(map, id));

@@ -1,7 +1,10 @@
 import { readFile } from 'node:fs/promises';
 import { afterAll, beforeAll, expect, it, vi } from 'vitest';
 // Only the cells are checked here; drawing them needs a real canvas.
-vi.mock('$runtime/terrain/terrain-layers', () => ({ rebuildTerrainLayer: vi.fn(), updateTerrainAround: vi.fn() }));
+vi.mock('$runtime/terrain/terrain-layers', () => ({
+	rebuildTerrainLayer: vi.fn(),
+	updateTerrainAround: vi.fn()
+}));
 import { CommandManager } from '$map-editor/command-manager.svelte';
 import { LayerChangeCommand } from '$map-editor/painting/paint-commands';
 import type { PaintScene } from '$map-editor/painting/terrain-paint';
@@ -35,7 +38,13 @@ function paint(history: CommandManager, mapId: string, cells: [number, number, s
 	const scene = { map: storyMaps.findMap(mapId) } as unknown as PaintScene;
 	const layer = scene.map.terrainLayers[0];
 	const changes = cells.map(
-		([x, y, value]) => [String(x), String(y), layer.terrainGrid[x]?.[y] ?? null, value] as [string, string, string | null, string]
+		([x, y, value]) =>
+			[String(x), String(y), layer.terrainGrid[x]?.[y] ?? null, value] as [
+				string,
+				string,
+				string | null,
+				string
+			]
 	);
 	history.commitAndExecute(new LayerChangeCommand(scene, layer.id, changes, []));
 }
@@ -47,19 +56,38 @@ it('writes story.json byte for byte as the whole story would be written, edit af
 	const path = `${fake.appLocalData}/projects/${folder}/story.json`;
 	await storage.writeStoryData(folder, bigStory());
 	storyStore.set((await storage.readStoryData(folder)) as Story);
-	const autosave = startAutosave(folder, { write: (target, story) => storage.writeStoryData(target, story) });
+	let prepared: Promise<void> | null = null;
+	const autosave = startAutosave(folder, {
+		write: (target, story) => storage.writeStoryData(target, story),
+		prepare: (target, story) => (prepared = storage.prepareStoryWrite(target, story))
+	});
+	// What the workspace does in the background after opening: the maps serialised, the file as
+	// read found to hold exactly them.
+	expect(prepared).not.toBeNull();
+	await prepared;
 	const history = new CommandManager();
 	const other = new CommandManager();
 
 	const steps: [string, () => void][] = [
 		['a cell on map 3', () => paint(history, 'map-3', [[5, 7, 'water']])],
-		['cells on map 17', () => paint(other, 'map-17', [[0, 0, 'rock'], [127, 124, 'new-terrain'], [64, 3, 'sand']])],
+		[
+			'cells on map 17',
+			() =>
+				paint(other, 'map-17', [
+					[0, 0, 'rock'],
+					[127, 124, 'new-terrain'],
+					[64, 3, 'sand']
+				])
+		],
 		['an event on map 42', () => void mapStoryEvents.add('map-42')],
 		['undo on map 17', () => other.undo()],
 		['redo on map 17', () => other.redo()],
 		['another cell on map 3', () => paint(history, 'map-3', [[6, 7, 'grass']])],
 		['undo twice on map 3', () => (history.undo(), history.undo())],
-		['the story renamed in place', () => storyStore.set(Object.assign(currentStory(), { storyName: 'Renamed' }))],
+		[
+			'the story renamed in place',
+			() => storyStore.set(Object.assign(currentStory(), { storyName: 'Renamed' }))
+		],
 		['map 9 removed', () => storyMaps.removeMap('map-9')],
 		['redo on map 3', () => history.redo()]
 	];
@@ -76,10 +104,9 @@ it('writes story.json byte for byte as the whole story would be written, edit af
 	}
 	await autosave.destroy();
 
-	// The first save after opening writes the whole file (in two parts: it is over 16 MiB); each
-	// later one sends the changed maps and the small rest, never the whole story again.
-	const operations = requests.map(({ operation }) => operation);
-	expect(operations).toEqual(['write_file', 'write_file', ...steps.slice(1).map(() => 'patch_file')]);
-	expect(Math.max(...requests.slice(2).map(({ bytes }) => bytes))).toBeLessThan(1_200_000);
+	// Each save, the first after opening included, sent the changed maps and the small rest,
+	// never the whole story again.
+	expect(requests.map(({ operation }) => operation)).toEqual(steps.map(() => 'patch_file'));
+	expect(Math.max(...requests.map(({ bytes }) => bytes))).toBeLessThan(1_200_000);
 	expect(currentStory().maps.map((map) => map.id)).not.toContain('map-9');
 }, 60_000);

@@ -20,8 +20,25 @@ export const autosaveQuietMs = 1000;
 export interface AutosaveOptions {
 	store?: Readable<Story | null | undefined>;
 	write?: (folder: string, story: Story) => Promise<void>;
+	/** Work ahead of the first save, started with the autosave (see `prepareFirstSave`). */
+	prepare?: (folder: string, story: Story) => Promise<void>;
 	quietMs?: number;
 	now?: () => number;
+}
+
+/**
+ * Serialises the open story ahead of its first save, in the background and in small steps, so
+ * the first edit of a large story is saved as quickly as later ones. A failure only logs: the
+ * save itself does the work then.
+ */
+function prepareFirstSave(
+	folder: string,
+	store: Readable<Story | null | undefined>,
+	prepare: (folder: string, story: Story) => Promise<void>
+): void {
+	const story = get(store);
+	if (!story) return;
+	prepare(folder, story).catch((error) => console.warn('[autosave] could not prepare the first save', error));
 }
 
 export interface Autosave {
@@ -44,6 +61,7 @@ export function startAutosave(startFolder: string, options: AutosaveOptions = {}
 	let folder = startFolder;
 	const store = options.store ?? storyStore;
 	const write = options.write ?? ((target, story) => ProjectStorage.writeStoryData(target, story));
+	const prepare = options.prepare ?? ((target, story) => ProjectStorage.prepareStoryWrite(target, story));
 	const quietMs = options.quietMs ?? autosaveQuietMs;
 	const now = options.now ?? Date.now;
 
@@ -103,6 +121,8 @@ export function startAutosave(startFolder: string, options: AutosaveOptions = {}
 			openWindow();
 		}
 	});
+
+	prepareFirstSave(folder, store, prepare);
 
 	function cancelWindow(): void {
 		if (window !== null) clearTimeout(window);
