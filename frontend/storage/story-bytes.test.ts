@@ -50,7 +50,7 @@ describe('story bytes', () => {
 				storyName: 'line\nbreak\ttab'
 			}
 		],
-		['numbers', { maps: [map('m', { n: [0, -0, 1e400, NaN, 1.5e-7, 2 ** 60] })] }],
+		['numbers', { maps: [map('m', { n: [0, -0, Infinity, NaN, 1.5e-7, 2 ** 60] })] }],
 		['a long member', { maps: [], images: Array.from({ length: 500 }, (_, i) => ({ id: `i${i}` })) }],
 		['maps not a list', { maps: { a: map('a') } }],
 		['a member with toJSON', { maps: [map('m')], when: new Date(0) }],
