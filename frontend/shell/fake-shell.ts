@@ -16,6 +16,7 @@ import { existsSync, lstatSync, realpathSync } from 'node:fs';
 import * as fsp from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import * as nodePath from 'node:path';
+import { deflateRawSync } from 'node:zlib';
 import {
 	appLocalDataDirectoryCode,
 	bridgeByteBaseUrl,
@@ -582,15 +583,19 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 		try {
 			if (operation === 'read_file') {
 				const bytes = await fsCall('read file', target, () => fsp.readFile(target));
-				return new Response(new Uint8Array(bytes), {
-					status: 200,
-					headers: {
-						'content-type': 'application/octet-stream',
-						'cache-control': 'no-store',
-						'content-length': String(bytes.byteLength),
-						[fileVersionHeader]: await versionOf(target)
-					}
-				});
+				const headers: Record<string, string> = {
+					'content-type': 'application/octet-stream',
+					'cache-control': 'no-store',
+					[fileVersionHeader]: await versionOf(target)
+				};
+				// Like the host: a large file asked for raw-deflated comes so.
+				if (url.searchParams.get('encoding') === 'deflate-raw' && bytes.byteLength >= 256 * 1024) {
+					const packed = deflateRawSync(bytes, { level: 1 });
+					Object.assign(headers, { 'x-qm-encoding': 'deflate-raw', 'x-qm-length': String(bytes.byteLength) });
+					return new Response(new Uint8Array(packed), { status: 200, headers });
+				}
+				headers['content-length'] = String(bytes.byteLength);
+				return new Response(new Uint8Array(bytes), { status: 200, headers });
 			}
 			const body = new Uint8Array(await new Response(init?.body ?? null).arrayBuffer());
 			if (body.byteLength > bridgeRequestLimit) {

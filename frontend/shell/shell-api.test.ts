@@ -114,6 +114,28 @@ describe('file system through the fake host', () => {
 		expect((await nodeReadFile(path)).byteLength).toBe(limit + 1);
 	});
 
+	it('reads a large file raw-deflated and decoded as it arrives, a small one as it is', async () => {
+		const seen: string[] = [];
+		shell.setShellFetch(async (url, init) => {
+			const response = await fake.fetch(url, init);
+			if (url.includes('/read_file')) seen.push(response.headers.get('x-qm-encoding') ?? 'plain');
+			return response;
+		});
+		const text = '\ufeff' + '{ "ü": "🎲" }\n'.repeat(40_000);
+		for (const [name, content] of [
+			['large', text],
+			['small', '{}']
+		]) {
+			const path = `${fake.appLocalData}/${name}.json`;
+			const version = await shell.writeFile(path, new TextEncoder().encode(content));
+			const read = await shell.readFileVersion(path, { text: true, compressed: true });
+			expect(read.text).toBe(content.replace(/^\ufeff/, ''));
+			expect(Buffer.compare(read.bytes, new TextEncoder().encode(content))).toBe(0);
+			expect(read.version).toBe(version);
+		}
+		expect(seen).toEqual(['deflate-raw', 'plain']);
+	});
+
 	it('gives up a staged write whose part failed, leaving the file as it was', async () => {
 		const path = fake.appLocalData + '/kept.bin';
 		await shell.writeFile(path, new Uint8Array([1, 2, 3]));

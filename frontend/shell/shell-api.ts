@@ -64,6 +64,8 @@ export const bridgeFileLimit = 1024 * 1024 * 1024;
 export const fileVersionHeader = 'x-qm-file-version';
 
 const stagedWriteHeader = 'x-qm-write-id';
+const encodingHeader = 'x-qm-encoding';
+const lengthHeader = 'x-qm-length';
 
 /** The refusal of a write larger than `bridgeFileLimit`, given before any byte is sent. */
 export function fileTooLargeText(path: string): string {
@@ -118,15 +120,28 @@ async function byteCall(
 }
 
 /**
- * The whole body of a response. Read as a stream into one buffer of the announced length: on
- * WebKit that takes about half the time of `arrayBuffer()` for a large file.
+ * The whole body of a response, and with `decoder` also its UTF-8 text. Read as a stream into one
+ * buffer of the announced length (on WebKit that takes about half the time of `arrayBuffer()`
+ * for a large file); a raw-deflated answer is inflated as it arrives, and the text is decoded
+ * piece by piece meanwhile.
  */
-async function bodyBytes(response: Response): Promise<Uint8Array> {
-	const reader = response.body?.getReader();
-	if (!reader) return new Uint8Array(await response.arrayBuffer());
-	const announced = Number(response.headers.get('content-length') ?? NaN);
+async function bodyOf(
+	response: Response,
+	decoder?: TextDecoder
+): Promise<{ bytes: Uint8Array; text: string }> {
+	const deflated = response.headers.get(encodingHeader) === 'deflate-raw';
+	const stream = deflated
+		? response.body?.pipeThrough(new DecompressionStream('deflate-raw'))
+		: response.body;
+	const reader = stream?.getReader();
+	if (!reader) {
+		const bytes = new Uint8Array(await response.arrayBuffer());
+		return { bytes, text: decoder?.decode(bytes) ?? '' };
+	}
+	const announced = Number(response.headers.get(deflated ? lengthHeader : 'content-length') ?? NaN);
 	let bytes = new Uint8Array(Number.isSafeInteger(announced) && announced >= 0 ? announced : 64 * 1024);
 	let length = 0;
+	const texts: string[] = [];
 	for (;;) {
 		const { done, value } = await reader.read();
 		if (done) break;
@@ -137,8 +152,10 @@ async function bodyBytes(response: Response): Promise<Uint8Array> {
 		}
 		bytes.set(value, length);
 		length += value.byteLength;
+		if (decoder) texts.push(decoder.decode(value, { stream: true }));
 	}
-	return length === bytes.byteLength ? bytes : bytes.subarray(0, length);
+	if (decoder) texts.push(decoder.decode());
+	return { bytes: length === bytes.byteLength ? bytes : bytes.subarray(0, length), text: texts.join('') };
 }
 
 /** Bytes `start` to `start + length` of the pieces taken as one run, in a buffer of their own. */
@@ -204,11 +221,34 @@ export async function readFile(path: string): Promise<Uint8Array> {
 	return (await readFileVersion(path)).bytes;
 }
 
-/** The file's bytes and the version of the file they came from (see `patchFile`). */
-export async function readFileVersion(path: string): Promise<{ bytes: Uint8Array; version: string }> {
-	const response = await byteCall('read_file', path);
+export interface FileRead {
+	bytes: Uint8Array;
+	/** The version of the file the bytes came from (see `patchFile`). */
+	version: string;
+	/** With `text`: the bytes decoded as UTF-8 (a leading byte-order mark dropped). */
+	text: string;
+}
+
+/**
+ * The file's bytes and the version of the file they came from. `text` decodes them as they
+ * arrive; `compressed` lets a large file travel raw-deflated (for text: a story shrinks tenfold).
+ */
+export async function readFileVersion(
+	path: string,
+	{ text = false, compressed = false }: { text?: boolean; compressed?: boolean } = {}
+): Promise<FileRead> {
+	const response = await byteCall(
+		'read_file',
+		path,
+		undefined,
+		compressed ? { encoding: 'deflate-raw' } : {}
+	);
 	const version = response.headers.get(fileVersionHeader) ?? '';
-	return { bytes: await bodyBytes(response), version };
+	try {
+		return { ...(await bodyOf(response, text ? new TextDecoder() : undefined)), version };
+	} catch (error) {
+		throw `failed to read ${path}: ${errorText(error)}`;
+	}
 }
 
 /**

@@ -133,8 +133,8 @@ export class DesktopStorageBackend implements StorageBackend {
 			path = joinPath(await this.projectPath(folder), storyFileName);
 			// Stories travel over the bridge's byte path: a large story as one text message costs
 			// seconds on the desktop host, its bytes a fraction of that.
-			const { bytes, version } = await shell.readFileVersion(path);
-			const story = parseStoryText(new TextDecoder().decode(bytes));
+			const { bytes, version, text } = await shell.readFileVersion(path, { text: true, compressed: true });
+			const story = parseStoryText(text);
 			this.storyFiles.noteRead(path, version, bytes);
 			return story;
 		} catch (error) {

@@ -106,29 +106,49 @@ describe('story file writes', () => {
 		expect(await onDisk()).toBe('b'.repeat(1000) + 'a'.repeat(1000));
 	});
 
-	it('takes the file as read for the one written only when it holds exactly the story bytes', async () => {
-		const [a, b] = [piece('a', 1000), piece('b', 1000)];
-		const story = { pieces: [a, b], byteLength: 2000 };
-		const cases: [string, string, boolean][] = [
-			['the same bytes', 'a'.repeat(1000) + 'b'.repeat(1000), true],
-			['a story that changed on opening', 'a'.repeat(1000) + 'B' + 'b'.repeat(999), false],
-			['a longer file', 'a'.repeat(1000) + 'b'.repeat(1000) + '\n', false]
+	it('takes from the file as read the pieces it holds, before or at the first save', async () => {
+		const [a, b, c, sep] = [piece('a', 1000), piece('b', 1000), piece('c', 1000), bytes(',\n')];
+		const text = (...parts: string[]) => parts.join('');
+		const [A, B, C] = ['a', 'b', 'c'].map((char) => char.repeat(1000));
+		// The file as opened, the pieces of the story then, and which of them a save copies.
+		const cases: [string, string, Uint8Array[], number][] = [
+			['the same bytes', text(A, ',\n', B, ',\n', C), [a, sep, b, sep, c], 3],
+			[
+				'a map edited since: found around it',
+				text(A, ',\n', 'B'.repeat(1500), ',\n', C),
+				[a, sep, b, sep, c],
+				2
+			],
+			['a shorter map edited since', text(A, ',\n', 'B'.repeat(10), ',\n', C), [a, sep, b, sep, c], 2],
+			['a file written otherwise', text(A, ' ,\n', B).toUpperCase(), [a, sep, b], 0]
 		];
-		for (const [name, onDiskText, adopted] of cases) {
-			await writeFile(path(), onDiskText);
-			const writer = new StoryFileWriter();
-			const read = await readFileVersion(path());
-			writer.noteRead(path(), read.version, read.bytes);
-			expect(await writer.adopt(`${path()}.other`, story), name).toBe(false);
-			writer.noteRead(path(), read.version, read.bytes);
-			expect(await writer.adopt(path(), story), name).toBe(adopted);
-			sent.length = 0;
-			await write(writer, [a, bytes('!')]);
-			expect(
-				sent.map(({ operation }) => operation),
-				name
-			).toEqual([adopted ? 'patch_file' : 'write_file']);
-			expect(await onDisk()).toBe('a'.repeat(1000) + '!');
+		for (const [name, onDiskText, pieces, copied] of cases) {
+			for (const when of ['adopted', 'at the first save', 'while the save begins']) {
+				await writeFile(path(), onDiskText);
+				const writer = new StoryFileWriter();
+				const read = await readFileVersion(path());
+				writer.noteRead(`${path()}.other`, read.version, read.bytes);
+				expect(await writer.adopt(path(), { pieces, byteLength: 0 }), name).toBe(false);
+				writer.noteRead(path(), read.version, read.bytes);
+				if (when === 'adopted')
+					expect(await writer.adopt(path(), { pieces, byteLength: 0 }), name).toBe(copied > 0);
+				// The background search still runs when the first save comes: the save shares it.
+				const adopting =
+					when === 'while the save begins' ? writer.adopt(path(), { pieces, byteLength: 0 }) : null;
+				sent.length = 0;
+				// The save itself: the story as it is now (with the edited map).
+				await write(writer, pieces);
+				await adopting;
+				expect(
+					sent.map(({ operation }) => operation),
+					`${name}, ${when}`
+				).toEqual([copied > 0 ? 'patch_file' : 'write_file']);
+				const literal = sent[0].size - (copied > 0 ? 8 + 17 * pieces.length : 0);
+				expect(literal, `${name}, ${when}`).toBeLessThanOrEqual((pieces.length - copied) * 1000 + 4);
+				expect(await onDisk(), `${name}, ${when}`).toBe(
+					pieces.map((p) => new TextDecoder().decode(p)).join('')
+				);
+			}
 		}
 	});
 });

@@ -6,6 +6,7 @@ import { isSupportedStorySchema } from '$model/schema-version';
 import type { Story } from '$model/story';
 import { getStorageCapabilities, ProjectStorage } from '$storage/project-storage';
 import { captureEvent } from '../boot/analytics';
+import { handOverStory } from '../workspace/story-handover';
 import { activeProjectFolder, createProject, listProjects, type ProjectListing } from './catalog';
 import { seedExampleProject } from './example-project';
 
@@ -104,6 +105,8 @@ export async function checkProjectBeforeOpening(folderName: string): Promise<Ope
 	if (story === null || story === undefined)
 		return { kind: 'error', message: 'No story.json found in this project folder.' };
 	if (!isSupportedStorySchema(story)) return { kind: 'requires-update', story };
+	// The workspace opens it next: it takes this read instead of reading the file again.
+	handOverStory(folderName, story);
 	return { kind: 'open', href: `/editor/${encodeURIComponent(folderName)}` };
 }
 

@@ -7,6 +7,7 @@ import { migrateStory } from '$model/migrations';
 import { UnsupportedStorySchemaVersionError } from '$model/schema-version';
 import type { Story } from '$model/story';
 import { ProjectStorage } from '$storage/project-storage';
+import { takeHandedOverStory } from './story-handover';
 
 export const newerVersionText =
 	'This project was saved with a newer version of QM Maker. Please update QM Maker to open it.';
@@ -23,7 +24,7 @@ export interface ProjectLoadDeps {
 }
 
 const facadeDeps: ProjectLoadDeps = {
-	read: (folder) => ProjectStorage.readStoryData(folder),
+	read: async (folder) => takeHandedOverStory(folder) ?? ProjectStorage.readStoryData(folder),
 	migrate: (folder, story) => migrateStory(folder, story as Story),
 	write: (folder, story) => ProjectStorage.writeStoryData(folder, story)
 };

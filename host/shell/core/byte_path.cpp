@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/asset_protocol.h"
+#include "core/deflate.h"
 #include "core/fs_ops.h"
 #include "core/services.h"
 
@@ -26,11 +27,13 @@ struct ParsedByteRequest {
   std::string part;
   std::string id;
   std::string base;
+  bool deflate = false;
 };
 
 /// The decoded value of each of `names` in a query (the first occurrence); false when one is
 /// malformed.
-bool query_values(std::string_view query, std::initializer_list<std::pair<std::string_view, std::optional<std::string>*>> wanted) {
+bool query_values(std::string_view query,
+                  std::initializer_list<std::pair<std::string_view, std::optional<std::string>*>> wanted) {
   query = query.substr(0, query.find('#'));
   while (!query.empty()) {
     const auto amp = query.find('&');
@@ -58,7 +61,7 @@ ParsedByteRequest parse_byte_request(const App& app, const ByteRequest& request,
   std::string_view rest = std::string_view(request.uri).substr(kBridgeBytesPrefix.size());
   const auto question = rest.find('?');
   parsed.command = std::string(rest.substr(0, question));
-  const char* method = parsed.command == "read_file"                                     ? "GET"
+  const char* method = parsed.command == "read_file"                                      ? "GET"
                        : parsed.command == "write_file" || parsed.command == "patch_file" ? "POST"
                                                                                           : nullptr;
   if (!method) {
@@ -69,9 +72,11 @@ ParsedByteRequest parse_byte_request(const App& app, const ByteRequest& request,
     parsed.refusal = text_response(405, parsed.command + " expects " + method);
     return parsed;
   }
-  std::optional<std::string> path, part, id, base;
+  std::optional<std::string> path, part, id, base, encoding;
   if (question != std::string_view::npos &&
-      !query_values(rest.substr(question + 1), {{"path", &path}, {"part", &part}, {"id", &id}, {"base", &base}})) {
+      !query_values(
+          rest.substr(question + 1),
+          {{"path", &path}, {"part", &part}, {"id", &id}, {"base", &base}, {"encoding", &encoding}})) {
     parsed.refusal = text_response(400, "malformed escape in the query");
     return parsed;
   }
@@ -83,10 +88,13 @@ ParsedByteRequest parse_byte_request(const App& app, const ByteRequest& request,
   parsed.part = part.value_or("");
   parsed.id = id.value_or("");
   parsed.base = base.value_or("");
+  parsed.deflate = encoding == "deflate-raw";
   if (parsed.command == "write_file" && !parsed.part.empty()) {
-    const bool known = parsed.part == "first" || parsed.part == "next" || parsed.part == "last" || parsed.part == "abort";
+    const bool known =
+        parsed.part == "first" || parsed.part == "next" || parsed.part == "last" || parsed.part == "abort";
     if (!known || (parsed.part == "first") != parsed.id.empty()) {
-      parsed.refusal = text_response(400, "a staged write's first part has no id, and every later part has one");
+      parsed.refusal =
+          text_response(400, "a staged write's first part has no id, and every later part has one");
       return parsed;
     }
   }
@@ -114,8 +122,14 @@ context::SchemeResponse do_byte_work(const ParsedByteRequest& request, const std
     if (request.command == "read_file") {
       std::string version;
       auto response = byte_success_response();
-      response.body = std::make_shared<const std::string>(fsops::read_file(request.scope, request.path, &version));
+      auto bytes = fsops::read_file(request.scope, request.path, &version);
       response.headers.emplace_back(kFileVersionHeader, version);
+      if (request.deflate && bytes.size() >= kMinDeflatedRead) {
+        response.headers.emplace_back(kEncodingHeader, "deflate-raw");
+        response.headers.emplace_back(kLengthHeader, std::to_string(bytes.size()));
+        bytes = deflate_raw_parallel(bytes);
+      }
+      response.body = std::make_shared<const std::string>(std::move(bytes));
       response.headers.emplace_back("Content-Length", std::to_string(response.body->size()));
       return response;
     }
@@ -137,8 +151,9 @@ context::SchemeResponse do_byte_work(const ParsedByteRequest& request, const std
 CheckedByteRequest check_byte_request(const App& app, std::string method, std::string uri,
                                       const CallerContext& caller) {
   auto parsed = parse_byte_request(app, ByteRequest{std::move(method), std::move(uri), {}}, caller);
-  return {std::move(parsed.refusal), std::move(parsed.command), std::move(parsed.path), std::move(parsed.scope),
-          std::move(parsed.part),    std::move(parsed.id),      std::move(parsed.base)};
+  return {
+      std::move(parsed.refusal), std::move(parsed.command), std::move(parsed.path), std::move(parsed.scope),
+      std::move(parsed.part),    std::move(parsed.id),      std::move(parsed.base), parsed.deflate};
 }
 
 context::SchemeResponse byte_success_response(const std::string& version) {
@@ -159,7 +174,8 @@ context::SchemeResponse byte_error_response(const CommandError& error) {
 }
 
 context::SchemeResponse body_too_large_response() {
-  return text_response(413, "request body too large for the byte path (at most 16 MiB a request; larger files go in parts)");
+  return text_response(
+      413, "request body too large for the byte path (at most 16 MiB a request; larger files go in parts)");
 }
 
 context::SchemeResponse file_too_large_response() {

@@ -104,20 +104,23 @@ class Fd {
 
 /// The version text of an open file: which file it is and when it last changed.
 std::string version_of(const struct stat& info) {
-  return std::to_string(info.st_dev) + "-" + std::to_string(info.st_ino) + "-" + std::to_string(info.st_size) +
-         "-" + std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + "-" +
-         std::to_string(info.st_ctim.tv_sec) + "." + std::to_string(info.st_ctim.tv_nsec);
+  return std::to_string(info.st_dev) + "-" + std::to_string(info.st_ino) + "-" +
+         std::to_string(info.st_size) + "-" + std::to_string(info.st_mtim.tv_sec) + "." +
+         std::to_string(info.st_mtim.tv_nsec) + "-" + std::to_string(info.st_ctim.tv_sec) + "." +
+         std::to_string(info.st_ctim.tv_nsec);
 }
 
 std::uint64_t read_u64(std::string_view bytes, std::size_t at) {
   std::uint64_t value = 0;
-  for (int i = 7; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  for (int i = 7; i >= 0; --i)
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
   return value;
 }
 
 std::uint32_t read_u32(std::string_view bytes, std::size_t at) {
   std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  for (int i = 3; i >= 0; --i)
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
   return value;
 }
 
@@ -307,7 +310,8 @@ std::string patch_file(const PathScope& scope, std::string_view path, std::strin
   if (::fstat(base.get(), &info) != 0) fail_errno("patch file", target);
   if (!S_ISREG(info.st_mode)) refuse_special("patch", target);
   if (base_version.empty() || version_of(info) != base_version)
-    throw FileChangedError("file changed since version " + std::string(base_version) + ": " + target.string());
+    throw FileChangedError("file changed since version " + std::string(base_version) + ": " +
+                           target.string());
   const auto base_size = static_cast<std::uint64_t>(info.st_size);
 
   // Every operation is checked before anything is written.

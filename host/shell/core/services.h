@@ -44,6 +44,12 @@ inline constexpr std::size_t kMaxBridgeRequestBytes = std::size_t{16} << 20;
 inline constexpr const char* kFileVersionHeader = "X-QM-File-Version";
 /// The response header naming the staged write a first part opened.
 inline constexpr const char* kStagedWriteHeader = "X-QM-Write-Id";
+/// A read asked with `&encoding=deflate-raw` comes raw-deflated when the file is at least
+/// `kMinDeflatedRead` bytes (the transfer to the page costs by its size; a large story shrinks
+/// tenfold); the answer then names the encoding and the file's own length.
+inline constexpr std::size_t kMinDeflatedRead = std::size_t{256} << 10;
+inline constexpr const char* kEncodingHeader = "X-QM-Encoding";
+inline constexpr const char* kLengthHeader = "X-QM-Length";
 
 bool is_bridge_bytes_uri(std::string_view uri);
 
@@ -66,9 +72,10 @@ struct CheckedByteRequest {
   std::string command;  // "read_file", "write_file" or "patch_file"
   std::string path;
   PathScope scope;
-  std::string part;  // write_file: empty for a whole file, else "first", "next", "last" or "abort"
-  std::string id;    // the staged write of a part after the first
-  std::string base;  // patch_file: the version of the file the patch applies to
+  std::string part;      // write_file: empty for a whole file, else "first", "next", "last" or "abort"
+  std::string id;        // the staged write of a part after the first
+  std::string base;      // patch_file: the version of the file the patch applies to
+  bool deflate = false;  // read_file: the page takes a raw-deflated answer
 };
 CheckedByteRequest check_byte_request(const App& app, std::string method, std::string uri,
                                       const CallerContext& caller);

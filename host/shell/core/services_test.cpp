@@ -311,21 +311,22 @@ TEST_F(ServicesTest, PatchesBuildTheNewFileFromTheVersionOnDisk) {
   const auto path = data() / "projects/story.json";
   const std::string query = "?path=" + file_uri(path.string()).substr(7);
   const std::string old_content = "{\n  \"a\": [1, 2, 3],\n  \"b\": \"bbbb\"\n}";
-  const auto written =
-      serve_byte_request(*app_, {"POST", "qm://localhost/__bridge/write_file" + query, old_content}, kMainPage);
+  const auto written = serve_byte_request(
+      *app_, {"POST", "qm://localhost/__bridge/write_file" + query, old_content}, kMainPage);
   ASSERT_EQ(written.status, 200) << *written.body;
   const std::string version = header_of(written, kFileVersionHeader);
   ASSERT_FALSE(version.empty());
-  const auto read = serve_byte_request(*app_, {"GET", "qm://localhost/__bridge/read_file" + query, ""}, kMainPage);
+  const auto read =
+      serve_byte_request(*app_, {"GET", "qm://localhost/__bridge/read_file" + query, ""}, kMainPage);
   EXPECT_EQ(header_of(read, kFileVersionHeader), version);  // the file read is the one written
   EXPECT_EQ(header_of(read, "Content-Length"), std::to_string(old_content.size()));
 
   // Keep "{\n  \"a\": [1, 2, 3]", replace the rest; copies may repeat and come in any order.
-  const auto patched = serve_byte_request(
-      *app_,
-      {"POST", "qm://localhost/__bridge/patch_file" + query + "&base=" + version,
-       patch_body({{0, 0, 18}, {1, 0, 9}, {0, 9, 9}, {1, 0, 2}}, ",\n  \"c\": \n}")},
-      kMainPage);
+  const auto patched =
+      serve_byte_request(*app_,
+                         {"POST", "qm://localhost/__bridge/patch_file" + query + "&base=" + version,
+                          patch_body({{0, 0, 18}, {1, 0, 9}, {0, 9, 9}, {1, 0, 2}}, ",\n  \"c\": \n}")},
+                         kMainPage);
   ASSERT_EQ(patched.status, 200) << *patched.body;
   EXPECT_EQ(slurp(path), "{\n  \"a\": [1, 2, 3],\n  \"c\": [1, 2, 3]\n}");
   const std::string next = header_of(patched, kFileVersionHeader);
@@ -347,17 +348,20 @@ TEST_F(ServicesTest, PatchesBuildTheNewFileFromTheVersionOnDisk) {
   };
   for (const auto& [base, body, status] : refused) {
     const auto response = serve_byte_request(
-        *app_, {"POST", "qm://localhost/__bridge/patch_file" + query + (base.empty() ? "" : "&base=" + base), body},
+        *app_,
+        {"POST", "qm://localhost/__bridge/patch_file" + query + (base.empty() ? "" : "&base=" + base), body},
         kMainPage);
     EXPECT_EQ(response.status, status) << base << ": " << *response.body;
     EXPECT_EQ(slurp(path), after);
   }
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path.parent_path())) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(path.parent_path()))
+    names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"story.json"});
   // A patch is a write: a caller refused writes is refused patches.
-  EXPECT_EQ(serve_byte_request(*app_, {"POST", "qm://localhost/__bridge/patch_file" + query + "&base=" + next,
-                                       patch_body({{0, 0, 1}}, "")},
+  EXPECT_EQ(serve_byte_request(*app_,
+                               {"POST", "qm://localhost/__bridge/patch_file" + query + "&base=" + next,
+                                patch_body({{0, 0, 1}}, "")},
                                {"main", "https://example.com/"})
                 .status,
             403);
@@ -366,15 +370,17 @@ TEST_F(ServicesTest, PatchesBuildTheNewFileFromTheVersionOnDisk) {
 TEST_F(ServicesTest, OneRequestCarriesAtMostTheBodyLimit) {
   const auto path = home() / "docs/big.bin";
   const std::string uri = "qm://localhost/__bridge/write_file?path=" + file_uri(path.string()).substr(7);
-  const auto at_limit = serve_byte_request(*app_, {"POST", uri, std::string(kMaxBridgeRequestBytes, 'x')}, kMainPage);
+  const auto at_limit =
+      serve_byte_request(*app_, {"POST", uri, std::string(kMaxBridgeRequestBytes, 'x')}, kMainPage);
   EXPECT_EQ(at_limit.status, 200) << *at_limit.body;
-  const auto over = serve_byte_request(*app_, {"POST", uri, std::string(kMaxBridgeRequestBytes + 1, 'y')}, kMainPage);
+  const auto over =
+      serve_byte_request(*app_, {"POST", uri, std::string(kMaxBridgeRequestBytes + 1, 'y')}, kMainPage);
   EXPECT_EQ(over.status, 413);
   EXPECT_EQ(slurp(path), std::string(kMaxBridgeRequestBytes, 'x'));
   // Staged parts need the streaming handler; their query is checked here all the same.
   const std::tuple<std::string, int> parts[] = {
-      {"&part=first", 400}, {"&part=next", 400}, {"&part=next&id=abc", 400}, {"&part=first&id=abc", 400},
-      {"&part=middle&id=abc", 400}, {"&part=abort", 400},
+      {"&part=first", 400},        {"&part=next", 400},          {"&part=next&id=abc", 400},
+      {"&part=first&id=abc", 400}, {"&part=middle&id=abc", 400}, {"&part=abort", 400},
   };
   for (const auto& [part, status] : parts)
     EXPECT_EQ(serve_byte_request(*app_, {"POST", uri + part, "z"}, kMainPage).status, status) << part;

@@ -19,8 +19,8 @@ std::string random_id() {
 
 }  // namespace
 
-std::string StagedWrites::open(std::shared_ptr<fsops::AtomicWriter> writer, std::string path, std::string window,
-                               Clock::time_point now) {
+std::string StagedWrites::open(std::shared_ptr<fsops::AtomicWriter> writer, std::string path,
+                               std::string window, Clock::time_point now) {
   expire(now);
   if (writes_.size() >= kMaxOpen) return {};
   std::string id = random_id();
@@ -28,8 +28,8 @@ std::string StagedWrites::open(std::shared_ptr<fsops::AtomicWriter> writer, std:
   return id;
 }
 
-StagedWrites::Taken StagedWrites::take(const std::string& id, const std::string& path, const std::string& window,
-                                       Clock::time_point now) {
+StagedWrites::Taken StagedWrites::take(const std::string& id, const std::string& path,
+                                       const std::string& window, Clock::time_point now) {
   expire(now);
   const auto found = writes_.find(id);
   if (found == writes_.end() || found->second.path != path || found->second.window != window)

@@ -32,7 +32,8 @@ class StagedWrites {
                    Clock::time_point now);
   /// Takes the write out while one part of it is read: an unknown id, another path or window, or a
   /// write whose previous part is still being read, takes nothing.
-  Taken take(const std::string& id, const std::string& path, const std::string& window, Clock::time_point now);
+  Taken take(const std::string& id, const std::string& path, const std::string& window,
+             Clock::time_point now);
   /// Gives a taken write back for its next part.
   void put_back(const std::string& id, Clock::time_point now);
   /// Drops the write (taken or not); its temporary file goes once nothing holds it.

@@ -176,7 +176,7 @@ void GtkShell::read_body(std::shared_ptr<BodyRead> job) {
             // More than a request or a file may carry: answered without reading on.
             g_bytes_unref(chunk);
             shell->fail_body(read, read.received > kMaxBridgeRequestBytes ? body_too_large_response()
-                                                                        : file_too_large_response());
+                                                                          : file_too_large_response());
             return;
           }
           try {
@@ -258,15 +258,16 @@ void GtkShell::finish_on_worker(RequestRef keep, std::function<SchemeResponse()>
       [weak, keep = std::move(keep)](context::SchemeResponse answer) {
         if (auto shell = weak.lock()) shell->guarded([&] { finish_request(keep.get(), answer); });
       });
-  app_.run_on_worker([work = std::move(work), post = app_.main_thread_poster(), reply = std::move(reply)]() mutable {
-    auto answer = std::make_shared<context::SchemeResponse>(work());
-    work = nullptr;  // what the work held (a writer) is released here, off the main thread
-    auto deliver = [reply = std::move(reply), answer] { (*reply)(std::move(*answer)); };
-    if (post)
-      post(std::move(deliver));
-    else
-      deliver();
-  });
+  app_.run_on_worker(
+      [work = std::move(work), post = app_.main_thread_poster(), reply = std::move(reply)]() mutable {
+        auto answer = std::make_shared<context::SchemeResponse>(work());
+        work = nullptr;  // what the work held (a writer) is released here, off the main thread
+        auto deliver = [reply = std::move(reply), answer] { (*reply)(std::move(*answer)); };
+        if (post)
+          post(std::move(deliver));
+        else
+          deliver();
+      });
 }
 
 void GtkShell::watch_staged_writes() {
