@@ -44,6 +44,11 @@ export interface FakeShellOptions {
 	denied?: string[];
 	/** Answers of the save dialog, taken in order; null (cancelled) when none is left. */
 	saveDialogAnswers?: (string | null)[];
+	/**
+	 * Answers a large read asked for raw-deflated as the host does (deflated). Off by default:
+	 * here the compression only costs time, and the page takes either answer.
+	 */
+	deflateReads?: boolean;
 }
 
 export interface PausedCall {
@@ -450,13 +455,23 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 	}
 
 	/** Like the host: a hidden temporary file in the same folder, then a rename over the target. */
-	async function writeAtomically(path: string, data: string | Uint8Array): Promise<null> {
+	async function writeAtomically(path: string, data: string | Uint8Array | Uint8Array[]): Promise<null> {
 		const temporary = posix.join(
 			posix.dirname(path),
 			`.${posix.basename(path)}.qm-tmp-${Math.random().toString(36).slice(2, 8)}`
 		);
 		try {
-			await fsp.writeFile(temporary, data, { flag: 'wx' });
+			if (Array.isArray(data)) {
+				const file = await fsp.open(temporary, 'wx');
+				try {
+					// A few pieces at a time: writev takes at most 1024 buffers.
+					for (let at = 0; at < data.length; at += 512) await file.writev(data.slice(at, at + 512));
+				} finally {
+					await file.close();
+				}
+			} else {
+				await fsp.writeFile(temporary, data, { flag: 'wx' });
+			}
 			await fsp.rename(temporary, path);
 		} catch (error) {
 			await fsp.rm(temporary, { force: true });
@@ -506,17 +521,42 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 		return `${info.dev}-${info.ino}-${info.size}-${info.mtimeNs}-${info.ctimeNs}`;
 	}
 
-	const written = async (path: string) =>
-		new Response(null, {
+	/**
+	 * The bytes of each file this fake wrote last, by version: a patch copies from them, as the
+	 * host copies inside the kernel, instead of reading the whole file again.
+	 */
+	const contents = new Map<string, { version: string; pieces: Uint8Array[] }>();
+
+	async function written(path: string, pieces: Uint8Array[]): Promise<Response> {
+		const version = await versionOf(path);
+		contents.set(path, { version, pieces });
+		return new Response(null, {
 			status: 200,
-			headers: { 'cache-control': 'no-store', [fileVersionHeader]: await versionOf(path) }
+			headers: { 'cache-control': 'no-store', [fileVersionHeader]: version }
 		});
+	}
 
 	/** Staged writes by id: their path and the parts so far (written at once with the last). */
 	const staged = new Map<string, { path: string; parts: Uint8Array[]; size: number }>();
 
-	/** A patch applied to the file's current bytes, checked as the host checks it. */
-	function applyPatch(current: Uint8Array, patch: Uint8Array): Uint8Array | string {
+	/** Bytes `first` to `first + length` of the pieces taken as one run, as views of them. */
+	function range(pieces: Uint8Array[], first: number, length: number): Uint8Array[] {
+		const views: Uint8Array[] = [];
+		let offset = 0;
+		for (const piece of pieces) {
+			const end = offset + piece.byteLength;
+			if (end > first && offset < first + length)
+				views.push(
+					piece.subarray(Math.max(0, first - offset), Math.min(piece.byteLength, first + length - offset))
+				);
+			offset = end;
+		}
+		return views;
+	}
+
+	/** The pieces of a patch applied to the file's current bytes, checked as the host checks it. */
+	function applyPatch(current: Uint8Array[], patch: Uint8Array): Uint8Array[] | string {
+		const size = current.reduce((sum, piece) => sum + piece.byteLength, 0);
 		const view = new DataView(patch.buffer, patch.byteOffset, patch.byteLength);
 		if (patch.byteLength < 8 || new TextDecoder().decode(patch.subarray(0, 4)) !== 'QMP1') return 'no header';
 		const count = view.getUint32(4, true);
@@ -528,8 +568,8 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 			const first = Number(view.getBigUint64(at + 1, true));
 			const length = Number(view.getBigUint64(at + 9, true));
 			if (view.getUint8(at) === 0) {
-				if (first + length > current.byteLength) return 'a copy past the end of the file';
-				pieces.push(current.subarray(first, first + length));
+				if (first + length > size) return 'a copy past the end of the file';
+				pieces.push(...range(current, first, length));
 			} else if (view.getUint8(at) === 1) {
 				if (literal + length > patch.byteLength) return 'literals past the end';
 				pieces.push(patch.subarray(literal, literal + length));
@@ -537,13 +577,7 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 			} else return 'unknown operation';
 		}
 		if (literal !== patch.byteLength) return 'literals left over';
-		const out = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.byteLength, 0));
-		let at = 0;
-		for (const piece of pieces) {
-			out.set(piece, at);
-			at += piece.byteLength;
-		}
-		return out;
+		return pieces;
 	}
 
 	const fakeFetch: FetchLike = async (input, init) => {
@@ -589,7 +623,11 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 					[fileVersionHeader]: await versionOf(target)
 				};
 				// Like the host: a large file asked for raw-deflated comes so.
-				if (url.searchParams.get('encoding') === 'deflate-raw' && bytes.byteLength >= 256 * 1024) {
+				if (
+					options.deflateReads &&
+					url.searchParams.get('encoding') === 'deflate-raw' &&
+					bytes.byteLength >= 256 * 1024
+				) {
 					const packed = deflateRawSync(bytes, { level: 1 });
 					Object.assign(headers, { 'x-qm-encoding': 'deflate-raw', 'x-qm-length': String(bytes.byteLength) });
 					return new Response(new Uint8Array(packed), { status: 200, headers });
@@ -605,11 +643,13 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 			if (operation === 'patch_file') {
 				if ((await versionOf(target).catch(() => '')) !== base)
 					return textResponse(409, `file changed since version ${base}: ${target}`);
-				const result = applyPatch(new Uint8Array(await fsp.readFile(target)), body);
+				const known = contents.get(target);
+				const current = known?.version === base ? known.pieces : [new Uint8Array(await fsp.readFile(target))];
+				const result = applyPatch(current, body);
 				if (typeof result === 'string')
 					return textResponse(500, `failed to patch file ${target}: malformed patch (${result})`);
 				await writeAtomically(target, result);
-				return written(target);
+				return written(target, result);
 			}
 			if (part === 'abort') {
 				staged.delete(id);
@@ -631,11 +671,11 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 				}
 				if (part === 'next') return new Response(null, { status: 200 });
 				staged.delete(id);
-				await writeAtomically(target, Buffer.concat(write.parts));
-				return written(target);
+				await writeAtomically(target, write.parts);
+				return written(target, write.parts);
 			}
 			await writeAtomically(target, body);
-			return written(target);
+			return written(target, [body]);
 		} catch (error) {
 			if (id) staged.delete(id);
 			return textResponse(500, error);

@@ -115,6 +115,8 @@ describe('file system through the fake host', () => {
 	});
 
 	it('reads a large file raw-deflated and decoded as it arrives, a small one as it is', async () => {
+		await fake.dispose();
+		fake = await installFakeShell({ deflateReads: true });
 		const seen: string[] = [];
 		shell.setShellFetch(async (url, init) => {
 			const response = await fake.fetch(url, init);

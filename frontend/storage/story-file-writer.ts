@@ -79,7 +79,7 @@ const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
  * Where the pieces of the story's bytes lie in a file as read, each checked byte for byte. A
  * piece changed since (an edited map) is not found, and the search for the next one looks around
  * where it would lie, as far as the unfound pieces could have moved it; a file written otherwise
- * (not by this editor) finds little or nothing. Compares a few megabytes per task.
+ * (not by this editor) finds little or nothing. Compares about a megabyte per task.
  */
 async function findPieces(
 	bytes: Uint8Array,
@@ -108,7 +108,7 @@ async function findPieces(
 			slack += piece.byteLength + 4096;
 		}
 		work += piece.byteLength;
-		if (work > 4_000_000) {
+		if (work > 1_000_000) {
 			work = 0;
 			await nextTask();
 		}
