@@ -12,9 +12,9 @@
  *   page runs from the edit until the bytes are on disk, against a bare JSON.stringify.
  *
  * The bytes are on disk when `story.json` is a new file (the host replaces it by a rename) that
- * holds the edit. Needs `make host`.
+ * holds the edit; the time is taken when the new file appears. Needs `make host`.
  */
-import { mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
@@ -34,6 +34,27 @@ function median(samples: number[]): number {
 }
 
 const ms = (value: number) => `${value.toFixed(0)} ms`;
+
+/**
+ * CPU time (ms, in 10 ms ticks) the main threads of the host's web processes have used: unlike a
+ * gap in the page's message loop it does not count time the thread waited for a busy machine.
+ */
+function webMainThreadCpu(hostPid: number): number {
+	let total = 0;
+	for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+		try {
+			const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+			if (!/^Name:\s+WebKitWebProces/m.test(status) || !new RegExp(`^PPid:\\s+${hostPid}$`, 'm').test(status))
+				continue;
+			const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+			const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+			total += (Number(fields[11]) + Number(fields[12])) * 10;
+		} catch {
+			// gone meanwhile
+		}
+	}
+	return total;
+}
 
 /** Page-side: runs a message loop and answers a function that stops it with its longest gap. */
 const startProbe = `
@@ -73,7 +94,7 @@ it.skipIf(!existsSync(hostBinary))('workspace on the desktop host: open and edit
 		await waitForBridge(driver);
 		const projects = join(harness.appLocalData(), 'projects');
 		const stories = {
-			big: { folder: 'qm_0a1b2c3d_big', story: bigStory(), rounds: 5 },
+			big: { folder: 'qm_0a1b2c3d_big', story: bigStory(), rounds: 8 },
 			small: {
 				folder: 'qm_0a1b2c3e_small',
 				story: {
@@ -142,22 +163,31 @@ it.skipIf(!existsSync(hostBinary))('workspace on the desktop host: open and edit
 			const toDisk = async (edit: string, mark: string, ...args: unknown[]) => {
 				await new Promise((done) => setTimeout(done, 1100)); // outside the quiet window
 				const before = statSync(file).ino;
+				const cpu = webMainThreadCpu(host.pid());
 				const start = performance.now();
 				await inPage<void>(driver, `${startProbe} (${edit})(...args);`, ...args);
-				for (;;) {
+				// The host replaces the file by a rename: a new file is a finished save. Its time is
+				// taken before its content is checked (reading 25 MB takes a while here).
+				let latency: number;
+				for (let seen = before; ;) {
 					const now = statSync(file, { throwIfNoEntry: false });
-					if (now && now.ino !== before && readFileSync(file, 'utf8').includes(mark)) break;
-					await new Promise((done) => setTimeout(done, 1));
+					if (now && now.ino !== seen) {
+						latency = performance.now() - start;
+						seen = now.ino;
+						if (readFileSync(file, 'utf8').includes(mark)) break;
+					}
+					await new Promise((done) => setImmediate(done));
 				}
-				const latency = performance.now() - start;
-				return { latency, longest: await inPage<number>(driver, 'return window.__qmProbe();') };
+				const longest = await inPage<number>(driver, 'return window.__qmProbe();');
+				return { latency, longest, cpu: webMainThreadCpu(host.pid()) - cpu };
 			};
-			const cells: { latency: number; longest: number }[] = [];
+			type Save = { latency: number; longest: number; cpu: number };
+			const cells: Save[] = [];
 			for (let round = 0; round < rounds; round++) {
 				const value = `edit-${label}-${round}`;
 				cells.push(await toDisk(paintCellSource, `"${value}"`, 'map-0', 3, round + 1, value));
 			}
-			const renames: { latency: number; longest: number }[] = [];
+			const renames: Save[] = [];
 			for (let round = 0; round < 3; round++) {
 				const name = `renamed ${label} ${round}`;
 				renames.push(await toDisk(renameStorySource, `"${name}"`, name));
@@ -169,7 +199,7 @@ it.skipIf(!existsSync(hostBinary))('workspace on the desktop host: open and edit
 				`  open from the hub to workspace shown: median ${ms(median(fromHub))} = ${ratio(median(fromHub), json.both)} (${fromHub.map(ms).join(', ')}; goal at most 2x)`,
 				`  open from the project address (program page start included): median ${ms(median(fromAddress))} = ${ratio(median(fromAddress), json.both)}`,
 				`  one-cell edit to bytes on disk: first after opening ${ms(cells[0].latency)}, later median ${ms(median(later.map((c) => c.latency)))} = ${ratio(median(later.map((c) => c.latency)), json.both)} (max ${ms(Math.max(...later.map((c) => c.latency)))}, ${later.length} edits; goal at most 0.5x)`,
-				`  longest main-thread task during a one-cell autosave: median ${ms(median(later.map((c) => c.longest)))}, max ${ms(Math.max(...cells.map((c) => c.longest)))} = ${ratio(Math.max(...cells.map((c) => c.longest)), json.stringify)} of JSON.stringify (goal at most 0.25x)`,
+				`  longest main-thread task during a one-cell autosave: median ${ms(median(later.map((c) => c.longest)))} = ${ratio(median(later.map((c) => c.longest)), json.stringify)} of JSON.stringify, max ${ms(Math.max(...cells.map((c) => c.longest)))} (goal at most 0.25x); main-thread CPU over the whole save: median ${ms(median(later.map((c) => c.cpu)))}`,
 				`  story rename (names no map) to bytes on disk: median ${ms(median(renames.map((r) => r.latency)))}, longest task ${ms(Math.max(...renames.map((r) => r.longest)))}`
 			);
 		}

@@ -125,7 +125,7 @@ describe('held map records', () => {
 		expect(text(other)).toBe(serializeStory(other));
 	});
 
-	it('are prepared a map per task, and a record changed meanwhile is serialised again', async () => {
+	it('are prepared in short tasks, and a record changed meanwhile is serialised again', async () => {
 		storyStore.set({ maps: [map('a'), map('b')] } as unknown as Story);
 		const preparing = prepareStoryBytes(currentStory());
 		editStory(

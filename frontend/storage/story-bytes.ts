@@ -5,8 +5,8 @@
  * `mapRecordRevision`); everything else is serialised on every save. The pieces, joined, are
  * always byte for byte the whole story's text.
  *
- * `prepareStoryBytes` serialises the records not yet held one per task, so neither the first save
- * of a large story nor the warm-up after opening it holds the page for long.
+ * `prepareStoryBytes` serialises the records not yet held a few milliseconds at a time, so neither
+ * the first save of a large story nor the warm-up after opening it holds the page for long.
  */
 import { mapRecordRevision, storyRevision } from '$model/stores/story-store';
 import { serializeStory } from './layout';
@@ -97,20 +97,29 @@ function nextTask(): Promise<void> {
 	});
 }
 
+/** How long `prepareStoryBytes` works before it lets the page go on. */
+const taskBudgetMs = 8;
+
 /**
- * Serialises the map records of the story that are not held yet, one per task. Stops early when
- * the story is no longer the open one; whatever changes meanwhile is caught by `storyBytes`.
+ * Serialises the map records of the story that are not held yet, in tasks of a few milliseconds
+ * (at least one record each). Stops early when the story is no longer the open one; whatever
+ * changes meanwhile is caught by `storyBytes`.
  */
 export async function prepareStoryBytes(story: unknown): Promise<void> {
 	if (!piecewise(story)) return;
 	const maps = story.maps;
+	let taskStart = performance.now();
 	for (let i = 0; i < maps.length; i++) {
 		const record = maps[i];
 		if (typeof record !== 'object' || record === null) continue;
 		if (mapRecordRevision(maps, record) === null) return;
 		if (heldBytes(maps, record)) continue;
+		if (performance.now() - taskStart >= taskBudgetMs) {
+			await nextTask();
+			taskStart = performance.now();
+			if (mapRecordRevision(maps, record) === null) return;
+		}
 		recordBytes(maps, record);
-		await nextTask();
 	}
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/asset_protocol.h"
 #include "core/builder.h"
+#include "core/deflate.h"
 #include "core/fs_ops.h"
 #include "core/plugins.h"
 
@@ -365,6 +366,35 @@ TEST_F(ServicesTest, PatchesBuildTheNewFileFromTheVersionOnDisk) {
                                {"main", "https://example.com/"})
                 .status,
             403);
+}
+
+TEST_F(ServicesTest, ReadsComeDeflatedWhenAskedAndLarge) {
+  const std::string large(kMinDeflatedRead, 'x');
+  const std::string small(kMinDeflatedRead - 1, 'y');
+  for (const auto& [name, content, deflated] :
+       {std::tuple{"large", large, true}, std::tuple{"small", small, false}}) {
+    const auto path = home() / "docs" / name;
+    const std::string query = "?path=" + file_uri(path.string()).substr(7);
+    ASSERT_EQ(
+        serve_byte_request(*app_, {"POST", "qm://localhost/__bridge/write_file" + query, content}, kMainPage)
+            .status,
+        200);
+    const auto plain =
+        serve_byte_request(*app_, {"GET", "qm://localhost/__bridge/read_file" + query, ""}, kMainPage);
+    EXPECT_EQ(*plain.body, content);
+    EXPECT_EQ(header_of(plain, kEncodingHeader), "");
+    const auto asked = serve_byte_request(
+        *app_, {"GET", "qm://localhost/__bridge/read_file" + query + "&encoding=deflate-raw", ""}, kMainPage);
+    EXPECT_EQ(asked.status, 200);
+    EXPECT_EQ(header_of(asked, kEncodingHeader), deflated ? "deflate-raw" : "") << name;
+    EXPECT_EQ(header_of(asked, kFileVersionHeader), header_of(plain, kFileVersionHeader));
+    EXPECT_EQ(deflated ? inflate_raw(*asked.body) : *asked.body, content) << name;
+    if (deflated) {
+      EXPECT_EQ(header_of(asked, kLengthHeader), std::to_string(content.size()));
+      EXPECT_EQ(header_of(asked, "Content-Length"), std::to_string(asked.body->size()));
+      EXPECT_LT(asked.body->size(), content.size() / 100);
+    }
+  }
 }
 
 TEST_F(ServicesTest, OneRequestCarriesAtMostTheBodyLimit) {
