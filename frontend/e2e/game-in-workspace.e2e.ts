@@ -43,7 +43,8 @@ it('runs the project game in the workspace, with the in-game menu on the play-te
 		// The play-test page plays the game with the overlay: the menu names the story.
 		const playUrl = page.url().replace(/\/maps\/.*$/, '/play');
 		await page.goto(playUrl);
-		await area.locator('#game canvas').waitFor();
+		// The page restarts the game: for a frame the old canvas may still be there beside the new one.
+		await expect.poll(() => area.locator('#game canvas').count()).toBe(1);
 		await area.getByRole('button', { name: 'Menu' }).click();
 		const menu = page.locator('dialog.game-menu');
 		await expect.poll(() => menu.locator('h2').textContent()).toBe('Container Story');

@@ -104,7 +104,9 @@ describe('the map editor frame', () => {
 		const panel = page.getByTestId('tileset-panel');
 		const big = panel.getByRole('tab', { name: 'Big tiles' });
 		expect(await big.isDisabled()).toBe(true);
-		expect(await big.getAttribute('title')).toBe('Incompatible tilesize with map');
+		// The reason shows as the tab's tooltip.
+		await big.hover({ force: true });
+		await expect.poll(() => page.getByRole('tooltip').textContent()).toBe('Incompatible tilesize with map');
 		expect(await panel.getByRole('tab', { name: 'Meadow tiles' }).getAttribute('aria-selected')).toBe('true');
 
 		const canvas = page.getByTestId('tileset-canvas');

@@ -10,8 +10,10 @@ import { sameActionIdOrder, type ActionListSnapshot } from './action-lists';
 import { actionSelection } from './action-selection.svelte';
 import { actionUndoManager } from './action-undo.svelte';
 import {
+	dropBeyondEnds,
 	dropZoneType,
 	finalizeDragOrder,
+	moveGroupToEnd,
 	groupedDragIds,
 	groupPreview,
 	groupRecords,
@@ -32,6 +34,10 @@ export class ActionListDragController {
 	dragSelectMoved = $state(false);
 	/** Set after a sweep so that the click ending it does not change the selection again. */
 	suppressNextDragSelectClick = $state(false);
+
+	/** Where the pointer was last seen during the current drag (viewport pixels). */
+	#pointer: { x: number; y: number } | null = null;
+	#stopTracking: (() => void) | null = null;
 
 	readonly #getActions: () => readonly ActionEntry[];
 	readonly #setActions: (actions: ActionEntry[]) => void;
@@ -79,10 +85,35 @@ export class ActionListDragController {
 		};
 	}
 
+	/** Follows the pointer for the drop: the drag library does not say where a drop outside happened. */
+	#trackPointer(): void {
+		if (this.#stopTracking || typeof window === 'undefined') return;
+		const onMouse = (event: MouseEvent) => (this.#pointer = { x: event.clientX, y: event.clientY });
+		const onTouch = (event: TouchEvent) => {
+			const touch = event.touches[0];
+			if (touch) this.#pointer = { x: touch.clientX, y: touch.clientY };
+		};
+		window.addEventListener('mousemove', onMouse, true);
+		window.addEventListener('touchmove', onTouch, { capture: true, passive: true });
+		this.#stopTracking = () => {
+			window.removeEventListener('mousemove', onMouse, true);
+			window.removeEventListener('touchmove', onTouch, true);
+		};
+	}
+
+	#endTracking(): { x: number; y: number } | null {
+		const pointer = this.#pointer;
+		this.#stopTracking?.();
+		this.#stopTracking = null;
+		this.#pointer = null;
+		return pointer;
+	}
+
 	handleDndConsider = (event: ActionDndEvent): void => {
 		const { items, info } = event.detail;
 		if (!this.dragStartSnapshot) {
 			this.dragStartSnapshot = this.#snapshot(this.#getActions().filter((a) => !isShadowItem(a)));
+			this.#trackPointer();
 		}
 		const group = this.getGroupedDragIds(info.id);
 		this.activeGroupedDragIds.clear();
@@ -95,12 +126,22 @@ export class ActionListDragController {
 		const before = this.dragStartSnapshot;
 		const group = this.getGroupedDragIds(info.id);
 		const dropped = items.filter((item) => !!item && !isShadowItem(item));
-		// A drop outside the list, or back where the drag began, leaves the list as it was.
+		const pointer = this.#endTracking();
+		// A drop outside the list lands at its start when let go above the list, at its end when
+		// below it; beside the list, or back where the drag began, the list stays as it was.
+		const outside = info.trigger === TRIGGERS.DROPPED_OUTSIDE_OF_ANY;
+		const zone = event.currentTarget instanceof HTMLElement ? event.currentTarget : null;
+		const end = outside && before && zone ? dropBeyondEnds(pointer, zone.getBoundingClientRect()) : null;
+		const moved = end && before ? moveGroupToEnd(before.actions, group, end) : null;
 		const unchanged =
 			!!before &&
-			(info.trigger === TRIGGERS.DROPPED_OUTSIDE_OF_ANY || sameActionIdOrder(before.actions, dropped));
+			(moved
+				? sameActionIdOrder(before.actions, moved)
+				: outside || sameActionIdOrder(before.actions, dropped));
 		const result =
-			unchanged && before ? [...before.actions] : finalizeDragOrder(items, info.id, group, before?.actions);
+			unchanged && before
+				? [...before.actions]
+				: (moved ?? finalizeDragOrder(items, info.id, group, before?.actions));
 		this.#setActions(result);
 		this.dragStartSnapshot = null;
 		this.activeGroupedDragIds.clear();

@@ -242,7 +242,9 @@ describe('row menu', () => {
 		openMenu('if');
 		click(menuItem('Delete'));
 		const dialog = document.querySelector<HTMLDialogElement>('dialog[aria-label="Delete conditional"]')!;
-		expect(dialog.textContent).toContain('Actions within the conditional will also be deleted.');
+		expect(dialog.textContent).toContain(
+			'The conditional and every action inside it will be removed. "Undo" in the message that follows puts them back.'
+		);
 		click([...dialog.querySelectorAll('button')].find((button) => button.textContent?.trim() === 'Delete')!);
 		expect(ids(map().storyEvents[0].actions)).toEqual(['e1']);
 		expect(toastStore.toasts.at(-1)?.message).toBe('Conditional deleted');

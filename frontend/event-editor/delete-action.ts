@@ -80,6 +80,12 @@ export function restoreDeletedAction(deleted: DeletedAction): void {
 	);
 }
 
+/** What the delete confirmation says: the deletion, and the "Undo" the toast after it offers. */
+export const deleteActionConfirmText =
+	'The action will be removed from its list. "Undo" in the message that follows puts it back.';
+export const deleteConditionalConfirmText =
+	'The conditional and every action inside it will be removed. "Undo" in the message that follows puts them back.';
+
 /** Deletes with the toast "Action deleted" (or "Conditional deleted") and its "Undo". */
 export function deleteActionWithUndo(actionId: string): void {
 	const deleted = deleteAction(actionId);

@@ -1,11 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import type { ActionEntry } from '$model';
 import {
+	dropBeyondEnds,
 	dropZoneType,
 	finalizeDragOrder,
 	greyOutFrom,
 	groupedDragIds,
 	groupPreview,
+	moveGroupToEnd,
 	renderGroupCard
 } from './drag-group';
 
@@ -137,5 +139,29 @@ describe('dimmed rows', () => {
 		]
 	])('%s', (_case, actions, from) => {
 		expect(greyOutFrom(actions)).toBe(from);
+	});
+});
+
+describe('a drop outside the list', () => {
+	const bounds = { left: 10, right: 110, top: 50, bottom: 150 };
+	it.each([
+		['above the list', { x: 60, y: 20 }, 'start'],
+		['below the list', { x: 60, y: 400 }, 'end'],
+		['on the top edge itself', { x: 60, y: 50 }, null],
+		['beside the list, level with it', { x: 200, y: 100 }, null],
+		['above but off to the side', { x: 5, y: 20 }, null],
+		['no pointer seen', null, null]
+	] as const)('%s', (_case, pointer, end) => {
+		expect(dropBeyondEnds(pointer, bounds)).toBe(end);
+	});
+
+	it.each([
+		['one row to the start', ['c'], 'start', ['c', 'a', 'b', 'd']],
+		['one row to the end', ['a'], 'end', ['b', 'c', 'd', 'a']],
+		['a group keeps its list order', ['d', 'b'], 'start', ['b', 'd', 'a', 'c']],
+		['a group to the end', ['a', 'c'], 'end', ['b', 'd', 'a', 'c']],
+		['ids the list lacks are left out', ['x', 'c'], 'start', ['c', 'a', 'b', 'd']]
+	] as const)('moves %s', (_case, group, end, order) => {
+		expect(ids(moveGroupToEnd(list('a', 'b', 'c', 'd'), group, end))).toEqual(order);
 	});
 });

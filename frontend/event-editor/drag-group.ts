@@ -65,6 +65,41 @@ export function finalizeDragOrder(
 	return [...before, ...grouped, ...after];
 }
 
+/** A list's box on screen, in viewport pixels. */
+export interface ListBounds {
+	left: number;
+	right: number;
+	top: number;
+	bottom: number;
+}
+
+/**
+ * Where a drop that left the list lands: at its start when the pointer was let go above the list,
+ * at its end when below it; null beside the list (or with no pointer seen), where the drag is
+ * called off.
+ */
+export function dropBeyondEnds(
+	pointer: { x: number; y: number } | null,
+	list: ListBounds
+): 'start' | 'end' | null {
+	if (!pointer || pointer.x < list.left || pointer.x > list.right) return null;
+	if (pointer.y < list.top) return 'start';
+	if (pointer.y > list.bottom) return 'end';
+	return null;
+}
+
+/** The list with the group's rows (in list order) moved together to its start or its end. */
+export function moveGroupToEnd(
+	actions: readonly ActionEntry[],
+	group: readonly string[],
+	end: 'start' | 'end'
+): ActionEntry[] {
+	const inGroup = new Set(group);
+	const moved = actions.filter((action) => !!action && inGroup.has(action.id));
+	const rest = actions.filter((action) => !action || !inGroup.has(action.id));
+	return end === 'start' ? [...moved, ...rest] : [...rest, ...moved];
+}
+
 /** The records of a group's ids, in the group's order (ids the list lacks are left out). */
 export function groupRecords(source: readonly ActionEntry[], group: Iterable<string>): ActionEntry[] {
 	const byId = new Map<string, ActionEntry>();

@@ -146,7 +146,9 @@ describe('StoryEventCard', () => {
 		dialog.close = vi.fn();
 		card('e2').querySelector<HTMLButtonElement>('[aria-label="Delete event"]')!.click();
 		expect(dialog.getAttribute('aria-label')).toBe('Delete Event: Chest');
-		expect(dialog.textContent).toContain('This action cannot be undone.');
+		expect(dialog.textContent).toContain(
+			'The event and its actions will be removed. "Undo" in the message that follows puts them back.'
+		);
 		[...dialog.querySelectorAll('button')].find((button) => button.textContent?.trim() === 'Delete')!.click();
 		flushSync();
 		expect(events().map((entry) => entry.id)).toEqual(['e1', 'e3']);

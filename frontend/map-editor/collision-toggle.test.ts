@@ -19,13 +19,25 @@ it('toggles collision visibility in the editor and is disabled while a collision
 	flushSync();
 	const button = target.querySelector('button')!;
 	const icon = () => target.querySelector('span')!.classList.contains('text-red-600');
-	expect([button.title, button.disabled, icon()]).toEqual(['Hide collisions', false, true]);
+	expect([button.getAttribute('aria-label'), button.disabled, icon()]).toEqual([
+		'Hide collisions',
+		false,
+		true
+	]);
 	button.click();
 	flushSync();
-	expect([button.title, mapEditorState.showCollisions, icon()]).toEqual(['Show collisions', false, false]);
+	expect([button.getAttribute('aria-label'), mapEditorState.showCollisions, icon()]).toEqual([
+		'Show collisions',
+		false,
+		false
+	]);
 	mapEditorState.mapTool = 'moveCollision';
 	flushSync();
 	// A collision tool shows them whatever the setting, and the button cannot hide them.
-	expect([button.title, button.disabled, icon()]).toEqual(['Collision visibility (Tool active)', true, true]);
+	expect([button.getAttribute('aria-label'), button.disabled, icon()]).toEqual([
+		'Collision visibility (Tool active)',
+		true,
+		true
+	]);
 	unmount(app);
 });

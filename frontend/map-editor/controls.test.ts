@@ -166,7 +166,10 @@ describe('UndoRedoControls', () => {
 	it('name the Apple keys on Apple platforms', () => {
 		vi.stubGlobal('navigator', { ...navigator, platform: 'MacIntel' });
 		const { undo, redo } = buttons(render(UndoRedoControls));
-		expect([undo.title, redo.title]).toEqual(['Undo (⌘Z)', 'Redo (⌘⇧Z)']);
+		expect([undo.getAttribute('aria-label'), redo.getAttribute('aria-label')]).toEqual([
+			'Undo (⌘Z)',
+			'Redo (⌘⇧Z)'
+		]);
 	});
 });
 

@@ -13,6 +13,7 @@ import {
 	type StoryMap
 } from '$model';
 import { currentPath, getAppMode, type AppMode } from './app-mode';
+import { editorViewCentre, paintedBounds } from './editor-view';
 import { gameSeams } from './game-seams';
 import { mapCameraZoom } from './game-size';
 import {
@@ -121,7 +122,11 @@ export class MapScene extends Phaser.Scene implements MapSceneHandle {
 		this.events.emit('scene-created');
 		mapScenesCreated.update((count) => count + 1);
 
-		if (mode === 'editor') this.unsubNpcPreviews = this.showEditorNpcPreviews();
+		if (mode === 'editor') {
+			this.unsubNpcPreviews = this.showEditorNpcPreviews();
+			// The player now stands where the start list puts it.
+			this.placeEditorView();
+		}
 		this.events.off(Phaser.Scenes.Events.DESTROY, this.onDestroy, this);
 		this.events.once(Phaser.Scenes.Events.DESTROY, this.onDestroy, this);
 	}
@@ -248,6 +253,9 @@ export class MapScene extends Phaser.Scene implements MapSceneHandle {
 
 	enterMapEditorMode(): void {
 		const editor = sceneSeams.mapEditor;
+		// A scene woken into the editor from play shows the map again; one already in the editor
+		// keeps the user's view. The create step places the view itself, once the player stands.
+		const entering = !this.inEditorMode && this.sceneCreated;
 		this.inEditorMode = true;
 		editor.setGridOverlayVisible(editor.showSnapGrid());
 		this.camera.stopFollow();
@@ -255,6 +263,35 @@ export class MapScene extends Phaser.Scene implements MapSceneHandle {
 		editor.redrawGridOverlay(this);
 		editor.setEditorZoom(this, editor.mapZoom() * this.CAMERA_ZOOM);
 		this.camera.setRoundPixels(false);
+		if (entering) this.placeEditorView();
+	}
+
+	/**
+	 * Centres the editor's view on the painted part of the map when it fits the shown part of the
+	 * canvas, else on the player's start (kept over the painted part).
+	 */
+	placeEditorView(): void {
+		const camera = this.camera;
+		if (!camera || !(camera.zoom > 0)) return;
+		// The canvas may cover more than its container (the editor envelops its view): only the
+		// shown part counts.
+		const display = this.scale?.displaySize;
+		const parent = this.scale?.parentSize;
+		const shown = (parentLength: number | undefined, displayLength: number | undefined) =>
+			parentLength && displayLength && parentLength > 0 && displayLength > 0
+				? Math.min(1, parentLength / displayLength)
+				: 1;
+		const view = {
+			width: (camera.width / camera.zoom) * shown(parent?.width, display?.width),
+			height: (camera.height / camera.zoom) * shown(parent?.height, display?.height)
+		};
+		const map = currentStory()?.maps?.find((entry) => entry?.id === this.map?.id) ?? this.map;
+		const centre = editorViewCentre(paintedBounds(map), view, {
+			x: this.player?.x ?? 0,
+			y: this.player?.y ?? 0
+		});
+		camera.centerOn(centre.x, centre.y);
+		sceneSeams.mapEditor.redrawGridOverlay(this);
 	}
 
 	exitMapEditorMode(): void {

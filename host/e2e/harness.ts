@@ -33,12 +33,12 @@ export interface Folders {
 	runtime: string;
 }
 
-function makeFolders(): Folders {
+function makeFolders(dataInsideHome = false): Folders {
 	const root = mkdtempSync(join(tmpdir(), 'qm-host-e2e-'));
 	const folders = {
 		root,
 		home: join(root, 'home'),
-		data: join(root, 'data'),
+		data: dataInsideHome ? join(root, 'home', '.local', 'share') : join(root, 'data'),
 		config: join(root, 'config'),
 		cache: join(root, 'cache'),
 		runtime: join(root, 'runtime')
@@ -123,10 +123,16 @@ export interface Harness {
 	close(): Promise<void>;
 }
 
-/** `binary` picks the host program for this harness (default `hostBinary`). */
-export async function startHarness(options: { binary?: string } = {}): Promise<Harness> {
+/**
+ * `binary` picks the host program for this harness (default `hostBinary`); `dataInsideHome` puts
+ * the XDG data folder at "$HOME/.local/share", as on a usual desktop (the projects folder is then
+ * inside the home folder, where the file manager may be asked to show it).
+ */
+export async function startHarness(
+	options: { binary?: string; dataInsideHome?: boolean } = {}
+): Promise<Harness> {
 	const binary = options.binary ? resolve(options.binary) : hostBinary;
-	const folders = makeFolders();
+	const folders = makeFolders(options.dataInsideHome);
 	const xvfb = await startXvfb();
 	const env: NodeJS.ProcessEnv = {
 		PATH: process.env.PATH,

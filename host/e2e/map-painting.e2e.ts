@@ -6,12 +6,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Origin, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import {
-	drawnTilesSource,
-	findActiveMapSource,
-	tileToViewportSource,
-	viewportToTileSource
-} from '../../frontend/e2e/app-stores';
+import { drawnTilesSource, findActiveMapSource, tileToViewportSource } from '../../frontend/e2e/app-stores';
 import {
 	inPage,
 	loadPage,
@@ -108,16 +103,15 @@ describe('painting on the real host', () => {
 			(await rows[0].getAttribute('data-active')) === 'true' ? true : undefined
 		);
 
-		// Tiles right of the middle of the window, clear of the side panel and the bars.
-		const size = await driver.manage().window().getRect();
-		const middle = await inPage<{ x: number; y: number }>(
-			driver,
-			`return (${viewportToTileSource})(args[0], args[1]);`,
-			Math.round(size.width * 0.6),
-			Math.round(size.height * 0.45)
-		);
-		const stroke: [number, number][] = [0, 1, 2].map((dx) => [middle.x + dx, middle.y]);
-		const single: [number, number] = [middle.x + 1, middle.y + 2];
+		// Floor tiles of the room that the details layer leaves empty (the editor opens with the room
+		// in the middle of the view), clear of the side panel and the bars: a stroke along the bottom
+		// row and a single tile in the upper right.
+		const stroke: [number, number][] = [
+			[8, 8],
+			[9, 8],
+			[10, 8]
+		];
+		const single: [number, number] = [10, 3];
 		const painted = [...stroke, single];
 		const before = savedDetails();
 		for (const [x, y] of painted) expect(before[x]?.[y], `cell ${x}, ${y}`).toBeUndefined();

@@ -40,6 +40,15 @@ function grid(width, height, cellAt) {
 
 const centre = (column, row) => ({ x: column * 16 + 8, y: row * 16 + 8 });
 
+/** A collision rectangle over whole tiles. */
+const block = (inGameId, column, row, columns, rows) => ({
+	inGameId,
+	x: column * 16,
+	y: row * 16,
+	width: columns * 16,
+	height: rows * 16
+});
+
 const wakeGround = grid(14, 10, (x, y) => {
 	if (y === 9 && (x === 6 || x === 7)) return path;
 	return x === 0 || x === 13 || y === 0 || y === 9 ? wall : floor;
@@ -48,6 +57,34 @@ const wakeDetails = grid(14, 10, (x, y) => {
 	if (x >= 5 && x <= 8 && y >= 4 && y <= 7) return y === 4 || y === 7 ? rugEdge : rug;
 	return null;
 });
+// The walls of the wake stop the player; the door (two path tiles in the bottom wall) leads out,
+// and a block below it keeps the player on the map.
+const wakeWalls = [
+	block('wall-top', 0, 0, 14, 1),
+	block('wall-left', 0, 1, 1, 8),
+	block('wall-right', 13, 1, 1, 8),
+	block('wall-bottom-left', 0, 9, 6, 1),
+	block('wall-bottom-right', 8, 9, 6, 1),
+	block('below-door', 6, 10, 2, 1)
+];
+
+const yardGraves = [2, 5].flatMap((row) =>
+	[2, 4, 9, 11].map((column) => ({
+		inGameId: `grave-${column}-${row}`,
+		x: column * 16 + 3,
+		y: row * 16 + 4,
+		width: 10,
+		height: 9
+	}))
+);
+// The graveyard has no walls: rectangles just outside its edges keep the player on it.
+const yardEdges = [
+	block('edge-top', 0, -1, 14, 1),
+	block('edge-bottom', 0, 10, 14, 1),
+	block('edge-left', -1, 0, 1, 10),
+	block('edge-right', 14, 0, 1, 10)
+];
+
 const yardGround = grid(14, 10, (x, y) => (x === 6 || x === 7 || y === 8 ? path : grass));
 const yardDetails = grid(14, 10, (x, y) =>
 	(y === 2 || y === 5) && [2, 4, 9, 11].includes(x) ? grave : null
@@ -112,18 +149,29 @@ const wake = {
 		{ id: 'candle01', mapObjectId: 'candle', position: centre(4, 2) },
 		{ id: 'candle02', mapObjectId: 'candle', position: centre(9, 2) }
 	],
-	mapCollisions: [],
+	mapCollisions: wakeWalls,
 	initialActions: [
+		{
+			id: 'a0wake00',
+			type: 'movePlayerAction',
+			name: 'Move player',
+			position: centre(6.5, 6),
+			instant: true,
+			speedMultiplier: 1,
+			waitForCompletion: true,
+			faceDirection: 'up'
+		},
 		dialogue(
 			'a1wake00',
-			"@portrait player calm\nYou: Wren's wake. Everyone else went home hours ago.\n\nYou: The candles keep flickering, but there's no draft in here."
+			"@portrait player calm\nYou: Wren's wake. Everyone else went home hours ago.\n\nYou: The candles keep flickering, but there's no draft in here.\n\nWalk with the arrow keys or WASD. Stand by the coffin and press Enter or Z to look inside."
 		),
+		// Trigger areas are given by their centre: around the coffin, and on the door's tiles.
 		addEvent(
 			'a2wake00',
 			'ev-coffin',
 			'in-coffin',
 			'interact',
-			{ x: 96, y: 24, width: 32, height: 32 },
+			{ x: 112, y: 42, width: 40, height: 40 },
 			'none'
 		),
 		addEvent(
@@ -131,7 +179,7 @@ const wake = {
 			'ev-door',
 			'in-door0',
 			'touch',
-			{ x: 96, y: 144, width: 32, height: 16 },
+			{ x: 112, y: 156, width: 28, height: 8 },
 			'after-finish'
 		)
 	],
@@ -188,7 +236,7 @@ const yard = {
 	tileSize: 16,
 	terrainLayers: layers(yardDetails, yardGround),
 	mapObjects: [{ id: 'candle03', mapObjectId: 'candle', position: centre(10, 6) }],
-	mapCollisions: [],
+	mapCollisions: [...yardGraves, ...yardEdges],
 	initialActions: [
 		{
 			id: 'a1yard00',
@@ -383,7 +431,7 @@ export function exampleStory(defaultStoryPath) {
 				name: 'Candle',
 				src: assetNames.candle,
 				type: 'animated',
-				collisionBox: null,
+				collisionBox: { x: 5, y: 10, width: 7, height: 5 },
 				animationConfig: { ...frames16, frameRate: 6 },
 				depthOrigin: 95
 			}

@@ -28,6 +28,10 @@ export function restoreStoryEvent(deleted: DeletedStoryEvent): void {
 	mapStoryEvents.insertAt(deleted.event, deleted.index, deleted.mapId);
 }
 
+/** What the delete confirmation says: the deletion, and the "Undo" the toast after it offers. */
+export const deleteStoryEventConfirmText =
+	'The event and its actions will be removed. "Undo" in the message that follows puts them back.';
+
 /** Deletes with the toast "Event deleted" and its "Undo". */
 export function deleteStoryEventWithUndo(eventId: string): void {
 	const deleted = deleteStoryEvent(eventId);

@@ -1,5 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { formatLastEdited, formatRelativeDate, sitePageUrl, sortHubEntries } from './hub-format';
+import {
+	formatLastEdited,
+	formatRelativeDate,
+	openProjectsFolderFailure,
+	sitePageUrl,
+	sortHubEntries
+} from './hub-format';
 
 describe('card date', () => {
 	it.each([
@@ -93,5 +99,27 @@ describe('news links stay on the site', () => {
 
 	it('gives nothing without a site address', () => {
 		expect(sitePageUrl('', '/blog/')).toBeNull();
+	});
+});
+
+describe('the projects folder that could not be shown', () => {
+	const folder = '/home/ana/.local/share/qm/projects';
+	it.each([
+		[
+			'the reason the shell gives',
+			'no file manager is registered on this desktop',
+			`: no file manager is registered on this desktop.`
+		],
+		[
+			'an error, its message without a second full stop',
+			new Error('Permission denied.'),
+			': Permission denied.'
+		],
+		['nothing to say: the folder alone', undefined, '.'],
+		['blank text: the folder alone', '   ', '.']
+	])('names the folder and %s', (_case, failure, ending) => {
+		expect(openProjectsFolderFailure(folder, failure)).toBe(
+			`Could not open the projects folder ${folder}${ending}`
+		);
 	});
 });

@@ -106,3 +106,13 @@ export function sitePageUrl(siteUrl: string, path: unknown): string | null {
 		return null;
 	}
 }
+
+/**
+ * The hub's line when the projects folder could not be shown: the folder and the system's reason
+ * ("no file manager is registered on this desktop" where nothing opens folders).
+ */
+export function openProjectsFolderFailure(path: string, failure: unknown): string {
+	const text = typeof failure === 'string' ? failure : failure instanceof Error ? failure.message : '';
+	const reason = text.trim().replace(/\.+$/, '');
+	return `Could not open the projects folder ${path}${reason ? `: ${reason}` : ''}.`;
+}

@@ -1,4 +1,5 @@
 import { writable } from 'svelte/store';
+import { rememberWindowTheme } from './window-theme';
 
 /** True while the editor uses the light theme. */
 export const isLightTheme = writable(true);
@@ -25,6 +26,8 @@ export function persistTheme(storage: Storage = localStorage): () => void {
 	return isLightTheme.subscribe((light) => {
 		// The page's boot script set this from the stored choice; keep it in step with the toggle.
 		if (typeof document !== 'undefined') document.documentElement.dataset.theme = themeName(light);
+		// The desktop window starts in this theme next time.
+		void rememberWindowTheme(light);
 		try {
 			storage.setItem(themeStorageKey, light ? 'true' : 'false');
 		} catch (error) {

@@ -9,6 +9,7 @@ import { get, writable, type Readable } from 'svelte/store';
 import type { Story } from '$model/story';
 import { storyStore } from '$model/stores/story-store';
 import { ProjectStorage } from '$storage/project-storage';
+import { createSaveStamps, type SaveStamps } from './save-stamps';
 
 export type SaveStatus = 'idle' | 'saving' | 'error';
 
@@ -71,6 +72,8 @@ export function startAutosave(startFolder: string, options: AutosaveOptions = {}
 	let paused = false;
 	let inFlight = 0;
 	let chain: Promise<void> = Promise.resolve();
+	// Set from the story as the autosave found it (the first notification).
+	let stamps: SaveStamps = createSaveStamps(null);
 
 	function save(): void {
 		dirty = false;
@@ -79,17 +82,22 @@ export function startAutosave(startFolder: string, options: AutosaveOptions = {}
 			console.warn('handleAutoSave: no current story');
 			return;
 		}
+		// Nothing new to write (an edit and its undo): "Last edited" stays as it is.
+		const stamp = stamps.next(story, now());
+		if (!stamp) return;
 		inFlight++;
 		saveStatus.set('saving');
 		const target = folder;
 		chain = chain.then(async () => {
 			let failed = false;
 			try {
-				const metadata = { ...(story.metadata ?? {}), lastUpdated: now() };
+				const metadata = { ...(story.metadata ?? {}), lastUpdated: stamp.lastUpdated };
 				await write(target, { ...story, metadata } as Story);
+				stamps.written(stamp.content);
 				console.log('Auto-saved project:', target);
 			} catch (error) {
 				failed = true;
+				stamps.failed();
 				console.error('handleAutoSave: writeStoryData failed', error);
 			}
 			inFlight--;
@@ -109,9 +117,10 @@ export function startAutosave(startFolder: string, options: AutosaveOptions = {}
 	}
 
 	let first = true;
-	const unsubscribe = store.subscribe(() => {
+	const unsubscribe = store.subscribe((opened) => {
 		if (first) {
 			first = false;
+			stamps = createSaveStamps(opened);
 			return;
 		}
 		if (stopped) return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <fstream>
 
 #include "core/asset_protocol.h"
 
@@ -22,6 +23,20 @@ AppFolders app_folders(const std::filesystem::path& user_data_dir,
   folders.web_data = folders.app_local_data / "webdata";
   folders.web_cache = user_cache_dir / identifier / "webcache";
   return folders;
+}
+
+std::optional<Rgb> window_background(const std::filesystem::path& app_local_data) {
+  std::ifstream file(app_local_data / kWindowThemeFile, std::ios::binary);
+  if (!file) return std::nullopt;
+  // A few bytes are enough: anything longer is not one of the two words.
+  char buffer[16] = {};
+  file.read(buffer, sizeof buffer);
+  std::string_view text(buffer, static_cast<std::size_t>(file.gcount()));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+    text.remove_suffix(1);
+  if (text == "dark") return Rgb{0x0d, 0x0d, 0x0d};
+  if (text == "light") return Rgb{0xff, 0xff, 0xff};
+  return std::nullopt;
 }
 
 bool allows_top_level_navigation(std::string_view uri) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,20 @@ struct AppFolders {
 
 AppFolders app_folders(const std::filesystem::path& user_data_dir,
                        const std::filesystem::path& user_cache_dir, std::string_view identifier);
+
+/// The file in the application-local-data folder where the page keeps the theme it shows: "dark" or
+/// "light". The window reads it before it first shows, so it never flashes the other theme's colour.
+inline constexpr std::string_view kWindowThemeFile = "window-theme";
+
+struct Rgb {
+  std::uint8_t red = 0, green = 0, blue = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+/// The background of the window and of its web view before the page paints: the page's own
+/// background in the saved theme (#0d0d0d dark, #ffffff light). Nothing when no theme was saved or
+/// the file holds anything else; the toolkit's own colours stay then.
+std::optional<Rgb> window_background(const std::filesystem::path& app_local_data);
 
 /// Whether a page of the window may go to `uri`: the application scheme's pages and "about:blank"
 /// only. A file dropped on the window reaches the page as a drop event and never replaces the

@@ -1,6 +1,9 @@
 #include "core/runtime_options.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "core/held_fatal.h"
 
@@ -23,6 +26,31 @@ TEST(AppFolders, WebDataSitsBesideTheProjectsAndTheCacheUnderTheCacheFolder) {
   EXPECT_EQ(folders.app_local_data, "/home/u/.local/share/com.example.app");
   EXPECT_EQ(folders.web_data, "/home/u/.local/share/com.example.app/webdata");
   EXPECT_EQ(folders.web_cache, "/home/u/.cache/com.example.app/webcache");
+}
+
+TEST(WindowBackground, TheSavedThemesOwnColourAndNothingForAnythingElse) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("qm-window-theme-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  EXPECT_EQ(window_background(folder), std::nullopt);  // nothing saved yet
+  const std::pair<std::string, std::optional<Rgb>> cases[] = {
+      {"dark", Rgb{0x0d, 0x0d, 0x0d}},
+      {"light", Rgb{0xff, 0xff, 0xff}},
+      {"dark\n", Rgb{0x0d, 0x0d, 0x0d}},
+      {"Dark", std::nullopt},
+      {"", std::nullopt},
+      {"darkness", std::nullopt},
+      {std::string("dark\0", 5), std::nullopt},
+      {std::string(100000, 'x'), std::nullopt},
+  };
+  for (const auto& [text, colour] : cases) {
+    std::ofstream(folder / kWindowThemeFile, std::ios::binary) << text;
+    EXPECT_EQ(window_background(folder), colour) << text.substr(0, 20);
+  }
+  std::filesystem::remove(folder / kWindowThemeFile);
+  std::filesystem::create_directory(folder / kWindowThemeFile);  // a folder of that name
+  EXPECT_EQ(window_background(folder), std::nullopt);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(TopLevelNavigation, OnlyTheApplicationsOwnPagesReplaceThePage) {

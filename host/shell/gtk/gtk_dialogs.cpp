@@ -66,7 +66,16 @@ void GtkPlatform::show_save_dialog(const SaveDialogOptions& options,
 std::optional<std::string> GtkPlatform::open_uri(const std::string& uri) {
   GError* error = nullptr;
   if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return std::nullopt;
-  std::string text = "failed to open " + uri + ": " + (error ? error->message : "no handler");
+  // The answer is shown to the user beside what was to be opened: say why, in plain words.
+  std::string text;
+  if (!error || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED)) {
+    const auto colon = uri.find(':');
+    const std::string scheme = colon == std::string::npos ? uri : uri.substr(0, colon);
+    text = scheme == "file" ? "no file manager is registered on this desktop"
+                            : "no application is registered on this desktop for " + scheme + " addresses";
+  } else {
+    text = error->message;
+  }
   if (error) g_error_free(error);
   return text;
 }

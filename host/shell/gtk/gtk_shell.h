@@ -124,6 +124,7 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
   GtkWindow* create_window(const context::WindowSettings& settings);
 
   void set_default_icon(GtkWindow* window);
+  void paint_saved_theme(GtkWindow* window, WebKitWebView* view);
 
   void on_window_destroyed(GtkWindow* window);
 

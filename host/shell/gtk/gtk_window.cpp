@@ -139,6 +139,7 @@ GtkWindow* GtkShell::create_window(const context::WindowSettings& settings) {
   // allows_top_level_navigation), so `drag_drop_enabled` has nothing to switch on here.
 
   WebKitWebView* view = new_web_view();
+  paint_saved_theme(window, view);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   windows_[settings.label] = window;
   views_[settings.label] = view;
@@ -159,6 +160,23 @@ GtkWindow* GtkShell::create_window(const context::WindowSettings& settings) {
   webkit_web_view_load_uri(view, page_url(settings).c_str());
   gtk_widget_show_all(GTK_WIDGET(window));
   return window;
+}
+
+/// Until the page paints, the window and its web view show the saved theme's background, not the
+/// toolkit's light grey and the view's white.
+void GtkShell::paint_saved_theme(GtkWindow* window, WebKitWebView* view) {
+  const auto colour = window_background(folders_.app_local_data);
+  if (!colour) return;
+  const GdkRGBA rgba{colour->red / 255.0, colour->green / 255.0, colour->blue / 255.0, 1.0};
+  webkit_web_view_set_background_color(view, &rgba);
+  char css[64];
+  std::snprintf(css, sizeof css, "window { background-color: #%02x%02x%02x; }", colour->red, colour->green,
+                colour->blue);
+  GtkCssProvider* provider = gtk_css_provider_new();
+  if (gtk_css_provider_load_from_data(provider, css, -1, nullptr))
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                   GTK_STYLE_PROVIDER(provider), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
 }
 
 void GtkShell::set_default_icon(GtkWindow* window) {
