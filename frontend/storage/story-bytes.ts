@@ -123,6 +123,22 @@ export async function prepareStoryBytes(story: unknown): Promise<void> {
 	}
 }
 
+/**
+ * Whether `storyBytes` of this story would serialise map records of the open story now (their
+ * bytes are not held yet); `prepareStoryBytes` does that work in short tasks instead.
+ */
+export function storyBytesPending(story: unknown): boolean {
+	if (!piecewise(story)) return false;
+	const maps = story.maps;
+	return maps.some(
+		(record) =>
+			typeof record === 'object' &&
+			record !== null &&
+			mapRecordRevision(maps, record) !== null &&
+			!heldBytes(maps, record)
+	);
+}
+
 /** The bytes of `serializeStory(story)` in pieces: map records come from what is held when current. */
 export function storyBytes(story: unknown): StoryBytes {
 	if (!piecewise(story)) {

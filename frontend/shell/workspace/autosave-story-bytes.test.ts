@@ -17,6 +17,7 @@ import { installFakeShell, type FakeShell } from '$shell/fake-shell';
 import { setShellFetch } from '$shell/shell-api';
 import { DesktopStorageBackend } from '$storage/desktop-backend';
 import { serializeStory } from '$storage/layout';
+import { storyBytesPending } from '$storage/story-bytes';
 import { createProjectStorage } from '$storage/project-storage';
 import { startAutosave } from './autosave';
 
@@ -61,15 +62,21 @@ it('writes story.json byte for byte as the whole story would be written, edit af
 		write: (target, story) => storage.writeStoryData(target, story),
 		prepare: (target, story) => (prepared = storage.prepareStoryWrite(target, story))
 	});
-	// What the workspace does in the background after opening: the maps serialised, the file as
-	// read found to hold exactly them.
+	// What the workspace does in the background after opening: the maps serialised (in short
+	// tasks: not yet when the autosave has started), the file as read found to hold exactly them.
+	expect(storyBytesPending(currentStory())).toBe(true);
 	expect(prepared).not.toBeNull();
 	await prepared;
+	await new Promise((done) => setTimeout(done, 0)); // the autosave learns the opened content
+	expect(storyBytesPending(currentStory())).toBe(false);
 	const history = new CommandManager();
 	const other = new CommandManager();
+	const takenBack = new CommandManager();
 
 	const steps: [string, () => void][] = [
-		['a cell on map 3', () => paint(history, 'map-3', [[5, 7, 'water']])],
+		['a cell on map 5', () => paint(takenBack, 'map-5', [[1, 1, 'painted-sand']])],
+		['that cell taken back', () => takenBack.undo()],
+		['a cell on map 3', () => paint(history, 'map-3', [[5, 7, 'painted-water']])],
 		[
 			'cells on map 17',
 			() =>
@@ -82,7 +89,7 @@ it('writes story.json byte for byte as the whole story would be written, edit af
 		['an event on map 42', () => void mapStoryEvents.add('map-42')],
 		['undo on map 17', () => other.undo()],
 		['redo on map 17', () => other.redo()],
-		['another cell on map 3', () => paint(history, 'map-3', [[6, 7, 'grass']])],
+		['another cell on map 3', () => paint(history, 'map-3', [[6, 7, 'painted-grass']])],
 		['undo twice on map 3', () => (history.undo(), history.undo())],
 		[
 			'the story renamed in place',
@@ -92,10 +99,12 @@ it('writes story.json byte for byte as the whole story would be written, edit af
 		['redo on map 3', () => history.redo()]
 	];
 	requests.length = 0;
+	const stamps: unknown[] = [];
 	for (const [name, step] of steps) {
 		step();
 		await autosave.flush();
 		const onDisk = await readFile(path, 'utf8');
+		stamps.push(JSON.parse(onDisk).metadata.lastUpdated);
 		// The story as the autosave stamped it: its metadata is the one on disk.
 		const expected = serializeStory({ ...currentStory(), metadata: JSON.parse(onDisk).metadata });
 		let differsAt = -1;
@@ -104,6 +113,8 @@ it('writes story.json byte for byte as the whole story would be written, edit af
 	}
 	await autosave.destroy();
 
+	// The edit taken back is saved with the time the story was opened with (it had none).
+	expect(stamps.slice(0, 3).map((stamp) => typeof stamp)).toEqual(['number', 'undefined', 'number']);
 	// Each save, the first after opening included, sent the changed maps and the small rest,
 	// never the whole story again.
 	expect(requests.map(({ operation }) => operation)).toEqual(steps.map(() => 'patch_file'));

@@ -2,7 +2,7 @@ import { get, writable } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Story } from '$model/story';
 import { startAutosave, type Autosave } from './autosave';
-import { createSaveStamps, storyContent } from './save-stamps';
+import { createSaveStamps, sameContent, storyContent } from './save-stamps';
 
 const opened = (): Story =>
 	({
@@ -15,12 +15,12 @@ describe('the content a save compares', () => {
 	it('leaves out only the stamps a save adds', () => {
 		const story = opened();
 		const restamped = { ...story, metadata: { ...story.metadata, lastUpdated: 5, qmMakerVersion: '1.0.0' } };
-		expect(storyContent(restamped as Story)).toBe(storyContent(story));
+		expect(sameContent(storyContent(restamped as Story), storyContent(story))).toBe(true);
 		const renamed = { ...story, metadata: { ...story.metadata, storyId: 'other' } };
-		expect(storyContent(renamed as Story)).not.toBe(storyContent(story));
+		expect(sameContent(storyContent(renamed as Story), storyContent(story))).toBe(false);
 		// A key of that name elsewhere in the story counts.
 		const nested = { ...story, gameConfig: { lastUpdated: 7 } };
-		expect(storyContent(nested as unknown as Story)).not.toBe(storyContent(story));
+		expect(sameContent(storyContent(nested as unknown as Story), storyContent(story))).toBe(false);
 		expect(storyContent(null)).toBeNull();
 	});
 
