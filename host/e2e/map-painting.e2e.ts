@@ -58,7 +58,12 @@ async function openExample(driver: WebDriver): Promise<void> {
 		async () => (await driver.findElements(By.css('[data-loaded="true"]')))[0],
 		30_000
 	);
-	expect(await driver.getCurrentUrl()).toBe(`qm://localhost/editor/${exampleFolder}/maps/map-wake`);
+	// Loaded, the workspace replaces the project root with the map it opens.
+	const mapRoute = `qm://localhost/editor/${exampleFolder}/maps/map-wake`;
+	await waitFor('the map route', async () =>
+		(await driver.getCurrentUrl()) === mapRoute ? true : undefined
+	);
+	expect(await driver.getCurrentUrl()).toBe(mapRoute);
 	expect(await inPage<boolean>(driver, `return (${findActiveMapSource})();`)).toBe(true);
 	await waitFor(
 		'the map editor on the scene',
