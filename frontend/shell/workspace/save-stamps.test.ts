@@ -24,6 +24,21 @@ describe('the content a save compares', () => {
 		expect(storyContent(null)).toBeNull();
 	});
 
+	it('compares contents piece by piece', () => {
+		const bytes = (...texts: string[]) => texts.map((text) => new TextEncoder().encode(text));
+		const cases: [string, Uint8Array[] | null, Uint8Array[] | null, boolean][] = [
+			['equal pieces, other objects', bytes('{', '"a": 1', '}'), bytes('{', '"a": 1', '}'), true],
+			['a piece of another length', bytes('{', '"a": 1', '}'), bytes('{', '"a": 10', '}'), false],
+			['a piece of the same length', bytes('{', '"a": 1', '}'), bytes('{', '"a": 2', '}'), false],
+			['another number of pieces', bytes('{', '"a": 1', '}'), bytes('{', '"a": 1}'), false],
+			['no content', null, bytes('{}'), false],
+			['neither', null, null, false]
+		];
+		for (const [name, a, b, same] of cases) expect(sameContent(a, b), name).toBe(same);
+		const held = bytes('x'.repeat(100));
+		expect(sameContent(held, held)).toBe(true);
+	});
+
 	it('keeps the opened time for the opened content, and a fresh time otherwise', () => {
 		const stamps = createSaveStamps(opened());
 		const changed = { ...opened(), storyName: 'Dead Friends' } as Story;

@@ -38,22 +38,15 @@ function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
 	return true;
 }
 
-/** Whether two contents are the same bytes (null is never the same as anything). */
+/**
+ * Whether two contents are the same bytes (null is never the same as anything). Where a story's
+ * bytes are cut follows from its content, so the same content is cut the same way: contents cut
+ * differently differ, and the rest compare piece by piece (held pieces by identity).
+ */
 export function sameContent(a: StoryContent, b: StoryContent): boolean {
-	if (a === null || b === null) return false;
-	const joined = (pieces: readonly Uint8Array[]) => {
-		const bytes = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.byteLength, 0));
-		let at = 0;
-		for (const piece of pieces) {
-			bytes.set(piece, at);
-			at += piece.byteLength;
-		}
-		return bytes;
-	};
-	// The same story cut the same way compares piece by piece; else (rare) as a whole.
-	if (a.length === b.length && a.every((piece, i) => piece.byteLength === b[i].byteLength))
-		return a.every((piece, i) => sameBytes(piece, b[i]));
-	return sameBytes(joined(a), joined(b));
+	if (a === null || b === null || a.length !== b.length) return false;
+	for (let i = 0; i < a.length; i++) if (!sameBytes(a[i], b[i])) return false;
+	return true;
 }
 
 export interface SaveStampDecision {
