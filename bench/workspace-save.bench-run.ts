@@ -5,11 +5,11 @@
  * bare JSON.parse + JSON.stringify of the same bytes in the same run.
  *
  * - open = read + parse + migration check + store;
- * - the background work after opening (every map serialised, the file as read matched), a map
- *   per task: its total and its longest task;
+ * - the background work after opening (every map serialised, the file as read matched), in
+ *   short tasks: its total and its longest task;
  * - autosave of a one-cell edit = stamp + serialise the changed map + patch of the file; also
  *   the longest main-thread task during it, against a bare JSON.stringify;
- * - an autosave that names no map (the whole story serialised again, a map per task).
+ * - an autosave of an edit that names no map (the whole story serialised again, in short tasks).
  *
  * Also the time from an edit in the story store to its bytes on disk for a small story, through
  * the page bridge (the unit tests' stand-in of the host, on real files).
@@ -148,7 +148,7 @@ it('workspace: open and autosave of a 50-map story against JSON.parse + JSON.str
 				`story.json: ${(bytes.length / 1e6).toFixed(1)} MB, ${bigStoryCells} terrain cells`,
 				`JSON.parse + JSON.stringify: ${b.toFixed(0)} ms, JSON.stringify alone ${s.toFixed(0)} ms (medians of ${bare.length})`,
 				`open (read + parse + migration check + store): ${median(opens).toFixed(0)} ms = ${x(median(opens))}`,
-				`background work after opening (a map per task): ${median(prepares.map((p) => p.total)).toFixed(0)} ms, longest task ${median(prepares.map((p) => p.longest)).toFixed(1)} ms`,
+				`background work after opening (in short tasks): ${median(prepares.map((p) => p.total)).toFixed(0)} ms, longest task ${median(prepares.map((p) => p.longest)).toFixed(1)} ms`,
 				`autosave of a one-cell edit (stamp + serialise one map + patch): ${save.toFixed(1)} ms = ${x(save)}`,
 				`longest main-thread task during it: ${median(saves.map((p) => p.longest)).toFixed(1)} ms = ${x(median(saves.map((p) => p.longest)), s)} of JSON.stringify (goal at most 0.25x)`,
 				`open + autosave: ${x(median(opens) + save)} (goal at most 1.5x)`,

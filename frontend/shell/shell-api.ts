@@ -120,27 +120,27 @@ async function byteCall(
 }
 
 /**
- * The whole body of a response, and with `decoder` also its UTF-8 text. Read as a stream into one
- * buffer of the announced length (on WebKit that takes about half the time of `arrayBuffer()`
- * for a large file); a raw-deflated answer is inflated as it arrives, and the text is decoded
- * piece by piece meanwhile.
+ * The whole body of a response, and with `decoder` also its UTF-8 text. A raw-deflated answer is
+ * inflated as it arrives, into one buffer of the announced length, and its text is decoded a
+ * megabyte at a time meanwhile; a plain one is taken whole.
  */
 async function bodyOf(
 	response: Response,
 	decoder?: TextDecoder
 ): Promise<{ bytes: Uint8Array; text: string }> {
 	const deflated = response.headers.get(encodingHeader) === 'deflate-raw';
-	const stream = deflated
-		? response.body?.pipeThrough(new DecompressionStream('deflate-raw'))
-		: response.body;
-	const reader = stream?.getReader();
+	const reader = deflated
+		? response.body?.pipeThrough(new DecompressionStream('deflate-raw')).getReader()
+		: null;
 	if (!reader) {
 		const bytes = new Uint8Array(await response.arrayBuffer());
 		return { bytes, text: decoder?.decode(bytes) ?? '' };
 	}
-	const announced = Number(response.headers.get(deflated ? lengthHeader : 'content-length') ?? NaN);
+	const announced = Number(response.headers.get(lengthHeader) ?? NaN);
 	let bytes = new Uint8Array(Number.isSafeInteger(announced) && announced >= 0 ? announced : 64 * 1024);
 	let length = 0;
+	// Decoded a megabyte at a time while the rest arrives (chunks can be a few kilobytes each).
+	let decoded = 0;
 	const texts: string[] = [];
 	for (;;) {
 		const { done, value } = await reader.read();
@@ -152,9 +152,12 @@ async function bodyOf(
 		}
 		bytes.set(value, length);
 		length += value.byteLength;
-		if (decoder) texts.push(decoder.decode(value, { stream: true }));
+		if (decoder && length - decoded >= 1 << 20) {
+			texts.push(decoder.decode(bytes.subarray(decoded, length), { stream: true }));
+			decoded = length;
+		}
 	}
-	if (decoder) texts.push(decoder.decode());
+	if (decoder) texts.push(decoder.decode(bytes.subarray(decoded, length)));
 	return { bytes: length === bytes.byteLength ? bytes : bytes.subarray(0, length), text: texts.join('') };
 }
 
