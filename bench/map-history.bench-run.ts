@@ -26,7 +26,7 @@ vi.mock('$runtime/terrain/terrain-layers', () => ({
 const { CommandManager } = await import('$map-editor/command-manager.svelte');
 const { mapEditorState } = await import('$map-editor/map-editor-state.svelte');
 const { activeTerrainLayer } = await import('$map-editor/painting/terrain-paint');
-const { TileDrawTool } = await import('$map-editor/painting/tile-tools');
+const { TileDrawTool, TileEraseTool } = await import('$map-editor/painting/tile-tools');
 const { storyMaps } = await import('$model');
 
 setFlagsFromString('--expose-gc');
@@ -74,7 +74,8 @@ function heap(): number {
 function measure(
 	label: string,
 	setup: () => void,
-	strokes: (tool: InstanceType<typeof TileDrawTool>) => number
+	strokes: (tool: InstanceType<typeof TileDrawTool>) => number,
+	strokeCount = 0
 ) {
 	const scene = makeScene();
 	const manager = new CommandManager();
@@ -87,7 +88,8 @@ function measure(
 	manager.undoStack.length = 0;
 	const after = heap();
 	const held = before - after;
-	return `  ${label.padEnd(40)} ${(held / 1024 / 1024).toFixed(2)} MB held, ${cells} cells painted, ${(held / Math.max(1, cells)).toFixed(0)} B per cell`;
+	const perStroke = strokeCount ? `, ${(held / strokeCount / 1024).toFixed(1)} KB per stroke` : '';
+	return `  ${label.padEnd(52)} ${(held / 1024 / 1024).toFixed(2)} MB held, ${cells} cells painted, ${(held / Math.max(1, cells)).toFixed(0)} B per cell${perStroke}`;
 }
 
 it('map editor history memory', () => {
@@ -113,6 +115,40 @@ it('map editor history memory', () => {
 			}
 		)
 	);
+	// Strokes of 1,000 pointer events each, wandering over a line of 20 cells, with each point tool;
+	// 50 of them (on 50 rows), so that the figure per stroke stands above the heap's noise.
+	const wander = (tool: {
+		onPointerDown(p: never): void;
+		onPointerMove(p: never): void;
+		onPointerUp(p: never): void;
+	}) => {
+		for (let stroke = 0; stroke < 50; stroke++) {
+			const y = 40 + stroke;
+			tool.onPointerDown(at(100, y));
+			for (let i = 1; i < 1000; i++) tool.onPointerMove(at(100 + (i % 20), y));
+			tool.onPointerUp(at(119, y, false));
+		}
+		return 50 * 20;
+	};
+	const points: [string, object | null][] = [
+		['autotile', { tileSource: 'autotile', selectedTerrain: 'sand', drawMode: 'point' }],
+		['stamp', { tileSource: 'tileset', drawMode: 'point', selectedStampTiles: [['tileset__ts__0']] }],
+		['erase', null]
+	];
+	for (const [label, setup] of points)
+		lines.push(
+			measure(
+				`50 ${label} strokes, 1,000 events over 20 cells each`,
+				() => {
+					if (setup) Object.assign(mapEditorState, setup);
+				},
+				(tool) =>
+					wander(
+						setup ? tool : new TileEraseTool(tool.terrainPainter.scene, tool.terrainPainter.commandManager)
+					),
+				50
+			)
+		);
 	lines.push(
 		measure(
 			'20 autotile rectangles of 64 x 64',

@@ -110,19 +110,25 @@ describe('keys', () => {
 		await close();
 	});
 
-	it('a paste on map A survives Ctrl+Z in the map tab of map B; back on A it is undone', async () => {
+	it('a paste survives Ctrl+Z in the map tab and in the events tab of another map; the events tab of its map undoes it', async () => {
 		const { page, close } = await open();
 		await clickRow(page, 'a1');
 		await page.keyboard.press('Control+c');
 		await page.keyboard.press('Control+v');
 		expect(await page.evaluate(() => __actionListPage.ids('A'))).toHaveLength(5);
+		// The map tab, on the same map: the key is the map's.
+		await page.locator('#active-map').click();
+		await page.keyboard.press('Control+z');
+		expect(await page.evaluate(() => __actionListPage.ids('A'))).toHaveLength(5);
+		// The events tab of map B leaves A's paste alone.
+		await page.evaluate(() => __actionListPage.setTab('events'));
 		await page.evaluate(() => __actionListPage.switchMap('B'));
 		await expect.poll(() => page.locator('#active-map').textContent()).toBe('B');
-		await page.locator('#active-map').click();
 		await page.keyboard.press('Control+z');
 		expect(await page.evaluate(() => __actionListPage.ids('B'))).toEqual(['b1', 'b2']);
 		expect(await page.evaluate(() => __actionListPage.ids('A'))).toHaveLength(5);
 		await expect.poll(() => row(page, 'b1').count()).toBe(1);
+		expect(await page.getByText('Paste undone').count()).toBe(0);
 		await page.evaluate(() => __actionListPage.switchMap('A'));
 		await page.keyboard.press('Control+z');
 		expect(await page.evaluate(() => __actionListPage.ids('A'))).toEqual(['a1', 'a2', 'a3', 'a4']);

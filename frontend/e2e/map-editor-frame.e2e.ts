@@ -9,6 +9,7 @@ import { startSession, type E2eSession } from './browser';
 import {
 	editorScenes,
 	frameProjects,
+	frames,
 	pressed,
 	reachScenes,
 	readStory,
@@ -223,6 +224,59 @@ describe('the map editor frame', () => {
 			.click();
 		await expect.poll(() => rows.count()).toBe(2);
 		expect(await panel.locator('[data-active="true"]').count()).toBe(1);
+		await page.close();
+	});
+
+	it('after "+ New layer" on one map, another map paints into a layer of its own; back again, the new layer', async () => {
+		const { page, errors } = await newPage();
+		const folder = 'qm_000000a8_layer_switch';
+		await openProject(page, folder, '/maps/map-a');
+		await reachScenes(page);
+		await toolButton(page, 'Draw tile').click();
+		await page.getByTestId('tileset-canvas').waitFor();
+		const panel = page.getByTestId('layer-panel');
+		await panel.getByRole('button', { name: '+ New layer' }).click();
+		// The active row's name ("" while no row of the shown map is active).
+		const active = () =>
+			panel
+				.locator('[data-testid="layer-row"][data-active="true"]')
+				.allTextContents()
+				.then((names) => names.join());
+		await expect.poll(active).toContain('New layer');
+
+		await page.getByTestId('map-selector').click();
+		await page
+			.getByTestId('map-selector-menu')
+			.getByRole('menuitem', { name: /Cellar/ })
+			.click();
+		await page.waitForURL(/\/maps\/map-b$/);
+		await expect.poll(() => page.getByTestId('map-selector').textContent()).toContain('Cellar');
+		await expect.poll(active).toContain('Ground layer');
+		await frames(page);
+		const cell = await tilePoint(page, 3, 2);
+		await page.mouse.click(cell.x, cell.y);
+		await expect
+			.poll(() => savedCells(page, folder, 'map-b', 'ground'))
+			.toEqual({ '0': { '0': 'tileset__tiles__0' }, '3': { '2': 'tileset__tiles__0' } });
+		if (shots) await page.screenshot({ path: `${shots}/map-editor-layer-per-map.png` });
+		// The stroke is the one step to undo.
+		const undo = page.getByRole('button', { name: /^Undo/ });
+		expect(await undo.isEnabled()).toBe(true);
+		await undo.click();
+		await expect
+			.poll(() => savedCells(page, folder, 'map-b', 'ground'))
+			.toEqual({ '0': { '0': 'tileset__tiles__0' } });
+		expect(await undo.isEnabled()).toBe(false);
+
+		// Back on the first map its new layer is the one painted into.
+		await page.getByTestId('map-selector').click();
+		await page
+			.getByTestId('map-selector-menu')
+			.getByRole('menuitem', { name: /Meadow/ })
+			.click();
+		await page.waitForURL(/\/maps\/map-a$/);
+		await expect.poll(active).toContain('New layer');
+		expect(errors).toEqual([]);
 		await page.close();
 	});
 

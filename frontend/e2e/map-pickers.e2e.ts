@@ -89,6 +89,18 @@ function storyJson(storyId: string) {
 						destination: { mapId: 'map-b' }
 					},
 					{
+						id: 'counted',
+						type: 'addStoryEventAction',
+						name: 'Add event',
+						storyEventId: 'ev',
+						instanceId: 'x3',
+						triggerType: 'touch',
+						positionType: 'static',
+						staticArea: { x: -1000, y: -1000, width: 16, height: 16 },
+						removeConditionType: 'after-plays',
+						removeConditionCount: 2
+					},
+					{
 						id: 'route',
 						type: 'setNpcMovementRouteAction',
 						name: 'Set NPC movement route',
@@ -117,6 +129,13 @@ async function openAction(page: Page, folder: string, actionId: string) {
 		.toBe(true);
 	await expect.poll(() => page.evaluate(`(${findActiveMapSource})()`)).toBe(true);
 	await expect.poll(() => page.evaluate(() => !!(window as unknown as Win).__qmActiveMap.scene)).toBe(true);
+}
+
+interface Area {
+	x: number;
+	y: number;
+	width: number;
+	height: number;
 }
 
 interface Win {
@@ -366,6 +385,134 @@ describe('map pickers', () => {
 		// Further clicks add nothing.
 		await page.mouse.click(first.view.x, first.view.y);
 		expect((await actionOf(page, 'route'))?.path).toEqual([first.world, second.world]);
+		expect(errors).toEqual([]);
+	});
+
+	it('Escape pressed in a field or away from the map keeps the area input drawing', async () => {
+		const { page, errors } = await projects.newPage();
+		await openAction(page, 'qm_000000c5_escape', 'counted');
+		const input = page.getByTestId('map-rectangle-area-input');
+		const form = page.getByTestId('action-parameter-form');
+		await input.waitFor();
+		await expect.poll(async () => (await tools(page)).map((entry) => entry.tool)).toEqual(['pickArea']);
+		const places: [string, () => Promise<void>][] = [
+			['a select', () => form.getByRole('combobox', { name: 'Trigger type' }).focus()],
+			['a number field', () => form.getByRole('spinbutton', { name: 'Play count' }).focus()],
+			['the side panel, nothing focused', () => form.getByText('Trigger area').first().click()],
+			// Over the map the key is the map's, but a mounted area input keeps its tool.
+			['the map', () => page.mouse.move(900, 500)]
+		];
+		for (const [place, reach] of places) {
+			await reach();
+			await page.keyboard.press('Escape');
+			await frames(page, 2);
+			expect(
+				(await tools(page)).map((entry) => entry.tool),
+				place
+			).toEqual(['pickArea']);
+		}
+
+		await input.getByRole('button', { name: 'Draw new area' }).click();
+		const a = await gridPointNear(page, 800, 350);
+		const b = await gridPointNear(page, 880, 410);
+		await drag(page, a.view, b.view);
+		await expect
+			.poll(async () => (await actionOf(page, 'counted'))?.staticArea)
+			.toEqual({
+				x: (a.world.x + b.world.x) / 2,
+				y: (a.world.y + b.world.y) / 2,
+				width: b.world.x - a.world.x,
+				height: b.world.y - a.world.y
+			});
+		expect(errors).toEqual([]);
+	});
+
+	it.each([
+		['over the side panel', 'qm_000000c6_panel', { x: 200, y: 300 }],
+		['outside the window', 'qm_000000c8_outside', { x: 1400, y: 400 }]
+	])(
+		'a drawing drag released %s ends where it was; the pointer coming back moves nothing',
+		async (_, folder, off) => {
+			const { page, errors } = await projects.newPage();
+			await openAction(page, folder, 'add');
+			const input = page.getByTestId('map-rectangle-area-input');
+			await input.waitFor();
+			await expect.poll(async () => (await tools(page)).map((entry) => entry.tool)).toEqual(['pickArea']);
+			const original = (await actionOf(page, 'add'))?.staticArea;
+			await input.getByRole('button', { name: 'Draw new area' }).click();
+			const a = await gridPointNear(page, 800, 350);
+			await page.mouse.move(a.view.x, a.view.y);
+			await page.mouse.down();
+			await page.mouse.move(900, 420, { steps: 4 });
+			await page.mouse.move(off.x, off.y, { steps: 4 });
+			await page.mouse.up();
+			// While held, the drag follows the pointer as far as the map sees it; the release ends it
+			// there, with the press point as one corner.
+			await expect.poll(() => input.textContent()).toContain('Draw new area');
+			await expect.poll(async () => (await actionOf(page, 'add'))?.staticArea).not.toEqual(original);
+			const drawn = (await actionOf(page, 'add'))?.staticArea as Area;
+			const corners = {
+				x: [drawn.x - drawn.width / 2, drawn.x + drawn.width / 2],
+				y: [drawn.y - drawn.height / 2, drawn.y + drawn.height / 2]
+			};
+			expect(corners.x).toContain(a.world.x);
+			expect(corners.y).toContain(a.world.y);
+			expect(drawn.width).toBeGreaterThan(40);
+
+			// Back over the map with no button down, then a click beside the area.
+			await page.mouse.move(1000, 600, { steps: 6 });
+			await page.mouse.click(1100, 650);
+			await frames(page);
+			expect((await actionOf(page, 'add'))?.staticArea).toEqual(drawn);
+			expect(await input.getByTestId('area-numbers').textContent()).toBe(
+				`X: ${drawn.x} Y: ${drawn.y} W: ${drawn.width} H: ${drawn.height}`
+			);
+			expect(errors).toEqual([]);
+		}
+	);
+
+	it('draws the path with its points and start circle while the input is shown, and removes it on leaving', async () => {
+		const { page, errors } = await projects.newPage();
+		await openAction(page, 'qm_000000c7_drawn_path', 'route');
+		const input = page.getByTestId('path-input');
+		await input.waitFor();
+		await input.getByRole('button', { name: 'Set path' }).click();
+		const first = await gridPointNear(page, 760, 300);
+		const second = await gridPointNear(page, 960, 300);
+		const third = await gridPointNear(page, 960, 480);
+		for (const point of [first, second, third]) await page.mouse.click(point.view.x, point.view.y);
+		await input.getByRole('button', { name: 'Done' }).click();
+		await expect
+			.poll(async () => (await actionOf(page, 'route'))?.path)
+			.toEqual([first.world, second.world, third.world]);
+		await page.mouse.move(1200, 700);
+		await frames(page);
+
+		const yellow = ([red, green, blue]: number[]) => red > 150 && green > 150 && blue < 100;
+		const on = async (world: { x: number; y: number }) =>
+			yellow(await pixelAt(page, await viewOf(page, world)));
+		const middle = (p: { x: number; y: number }, q: { x: number; y: number }) => ({
+			x: (p.x + q.x) / 2,
+			y: (p.y + q.y) / 2
+		});
+		// Each point, the middle of each line and the start circle's rim; not the empty middle of the map.
+		const drawn = [
+			first.world,
+			second.world,
+			third.world,
+			middle(first.world, second.world),
+			middle(second.world, third.world),
+			{ x: first.world.x, y: first.world.y + 8 }
+		];
+		for (const point of drawn) expect(await on(point), JSON.stringify(point)).toBe(true);
+		expect(await on({ x: first.world.x + 40, y: first.world.y + 60 })).toBe(false);
+		if (shots) await page.screenshot({ path: `${shots}/map-picker-path.png` });
+
+		// Leaving the page takes the drawing away.
+		await page.locator('nav[aria-label="Breadcrumb"]').getByText('On start').click();
+		await page.waitForURL(/\/maps\/map-a(\?.*)?$/);
+		await frames(page);
+		expect(await on(second.world)).toBe(false);
 		expect(errors).toEqual([]);
 	});
 

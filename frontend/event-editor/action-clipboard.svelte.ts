@@ -19,18 +19,22 @@ import {
 import {
 	cloneActionsWithNewIds,
 	collectAllActionIds,
+	liveActionList,
 	locateActionList,
 	snapshotActionList,
 	type ActionListSnapshot
 } from './action-lists';
+import { reinsertAsBefore, withoutIds } from './list-merge';
 
 export type ClipboardMode = 'copy' | 'cut' | null;
 export type PastePosition = 'before' | 'after';
 
 /** What one paste changed, so that it can be taken back. */
 interface PasteRecord {
-	/** The lists a cut took actions from, as they were before, in the order they were changed. */
-	cutSources: ActionListSnapshot[];
+	/** The ids of the actions the paste put into its list. */
+	pastedIds: string[];
+	/** Each action a cut took from its list, with that list as it was just before. */
+	cutSources: (ActionListSnapshot & { actionId: string })[];
 	/** Hidden events made for the choices of pasted copies. */
 	createdEventIds: string[];
 }
@@ -93,12 +97,12 @@ export class ActionClipboard {
 			conditionalId,
 			mapId
 		};
-		const record: PasteRecord = { cutSources: [], createdEventIds: [] };
+		const record: PasteRecord = { pastedIds: [], cutSources: [], createdEventIds: [] };
 		if (this.mode === 'cut') {
 			for (const id of this.cutSourceIds) {
 				const source = locateActionList(id);
 				if (!source) continue;
-				record.cutSources.push({ ...source, mapId });
+				record.cutSources.push({ ...source, mapId, actionId: id });
 				mapActions.setActions(
 					source.actions.filter((action) => action?.id !== id),
 					source.storyEventId,
@@ -123,6 +127,7 @@ export class ActionClipboard {
 				previous = item.id;
 			}
 		}
+		record.pastedIds = this.items.map((item) => item.id);
 		this.lastPasteSnapshot = snapshot;
 		this.#lastPaste = record;
 		const count = this.items.length;
@@ -134,25 +139,40 @@ export class ActionClipboard {
 	}
 
 	/**
-	 * Takes the last paste back: its list gets its old content on the map it was pasted on, the
-	 * lists a cut emptied get their actions back, and hidden events made for copies go.
+	 * Takes the last paste back: exactly the pasted actions leave the list they were pasted into
+	 * (on the map they were pasted on), whatever else was done to that list since; actions a cut
+	 * moved go back where they came from, as they are now (a moved action deleted since stays
+	 * deleted); hidden events made for copies go.
 	 */
 	undoPaste(): void {
 		const snapshot = this.lastPasteSnapshot;
 		if (!snapshot) return;
 		const record = this.#lastPaste;
+		this.lastPasteSnapshot = null;
+		this.#lastPaste = null;
+		const pasted = new Set(record?.pastedIds ?? []);
+		const target = liveActionList(snapshot);
+		// The pasted records as the list holds them now (edited since, perhaps).
+		const now = new Map(
+			target.filter((action) => pasted.has(action?.id)).map((action) => [action.id, action])
+		);
 		mapActions.setActions(
-			[...snapshot.actions],
+			withoutIds(target, pasted),
 			snapshot.storyEventId,
 			snapshot.conditionalId,
 			snapshot.mapId
 		);
 		for (const source of [...(record?.cutSources ?? [])].reverse()) {
-			mapActions.setActions([...source.actions], source.storyEventId, source.conditionalId, source.mapId);
+			const action = now.get(source.actionId);
+			if (!action) continue;
+			mapActions.setActions(
+				reinsertAsBefore(liveActionList(source), source.actions, [action]),
+				source.storyEventId,
+				source.conditionalId,
+				source.mapId
+			);
 		}
 		for (const eventId of record?.createdEventIds ?? []) mapStoryEvents.remove(eventId, snapshot.mapId);
-		this.lastPasteSnapshot = null;
-		this.#lastPaste = null;
 	}
 
 	clearCut(): void {

@@ -1,6 +1,6 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { activeMap, flattenActions, storyStore, type ActionEntry, type StoryMap } from '$model';
+import { activeMap, flattenActions, storyStore, type ActionEntry, type Story, type StoryMap } from '$model';
 import { resetModel, storyWithMaps } from '$model/testing/fake-game';
 import { actionClipboard } from './action-clipboard.svelte';
 import { moveSelectedActions } from './action-lists';
@@ -176,6 +176,57 @@ describe('undoing a paste', () => {
 		expect(start()).toEqual(['a1', 'a2', 'a3']);
 		expect(idsOf(eventList('ev'))).toEqual(['e1', 'if']);
 		expect(idsOf((eventList('ev')[1] as { actions: ActionEntry[] }).actions)).toEqual(['n1', 'n2', 'n3']);
+	});
+});
+
+describe('undoing a paste keeps later work', () => {
+	/** An edit made after the paste, as the editors make them: in place, then written. */
+	function edit(change: (story: Story) => void) {
+		const story = get(storyStore);
+		change(story);
+		storyStore.set(story);
+	}
+
+	it.each([
+		['a copy', () => actionClipboard.copy([map().initialActions[0], map().initialActions[1]])],
+		['a cut from an event', () => actionClipboard.cut([eventList('ev')[0]])]
+	])('of %s: only the pasted actions go; a text edit, a new action and a reorder since stay', (_, take) => {
+		take();
+		const result = actionClipboard.paste('a2', 'after', '', '')!;
+		const pasted = start().filter((id) => !['a1', 'a2', 'a3'].includes(id));
+		expect(pasted).toHaveLength(result.count);
+		edit((story) => {
+			const list = story.maps[0].initialActions;
+			(list[0] as unknown as { time: number }).time = 42;
+			list.push(wait('late'));
+			// a3 moved to the top.
+			list.unshift(
+				...list.splice(
+					list.findIndex((action) => action.id === 'a3'),
+					1
+				)
+			);
+		});
+		actionClipboard.undoPaste();
+		expect(start()).toEqual(['a3', 'a1', 'a2', 'late']);
+		expect((map().initialActions[1] as unknown as { time: number }).time).toBe(42);
+		// A cut action is back in its event.
+		expect(idsOf(eventList('ev'))).toEqual(['e1', 'if']);
+	});
+
+	it('a moved action deleted since stays deleted; one edited since goes back edited', () => {
+		actionClipboard.cut([map().initialActions[0], map().initialActions[1]]);
+		actionClipboard.paste('e1', 'after', 'ev', '');
+		expect(idsOf(eventList('ev'))).toEqual(['e1', 'a1', 'a2', 'if']);
+		edit((story) => {
+			const list = story.maps[0].storyEvents[0].actions;
+			list.splice(2, 1);
+			(list[1] as unknown as { time: number }).time = 7;
+		});
+		actionClipboard.undoPaste();
+		expect(start()).toEqual(['a1', 'a3']);
+		expect((map().initialActions[0] as unknown as { time: number }).time).toBe(7);
+		expect(idsOf(eventList('ev'))).toEqual(['e1', 'if']);
 	});
 });
 

@@ -1,17 +1,16 @@
 /**
  * The document-wide keys of the action lists: select all below, copy, cut, paste, undo and redo of
- * reorders, Escape and the arrows. Keys typed into a text field belong to that field.
+ * reorders and the undo of a paste (in the Events tab), Escape and the arrows. Keys typed into a
+ * text field belong to that field.
  */
-import { get } from 'svelte/store';
-import { activeMap } from '$model';
 import { mapEditorState } from '$map-editor/map-editor-state.svelte';
 import { isTextEntry } from '$shell/text-entry';
-import { toastStore } from '$shell/toasts/toast-store.svelte';
 import { actionClipboard } from './action-clipboard.svelte';
 import { copyActions, cutActions, moveActionsInList, pasteActions, selectedActions } from './action-commands';
 import { locateActionList } from './action-lists';
 import { actionSelection } from './action-selection.svelte';
 import { actionUndoManager } from './action-undo.svelte';
+import { pasteUndoableHere, undoPasteWithToast } from './events-undo-target.svelte';
 
 /** Inputs, text areas, selects and editable content keep their keys. */
 export function isTextField(element: EventTarget | null): boolean {
@@ -120,12 +119,11 @@ export function handleActionKeydown(event: KeyboardEvent): void {
 		actionUndoManager.undo();
 		return;
 	}
-	const pasted = actionClipboard.lastPasteSnapshot;
-	// A paste is taken back only on the map it was made on; elsewhere the key is the map's own.
-	if (command && key === 'z' && !event.shiftKey && pasted && (pasted.mapId ?? null) === get(activeMap)) {
+	// A paste is taken back from the Events tab of the map it was made on; in the Map tab the key
+	// belongs to the map's own history.
+	if (command && key === 'z' && !event.shiftKey && eventsTab && pasteUndoableHere()) {
 		stop(event);
-		actionClipboard.undoPaste();
-		toastStore.add({ message: 'Paste undone' });
+		undoPasteWithToast();
 		return;
 	}
 	if (key === 'Escape') {

@@ -9,6 +9,7 @@ import { get } from 'svelte/store';
 import {
 	activeMap,
 	activeMapObj,
+	currentStory,
 	findAction,
 	findActionParent,
 	flattenActions,
@@ -140,6 +141,14 @@ export function resolveActionList(
 	if (!conditionalId) return base;
 	const conditional = findAction(base, conditionalId);
 	return isConditionalAction(conditional) ? conditional.actions : undefined;
+}
+
+/** The addressed list as the story holds it now on the snapshot's map (the active one without a map id). */
+export function liveActionList(address: ActionListAddress & { mapId?: string }): ActionEntry[] {
+	const map = address.mapId
+		? currentStory().maps?.find((entry) => entry?.id === address.mapId)
+		: currentMap();
+	return [...(resolveActionList(address.storyEventId, address.conditionalId, map) ?? [])];
 }
 
 /** A copy of the addressed list of the active map (empty when the event or conditional is missing). */

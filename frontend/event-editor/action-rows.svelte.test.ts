@@ -288,20 +288,23 @@ describe('keys', () => {
 		expect(ids(map().initialActions)).toEqual(['a1', 'add', 'a3', 'a4']);
 	});
 
-	it('copy, paste with "Undo", and Ctrl+Z on another map leaves that map alone', () => {
+	it('copy and paste with "Undo"; Ctrl+Z undoes the paste only in the Events tab of its map', () => {
 		renderLists();
 		click(row('a4'));
 		key({ key: 'c', ctrlKey: true });
 		key({ key: 'v', ctrlKey: true });
 		expect(toastStore.toasts.at(-1)?.message).toBe('1 action pasted');
 		expect(map().initialActions).toHaveLength(5);
-		activeMap.setStartScene('B');
 		const mapUndo = vi.fn();
 		const listener = (event: KeyboardEvent) => mapUndo(event.defaultPrevented);
 		document.addEventListener('keydown', listener);
+		// The Map tab of the same map, then the Events tab of another map: the key goes on, unused.
+		key({ key: 'z', ctrlKey: true });
+		activeMap.setStartScene('B');
+		mapEditorState.mapEditorTab = 'events';
 		key({ key: 'z', ctrlKey: true });
 		document.removeEventListener('keydown', listener);
-		expect(mapUndo).toHaveBeenCalledWith(false);
+		expect(mapUndo.mock.calls).toEqual([[false], [false]]);
 		expect(map().initialActions).toHaveLength(5);
 		expect(ids(get(storyStore).maps[1].initialActions)).toEqual(['b1']);
 		activeMap.setStartScene('A');

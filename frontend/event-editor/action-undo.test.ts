@@ -29,7 +29,7 @@ describe('structural undo', () => {
 		expect(actionUndoManager.canUndo).toBe(false);
 	});
 
-	it('undo and redo write to the map of the entry and keep edits made since', () => {
+	it("undo and redo reach only the map on screen's entries and keep edits made since", () => {
 		moveActionsInList({ storyEventId: '', conditionalId: '' }, ['c'], 'up');
 		expect(ids(start())).toEqual(['a', 'c', 'b']);
 		expect(actionUndoManager.canUndo).toBe(true);
@@ -37,7 +37,12 @@ describe('structural undo', () => {
 		const story = get(storyStore);
 		story.maps[0].initialActions[1] = wait('c', 99);
 		storyStore.set(story);
+		// On map B there is nothing to undo: A's list stays as it is.
 		activeMap.setStartScene('B');
+		expect(actionUndoManager.canUndo).toBe(false);
+		expect(actionUndoManager.undo()).toBe(false);
+		expect(ids(start('A'))).toEqual(['a', 'c', 'b']);
+		activeMap.setStartScene('A');
 		expect(actionUndoManager.undo()).toBe(true);
 		expect(ids(start('A'))).toEqual(['a', 'b', 'c']);
 		expect(start('A')[2].time).toBe(99);
@@ -47,6 +52,36 @@ describe('structural undo', () => {
 		expect(ids(start('A'))).toEqual(['a', 'c', 'b']);
 		expect(start('A')[1].time).toBe(99);
 		expect(actionUndoManager.redo()).toBe(false);
+	});
+
+	it('undo never brings back an action deleted since, and leaves one added since where it is', () => {
+		const address = { storyEventId: '', conditionalId: '' };
+		moveActionsInList(address, ['a'], 'down');
+		expect(ids(start())).toEqual(['b', 'a', 'c']);
+		const story = get(storyStore);
+		const list = story.maps[0].initialActions;
+		list.splice(0, 1); // b deleted
+		list.splice(1, 0, wait('n')); // n added between a and c
+		storyStore.set(story);
+		expect(ids(start())).toEqual(['a', 'n', 'c']);
+		actionUndoManager.undo();
+		expect(ids(start())).toEqual(['a', 'n', 'c']);
+		actionUndoManager.redo();
+		expect(ids(start())).toEqual(['a', 'n', 'c']);
+	});
+
+	it("keeps each map's steps apart: a new step on one map leaves another's redo", () => {
+		const address = { storyEventId: '', conditionalId: '' };
+		moveActionsInList(address, ['c'], 'up');
+		actionUndoManager.undo();
+		activeMap.setStartScene('B');
+		moveActionsInList(address, ['y'], 'up');
+		expect(ids(start('B'))).toEqual(['y', 'x']);
+		activeMap.setStartScene('A');
+		expect([actionUndoManager.canUndo, actionUndoManager.canRedo]).toEqual([false, true]);
+		actionUndoManager.redo();
+		expect(ids(start('A'))).toEqual(['a', 'c', 'b']);
+		expect(ids(start('B'))).toEqual(['y', 'x']);
 	});
 
 	it('a new entry empties the redo stack', () => {

@@ -4,40 +4,58 @@ interface SceneWithMap {
 	map: StoryMap;
 }
 
-let batchDepth = 0;
-const pending = new Set<SceneWithMap>();
+interface Batch {
+	depth: number;
+	/** A write was asked for while the batch was open. */
+	pending: boolean;
+}
+
+/** The open commit batches, one per scene: a stroke held open on one map never holds another's writes. */
+const batches = new Map<SceneWithMap, Batch>();
+let replayDepth = 0;
+const replayPending = new Set<SceneWithMap>();
+
+function write(scene: SceneWithMap): void {
+	storyMaps.updateMap({ ...scene.map });
+}
 
 /**
  * Writes a scene's map (changed in place by a command) back into the story, which autosaves it.
- * Inside a commit batch the write waits for the batch's end, once per scene.
+ * Inside a commit batch of that scene, or a replay, the write waits for the end, once per scene.
  */
 export function commitSceneMap(scene: SceneWithMap): void {
-	if (batchDepth > 0) pending.add(scene);
-	else storyMaps.updateMap({ ...scene.map });
+	const batch = batches.get(scene);
+	if (batch) batch.pending = true;
+	else if (replayDepth > 0) replayPending.add(scene);
+	else write(scene);
 }
 
-/** Holds back map writes until the matching `endCommitBatch` (batches nest). */
-export function beginCommitBatch(): void {
-	batchDepth++;
+/** Holds back the scene's map writes until the matching `endCommitBatch` (batches nest). */
+export function beginCommitBatch(scene: SceneWithMap): void {
+	const batch = batches.get(scene);
+	if (batch) batch.depth++;
+	else batches.set(scene, { depth: 1, pending: false });
 }
 
-/** Ends a batch; the outermost end writes each scene that asked for a write, once. */
-export function endCommitBatch(): void {
-	if (batchDepth === 0) return;
-	batchDepth--;
-	if (batchDepth > 0) return;
-	const scenes = [...pending];
-	pending.clear();
-	for (const scene of scenes) storyMaps.updateMap({ ...scene.map });
+/** Ends a batch of the scene; the outermost end writes the scene's map once, when it asked for it. */
+export function endCommitBatch(scene: SceneWithMap): void {
+	const batch = batches.get(scene);
+	if (!batch) return;
+	batch.depth--;
+	if (batch.depth > 0) return;
+	batches.delete(scene);
+	if (!batch.pending) return;
+	if (replayDepth > 0) replayPending.add(scene);
+	else write(scene);
 }
 
-/** Runs `work` inside a commit batch. */
-export function inCommitBatch<T>(work: () => T): T {
-	beginCommitBatch();
+/** Runs `work` inside a commit batch of the scene. */
+export function inCommitBatch<T>(scene: SceneWithMap, work: () => T): T {
+	beginCommitBatch(scene);
 	try {
 		return work();
 	} finally {
-		endCommitBatch();
+		endCommitBatch(scene);
 	}
 }
 
@@ -49,7 +67,6 @@ export interface CellRedraw {
 
 type Redraw = { rebuild: () => void; cells: CellRedraw[]; full: boolean };
 
-let replayDepth = 0;
 const pendingRedraws = new Map<unknown, Redraw>();
 
 /**
@@ -67,10 +84,12 @@ export function deferRedraw(layer: unknown, rebuild: () => void, cell: CellRedra
 	return true;
 }
 
-/** Runs `work` as one replay: map writes and layer redraws happen once, at its end. */
+/**
+ * Runs `work` as one replay: map writes and layer redraws happen once, at its end. A replay runs
+ * from start to end in one call (an undo or redo), so it never stays open.
+ */
 export function inReplayBatch<T>(work: () => T): T {
 	replayDepth++;
-	beginCommitBatch();
 	try {
 		return work();
 	} finally {
@@ -86,7 +105,9 @@ export function inReplayBatch<T>(work: () => T): T {
 					console.error('[map-editor] Could not redraw the terrain', error);
 				}
 			}
+			const scenes = [...replayPending];
+			replayPending.clear();
+			for (const scene of scenes) write(scene);
 		}
-		endCommitBatch();
 	}
 }

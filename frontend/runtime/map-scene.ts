@@ -22,7 +22,7 @@ import {
 	editorActionContext,
 	type EditorActionContext
 } from './game-stores';
-import { IndicatorRectangle, PositionMarker } from './markers';
+import { IndicatorRectangle, PathPreview, PositionMarker } from './markers';
 import {
 	sceneSeams,
 	type ActorObject,
@@ -45,6 +45,15 @@ export interface FrameUpdated {
 }
 
 const directions = new Set(['up', 'down', 'left', 'right']);
+
+/** An NPC preview sprite and what it was made and last drawn with. */
+interface PreviewSprite {
+	sprite: NpcActor;
+	/** The character and its animations, as JSON: another look needs another sprite. */
+	looks: string;
+	alpha: number;
+	facing: string;
+}
 
 /** Turns an actor so that its idle animation of that direction shows at once. */
 export function faceActor(actor: ActorObject, direction: string | undefined): void {
@@ -79,7 +88,8 @@ export class MapScene extends Phaser.Scene implements MapSceneHandle {
 	CAMERA_ZOOM = 1;
 	toolsController: ToolsControllerLike | null = null;
 	unsubNpcPreviews: (() => void) | null = null;
-	private previewSprites: NpcActor[] = [];
+	/** The NPC preview sprites of the editor, by slot (where an NPC stands, or stood before a move). */
+	private previewSprites = new Map<string, PreviewSprite>();
 
 	constructor(key: string) {
 		super({ key });
@@ -243,6 +253,11 @@ export class MapScene extends Phaser.Scene implements MapSceneHandle {
 		return marker;
 	}
 
+	/** Draws a path of the event editor's path input (its points, the lines between them, its start). */
+	addPathPreview(points: readonly { x: number; y: number }[]): PathPreview {
+		return new PathPreview(this, points);
+	}
+
 	/** Editor mode in the editor, play control elsewhere; the game preview keeps the player still. */
 	checkMode(): void {
 		const mode = this.appMode;
@@ -306,8 +321,9 @@ export class MapScene extends Phaser.Scene implements MapSceneHandle {
 
 	/**
 	 * Shows where NPCs and the player stand at the action the event editor shows (or after the
-	 * map's start list), redrawn whenever the previews, the edited action or the story change.
-	 * The result ends the previews.
+	 * map's start list), brought up to date whenever the previews, the edited action or the story
+	 * change. Only a scene that is not asleep draws; a sleeping one catches up when it wakes. The
+	 * result ends the previews.
 	 */
 	showEditorNpcPreviews(): () => void {
 		const previews = sceneSeams.previews;
@@ -315,36 +331,59 @@ export class MapScene extends Phaser.Scene implements MapSceneHandle {
 			[previews.editorPreviewPositions, editorActionContext, storyStore],
 			(values) => values
 		);
-		const unsubscribe = sources.subscribe(([positions, context, story]) => {
+		let latest: [PreviewPositions | null, EditorActionContext | null, Story] | null = null;
+		let stale = false;
+		const draw = () => {
+			stale = false;
+			if (!latest) return;
 			try {
-				this.drawNpcPreviews(positions, context, story);
+				this.drawNpcPreviews(...latest);
 			} catch (error) {
 				console.warn('[runtime] Could not draw the NPC previews', error);
 			}
+		};
+		const unsubscribe = sources.subscribe((values) => {
+			latest = values;
+			if (this.sys?.isSleeping?.()) stale = true;
+			else draw();
 		});
+		const onWake = () => {
+			if (stale) draw();
+		};
+		this.events.on(Phaser.Scenes.Events.WAKE, onWake);
 		return () => {
 			unsubscribe();
+			this.events.off(Phaser.Scenes.Events.WAKE, onWake);
 			this.clearPreviewSprites();
 		};
 	}
 
 	private clearPreviewSprites(): void {
-		for (const sprite of this.previewSprites.splice(0)) sprite.destroy();
+		for (const preview of this.previewSprites.values()) preview.sprite.destroy();
+		this.previewSprites.clear();
 	}
 
+	/**
+	 * Brings the preview sprites to the wanted ones: a sprite whose NPC keeps its character and
+	 * animations is moved, turned and faded in place; only new or changed ones are made, and only
+	 * those no longer wanted are destroyed.
+	 */
 	private drawNpcPreviews(
 		given: PreviewPositions | null,
 		context: EditorActionContext | null,
 		story: Story
 	): void {
-		this.clearPreviewSprites();
-		if (!this.sys?.displayList) return;
+		if (!this.sys?.displayList) {
+			this.clearPreviewSprites();
+			return;
+		}
 		const previews = sceneSeams.previews;
 		const map = story?.maps?.find((entry) => entry?.id === this.map?.id) ?? this.map;
 		const positions =
 			given ?? previews.previewPositionsForMap(map?.initialActions ?? [], map?.storyEvents ?? []);
 		const characterOf = (id: string | undefined) =>
 			id ? story?.characters?.find((character) => character?.id === id) : undefined;
+		const wanted = new Set<string>();
 		const placeNpc = (
 			id: string,
 			entry: { x?: number; y?: number; characterId?: string; faceDirection?: string } | undefined,
@@ -352,10 +391,33 @@ export class MapScene extends Phaser.Scene implements MapSceneHandle {
 		) => {
 			const character = characterOf(entry?.characterId);
 			if (!entry || !character || typeof entry.x !== 'number' || typeof entry.y !== 'number') return;
+			// The NPC where it stands, and the faded one where it stood before the edited move.
+			const slot = `${alpha === 1 ? 'at' : 'before'}:${id}`;
+			wanted.add(slot);
+			const looks = JSON.stringify([character.id, character.animationSet ?? null]);
+			const facing = entry.faceDirection ?? '';
+			const kept = this.previewSprites.get(slot);
+			// A turn is shown on the sprite kept; going back to no facing takes a fresh one.
+			const reusable =
+				kept &&
+				kept.looks === looks &&
+				kept.sprite.scene &&
+				(kept.facing === facing || directions.has(facing));
+			if (kept && reusable) {
+				if (kept.sprite.x !== entry.x || kept.sprite.y !== entry.y) {
+					kept.sprite.setPosition(entry.x, entry.y);
+					kept.sprite.update();
+				}
+				if (kept.alpha !== alpha) kept.sprite.setAlpha(alpha);
+				if (kept.facing !== facing) faceActor(kept.sprite, facing);
+				Object.assign(kept, { alpha, facing });
+				return;
+			}
+			kept?.sprite.destroy();
 			const sprite = sceneSeams.actors.createNpc(this, entry.x, entry.y, id, character.animationSet);
 			sprite.setAlpha(alpha);
-			faceActor(sprite, entry.faceDirection);
-			this.previewSprites.push(sprite);
+			faceActor(sprite, facing);
+			this.previewSprites.set(slot, { sprite, looks, alpha, facing });
 		};
 
 		for (const [id, entry] of Object.entries(positions?.npcs ?? {})) placeNpc(id, entry, 1);
@@ -383,6 +445,12 @@ export class MapScene extends Phaser.Scene implements MapSceneHandle {
 				npcId
 			);
 			placeNpc(npcId, before, 0.5);
+		}
+
+		for (const [slot, preview] of this.previewSprites) {
+			if (wanted.has(slot)) continue;
+			preview.sprite.destroy();
+			this.previewSprites.delete(slot);
 		}
 	}
 }

@@ -30,3 +30,33 @@ export class PositionMarker extends Phaser.GameObjects.Graphics {
 		return { x: this.x, y: this.y };
 	}
 }
+
+/** Half the size of a path's point dot and the radius of the circle round its start, in world pixels. */
+export const pathDotRadius = 3;
+export const pathStartRadius = 8;
+
+/**
+ * A path of points: a line from each point to the next, a dot on every point and a circle round
+ * the first (where the path starts). Points that are not finite numbers are left out.
+ */
+export class PathPreview extends Phaser.GameObjects.Graphics {
+	constructor(scene: Phaser.Scene, points: readonly { x: number; y: number }[] = []) {
+		super(scene);
+		this.setDepth(markerDepth);
+		scene.add.existing(this);
+		this.setPath(points);
+	}
+
+	setPath(points: readonly { x: number; y: number }[]): this {
+		this.clear();
+		const path = points.filter((point) => Number.isFinite(point?.x) && Number.isFinite(point?.y));
+		if (path.length === 0) return this;
+		this.lineStyle(2, highlightColor, 1);
+		for (let i = 1; i < path.length; i++)
+			this.lineBetween(path[i - 1].x, path[i - 1].y, path[i].x, path[i].y);
+		this.fillStyle(highlightColor, 1);
+		for (const point of path) this.fillCircle(point.x, point.y, pathDotRadius);
+		this.strokeCircle(path[0].x, path[0].y, pathStartRadius);
+		return this;
+	}
+}

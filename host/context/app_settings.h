@@ -38,6 +38,9 @@ inline constexpr bool kUpdaterRequestsEnabled = true;
 #else
 inline constexpr bool kUpdaterRequestsEnabled = false;
 #endif
+/// The longest one update download may take as a whole (a slower one is dropped; the page can
+/// also cancel it, and closing the window always does).
+inline constexpr long kUpdaterDownloadTimeoutSeconds = 30 * 60;
 inline constexpr std::string_view kUpdaterEndpoint = "https://updates.qm-maker.app/api/qm-maker/updater";
 inline constexpr std::string_view kUpdaterPublicKey =
     "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgRDAyQkQ3OTU2MjUzMkFBQwpSV1NzS2xOaWxkY3IwSmVI"

@@ -10,7 +10,7 @@
 namespace qm::context {
 namespace {
 
-TEST(PermissionGrant, Allows116CommandsIn15PluginsWithTheExpectedCounts) {
+TEST(PermissionGrant, Allows117CommandsIn15PluginsWithTheExpectedCounts) {
   const auto grant = build_permission_grant();
   std::map<std::string, int> per_plugin;
   for (const auto& [key, entries] : grant.allowed) {
@@ -19,11 +19,11 @@ TEST(PermissionGrant, Allows116CommandsIn15PluginsWithTheExpectedCounts) {
     ASSERT_NE(bar, std::string::npos) << key;
     ++per_plugin[key.substr(7, bar - 7)];
   }
-  EXPECT_EQ(grant.allowed.size(), 116u);
+  EXPECT_EQ(grant.allowed.size(), 117u);
   const std::map<std::string, int> expected = {
       {"app", 7},   {"dialog", 5}, {"event", 4},   {"fs", 15},     {"image", 5},
       {"menu", 22}, {"opener", 1}, {"path", 8},    {"process", 2}, {"resources", 1},
-      {"shell", 1}, {"tray", 11},  {"updater", 4}, {"webview", 4}, {"window", 26},
+      {"shell", 1}, {"tray", 11},  {"updater", 5}, {"webview", 4}, {"window", 26},
   };
   EXPECT_EQ(per_plugin, expected);
   EXPECT_TRUE(grant.denied.empty());
@@ -77,7 +77,7 @@ TEST(PermissionGrant, ScopesAreTheTwoCommandScopesAndTheGlobalFsScope) {
 
 TEST(PermissionGrant, IsPartOfTheAppContext) {
   const auto context = build_app_context(EmbeddedAssetTable{});
-  EXPECT_EQ(context.permission_grant.allowed.size(), 116u);
+  EXPECT_EQ(context.permission_grant.allowed.size(), 117u);
 }
 
 TEST(WindowPatterns, ParseAndMatchAsGlobs) {

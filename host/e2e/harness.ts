@@ -114,8 +114,8 @@ export interface Harness {
 	folders: Folders;
 	display: string;
 	env: NodeJS.ProcessEnv;
-	/** Starts the program with "--automation" followed by `args`. */
-	start(args?: string[]): Promise<HostSession>;
+	/** Starts the program (`options.binary`, else the harness's) with "--automation" followed by `args`. */
+	start(args?: string[], options?: { binary?: string }): Promise<HostSession>;
 	/** The application-local-data folder the host made: the one XDG data folder with web data. */
 	appLocalData(): string;
 	/** The X window named `title`: size and position. */
@@ -160,7 +160,8 @@ export async function startHarness(
 		folders,
 		display: xvfb.display,
 		env,
-		async start(args: string[] = []) {
+		async start(args: string[] = [], startOptions: { binary?: string } = {}) {
+			const program = startOptions.binary ? resolve(startOptions.binary) : binary;
 			const n = ++sessions;
 			const exitFile = join(folders.root, `exit-${n}`);
 			const pidFile = join(folders.root, `pid-${n}`);
@@ -172,7 +173,7 @@ export async function startHarness(
 				wrapper,
 				[
 					'#!/bin/sh',
-					`"${binary}" "$@" 2>"${errFile}" &`,
+					`"${program}" "$@" 2>"${errFile}" &`,
 					'child=$!',
 					`echo "$child" > "${pidFile}"`,
 					`trap 'kill -TERM "$child" 2>/dev/null' TERM INT HUP`,

@@ -1,5 +1,5 @@
 import { execFileSync, spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { connect, type Socket } from 'node:net';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -73,6 +73,75 @@ describe('request bodies of the byte path', () => {
 		expect(answers.after.text).toBe('0.25.0');
 		expect(host.exitCode()).toBeUndefined();
 	});
+});
+
+describe('bodies the host cannot read', () => {
+	// WebKit cannot hand a body that refers to a blob to the scheme handler. Only the top page's
+	// guard turns such bodies into bytes; from anywhere else they are refused before the host
+	// touches them, and the file they aimed at keeps its content.
+	it.each(['worker fetch', 'frame fetch', 'frame XMLHttpRequest'])(
+		'Blob, File and FormData bodies by %s are refused, and nothing is written',
+		async (context) => {
+			const dir = harness.folders.home;
+			const kinds = ['blob', 'file', 'form'];
+			const target = (kind: string) => join(dir, `${context.replaceAll(' ', '-')}-${kind}.txt`);
+			for (const kind of kinds) writeFileSync(target(kind), 'original content');
+			const answers = await page<Record<string, unknown>>(
+				`
+				const [context, targets] = args;
+				const maker = \`(kind, G) =>
+					kind === 'blob' ? new G.Blob(['blob body'])
+					: kind === 'file' ? new G.File(['file body'], 'f.txt', { type: 'text/plain' })
+					: (() => { const form = new G.FormData(); form.append('upload', new G.File(['form body'], 'g.txt')); return form; })()\`;
+				const url = (path) => location.origin + '/__bridge/write_file?path=' + encodeURIComponent(path);
+				const answers = {};
+				if (context === 'worker fetch') {
+					const source = 'const make = ' + maker + ';' +
+						"onmessage = async (e) => { try { const r = await fetch(e.data.url, { method: 'POST', body: make(e.data.kind, self) }); postMessage({ status: r.status, text: await r.text() }); } catch (error) { postMessage({ error: String(error) }); } };";
+					const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+					for (const [kind, path] of Object.entries(targets))
+						answers[kind] = await new Promise((done) => {
+							worker.onmessage = (e) => done(e.data);
+							worker.postMessage({ url: url(path), kind });
+						});
+					worker.terminate();
+					return answers;
+				}
+				const frame = document.createElement('iframe');
+				document.body.append(frame);
+				const G = frame.contentWindow;
+				const make = (0, eval)(maker);
+				for (const [kind, path] of Object.entries(targets)) {
+					const body = make(kind, G);
+					if (context === 'frame fetch') {
+						const r = await G.fetch(url(path), { method: 'POST', body });
+						answers[kind] = { status: r.status, text: await r.text() };
+					} else {
+						answers[kind] = await new Promise((done) => {
+							const request = new G.XMLHttpRequest();
+							request.open('POST', url(path));
+							request.onload = () => done({ status: request.status, text: request.responseText });
+							request.onerror = () => done({ error: 'network error' });
+							request.send(body);
+						});
+					}
+				}
+				frame.remove();
+				return answers;`,
+				context,
+				Object.fromEntries(kinds.map((kind) => [kind, target(kind)]))
+			);
+			for (const kind of kinds) {
+				const answer = answers[kind] as { status: number; text: string };
+				expect(answer.status, kind).toBe(400);
+				expect(answer.text, kind).toMatch(/^write_file takes its body only/);
+				expect(readFileSync(target(kind), 'utf8'), kind).toBe('original content');
+			}
+			expect(readdirSync(dir).filter((name) => name.includes('.qm-tmp'))).toEqual([]);
+			expect(await page('return await window.__QM_SHELL__.invoke("plugin:app|version");')).toBe('0.25.0');
+			expect(host.exitCode()).toBeUndefined();
+		}
+	);
 });
 
 describe('file operations on things that are not regular files', () => {

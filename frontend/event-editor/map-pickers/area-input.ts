@@ -5,7 +5,7 @@
  */
 import type { DragStep } from './area-drag';
 import { areaDepth, areaFillAlpha, areaFillColor, type Point } from './area-geometry';
-import { borrowMapPointer, setCanvasCursor, withActiveScene } from './map-input';
+import { borrowMapPointer, reclaimMapPointer, setCanvasCursor, withActiveScene } from './map-input';
 import type { MapScene } from '$runtime/map-scene';
 
 export interface AreaDragLike<A> {
@@ -30,6 +30,8 @@ export interface AreaInputOptions<A> {
 
 export interface MountedAreaInput {
 	redraw(): void;
+	/** Takes the map's pointer back when something switched the tool away. */
+	reclaim(): void;
 	destroy(): void;
 }
 
@@ -88,6 +90,7 @@ export function mountAreaInput<A>(options: AreaInputOptions<A>): MountedAreaInpu
 
 	return {
 		redraw,
+		reclaim: reclaimMapPointer,
 		destroy() {
 			stopScene();
 			giveBack();

@@ -89,6 +89,16 @@ export function borrowMapPointer(callbacks: MapPointerCallbacks): () => void {
 	};
 }
 
+/**
+ * Takes the "pickArea" tool and the callbacks back while an area input is mounted, should anything
+ * have switched them away (the input keeps its tool for as long as it is shown).
+ */
+export function reclaimMapPointer(): void {
+	if (borrowers.length === 0) return;
+	if (get(mapPointerCallbacks) !== composite) mapPointerCallbacks.set(composite);
+	if (mapEditorState.mapTool !== pickAreaTool) setMapTool(pickAreaTool);
+}
+
 /** How many area inputs hold the map's pointer (tests). */
 export function mapPointerBorrowerCount(): number {
 	return borrowers.length;

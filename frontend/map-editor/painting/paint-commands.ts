@@ -1,28 +1,14 @@
 /**
- * The undoable edits of the tile tools. Each writes the map to the story at the end of execute and
- * undo (once per stroke when run inside a stroke).
+ * The undoable edits of the tile tools: a finished stroke is the cells it changed in one layer.
+ * Each writes the map to the story once, at the end of execute and of undo.
  */
 import type { TerrainCell, TerrainGrid } from '$model';
-import { rebuildTerrainLayer } from '$runtime/terrain/terrain-layers';
 import type { MapEditorCommand } from '../command-manager.svelte';
-import { commitSceneMap } from '../commit-scene-map';
-import type { DrawMode } from '../map-editor-state.svelte';
-import { getGridCell, gridKey } from './grid-functions';
-import {
-	applyStampTiles,
-	applyTerrainPaint,
-	findTerrainLayer,
-	type PaintScene,
-	type StartDrawData,
-	type TilePoint
-} from './terrain-paint';
+import { commitSceneMap, inReplayBatch } from '../commit-scene-map';
+import { gridKey } from './grid-functions';
+import { findTerrainLayer, redrawTerrainCell, type PaintScene, type TilePoint } from './terrain-paint';
 
 type Cells = (TerrainCell | null)[][];
-
-function hasColumn(scene: PaintScene, layerId: string, x: number): boolean {
-	const grid = findTerrainLayer(scene, layerId)?.terrainGrid;
-	return !!grid && Object.hasOwn(grid, gridKey(x));
-}
 
 /** Drops the columns a command created, once they are empty again, so undo leaves the grid as it was. */
 function dropColumnsIfEmpty(scene: PaintScene, layerId: string, columns: Iterable<string>): void {
@@ -31,89 +17,8 @@ function dropColumnsIfEmpty(scene: PaintScene, layerId: string, columns: Iterabl
 	for (const x of columns) if (grid[x] && Object.keys(grid[x]).length === 0) delete grid[x];
 }
 
-/** One autotile (or erase) paint at a tile: a cell in point mode, the whole shape otherwise. */
-export class PaintTerrainCommand implements MapEditorCommand {
-	prevTerrain: TerrainCell | null = null;
-	private createdColumn = false;
-
-	/** `startDrawData` is read, never changed: a stroke's commands share one copy. */
-	constructor(
-		readonly scene: PaintScene,
-		readonly layerId: string,
-		readonly tile: TilePoint,
-		readonly newTerrain: TerrainCell | null,
-		readonly drawMode: DrawMode,
-		readonly startDrawData: StartDrawData | null
-	) {}
-
-	execute(): void {
-		const layer = findTerrainLayer(this.scene, this.layerId);
-		if (!layer) return;
-		this.prevTerrain = getGridCell(this.tile.x, this.tile.y, layer.terrainGrid);
-		this.createdColumn = this.drawMode === 'point' && !hasColumn(this.scene, this.layerId, this.tile.x);
-		applyTerrainPaint(
-			this.scene,
-			this.layerId,
-			this.tile,
-			this.newTerrain,
-			this.drawMode,
-			this.startDrawData
-		);
-		commitSceneMap(this.scene);
-	}
-
-	undo(): void {
-		if (!findTerrainLayer(this.scene, this.layerId)) return;
-		applyTerrainPaint(
-			this.scene,
-			this.layerId,
-			this.tile,
-			this.prevTerrain,
-			this.drawMode,
-			this.startDrawData
-		);
-		if (this.createdColumn) dropColumnsIfEmpty(this.scene, this.layerId, [gridKey(this.tile.x)]);
-		commitSceneMap(this.scene);
-	}
-}
-
-/** A stamp written with its top-left at `startTile`. */
-export class StampTilesCommand implements MapEditorCommand {
-	prevStampTiles: Cells = [];
-	private createdColumns: string[] = [];
-
-	constructor(
-		readonly scene: PaintScene,
-		readonly layerId: string,
-		readonly startTile: TilePoint,
-		readonly stampTiles: Cells
-	) {}
-
-	execute(): void {
-		const layer = findTerrainLayer(this.scene, this.layerId);
-		if (!layer) return;
-		const { x, y } = this.startTile;
-		this.prevStampTiles = this.stampTiles.map((row, r) =>
-			row.map((_, c) => getGridCell(x + c, y + r, layer.terrainGrid))
-		);
-		const width = Math.max(0, ...this.stampTiles.map((row) => row.length));
-		this.createdColumns = [];
-		for (let c = 0; c < width; c++)
-			if (!hasColumn(this.scene, this.layerId, x + c)) this.createdColumns.push(gridKey(x + c));
-		applyStampTiles(this.scene, this.layerId, this.startTile, this.stampTiles);
-		commitSceneMap(this.scene);
-	}
-
-	undo(): void {
-		if (!findTerrainLayer(this.scene, this.layerId)) return;
-		applyStampTiles(this.scene, this.layerId, this.startTile, this.prevStampTiles);
-		dropColumnsIfEmpty(this.scene, this.layerId, this.createdColumns);
-		commitSceneMap(this.scene);
-	}
-}
-
 /** One changed cell: grid keys, value before and after (null = empty). */
-type CellChange = [x: string, y: string, before: TerrainCell | null, after: TerrainCell | null];
+export type CellChange = [x: string, y: string, before: TerrainCell | null, after: TerrainCell | null];
 
 /**
  * The cells a finished stroke changed in one layer, and the columns it added. Undo and redo write
@@ -154,20 +59,31 @@ export class LayerChangeCommand implements MapEditorCommand {
 		return new LayerChangeCommand(scene, layerId, changes, added);
 	}
 
+	/**
+	 * Writes the cells, then redraws them: in place when every one of them can be, else the layer
+	 * once; the map reaches the story once.
+	 */
 	private write(useAfter: boolean): void {
 		const layer = findTerrainLayer(this.scene, this.layerId);
 		if (!layer) return;
-		const grid = (layer.terrainGrid ??= {});
-		if (useAfter) for (const x of this.addedColumns) grid[x] ??= {};
-		for (const [x, y, before, after] of this.changes) {
-			const value = useAfter ? after : before;
-			const column = (grid[x] ??= {});
-			if (value === null) delete column[y];
-			else column[y] = value;
-		}
-		if (!useAfter) dropColumnsIfEmpty(this.scene, this.layerId, this.addedColumns);
-		if ((this.scene as { sys?: unknown }).sys) rebuildTerrainLayer(this.scene as never, layer);
-		commitSceneMap(this.scene);
+		inReplayBatch(() => {
+			const grid = (layer.terrainGrid ??= {});
+			if (useAfter) for (const x of this.addedColumns) grid[x] ??= {};
+			for (const [x, y, before, after] of this.changes) {
+				const value = useAfter ? after : before;
+				const column = (grid[x] ??= {});
+				if (value === null) delete column[y];
+				else column[y] = value;
+			}
+			if (!useAfter) dropColumnsIfEmpty(this.scene, this.layerId, this.addedColumns);
+			for (const [x, y] of this.changes) redrawTerrainCell(this.scene, layer, { x: Number(x), y: Number(y) });
+			commitSceneMap(this.scene);
+		});
+	}
+
+	/** The change leaves every cell as it was (not worth an undo step). */
+	get empty(): boolean {
+		return this.changes.length === 0;
 	}
 
 	execute(): void {
@@ -200,11 +116,17 @@ export class AreaStampCommand implements MapEditorCommand {
 				if (value === null) return;
 				const x = gridKey(startTile.x + c);
 				const y = gridKey(startTile.y + a);
+				const before = savedTerrainGrid[x]?.[y] ?? null;
+				if (before === value) return;
 				if (!savedTerrainGrid[x]) added.add(x);
-				changes.push([x, y, savedTerrainGrid[x]?.[y] ?? null, value]);
+				changes.push([x, y, before, value]);
 			})
 		);
 		this.cells = new LayerChangeCommand(scene, layerId, changes, [...added]);
+	}
+
+	get empty(): boolean {
+		return this.cells.empty;
 	}
 
 	execute(): void {

@@ -49,6 +49,23 @@ function redraw(scene: PaintScene, layer: TerrainLayer, draw: () => void, cell: 
 	}
 }
 
+/**
+ * Redraws one cell of the layer from what the grid holds: around the cell when it holds an
+ * autotile, else the whole layer (inside a replay, each layer once at its end).
+ */
+export function redrawTerrainCell(scene: PaintScene, layer: TerrainLayer, tile: TilePoint): void {
+	redraw(
+		scene,
+		layer,
+		() => {
+			const value = getGridCell(tile.x, tile.y, layer.terrainGrid);
+			if (value && !isTilesetTileId(value)) updateTerrainAround(scene as never, layer, tile, value);
+			else rebuildTerrainLayer(scene as never, layer);
+		},
+		tile
+	);
+}
+
 /** Writes a cell or a shape of cells into the layer, then redraws the layer (a cell: only around it). */
 export function applyTerrainPaint(
 	scene: PaintScene,

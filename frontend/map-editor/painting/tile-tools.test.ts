@@ -8,7 +8,7 @@ vi.mock('$runtime/terrain/terrain-layers', () => ({
 import type Phaser from 'phaser';
 import { deepCopy, storyMaps, type Story, type StoryMap, type TerrainGrid } from '$model';
 import { toastStore } from '$shell/toasts/toast-store.svelte';
-import { CommandManager, StrokeCommand } from '../command-manager.svelte';
+import { CommandManager } from '../command-manager.svelte';
 import { mapEditorState, resetMapEditorState, type DrawMode } from '../map-editor-state.svelte';
 import type { MapSceneLike } from '../scene-types';
 import { resetPointerTileMemory } from '../snapping';
@@ -16,6 +16,7 @@ import { getGridCell } from './grid-functions';
 import { activeTerrainLayer } from './terrain-paint';
 import { rebuildTerrainLayer, updateTerrainAround } from '$runtime/terrain/terrain-layers';
 import { StampPainter, TileDrawTool, TileEraseTool } from './tile-tools';
+import type { LayerChangeCommand } from './paint-commands';
 
 const tile = 16;
 
@@ -197,14 +198,14 @@ describe('autotile and erase strokes', () => {
 			[0, 0],
 			[1, 0]
 		]);
-		// A point stroke is still one (empty) step; a shape over a missing layer adds none.
-		expect(manager.undoStack).toHaveLength(1);
+		// A stroke that changes nothing is no undo step, whatever its shape.
+		expect(manager.undoStack).toHaveLength(0);
 		mapEditorState.drawMode = 'rectangle';
 		drag(tool, [
 			[0, 0],
 			[1, 0]
 		]);
-		expect(manager.undoStack).toHaveLength(1);
+		expect(manager.undoStack).toHaveLength(0);
 
 		activeTerrainLayer.set('ground');
 		mapEditorState.selectedTerrain = 'big';
@@ -221,7 +222,8 @@ describe('autotile and erase strokes', () => {
 			[1, 0]
 		]);
 		expect(groundOf(scene)).toEqual(start);
-		expect(manager.undoStack).toHaveLength(1);
+		expect(manager.undoStack).toHaveLength(0);
+		expect(commits).not.toHaveBeenCalled();
 	});
 
 	it('ends the stroke as one undo step when the pointer leaves the canvas or the tool is switched', () => {
@@ -264,6 +266,40 @@ describe('autotile and erase strokes', () => {
 		expect(groundOf(scene)).toEqual({ '0': { '0': 'grass' }, '1': { '0': 'grass' } });
 		expect(manager.undoStack).toHaveLength(1);
 	});
+});
+
+describe('a point stroke keeps each changed cell once', () => {
+	it.each([
+		['autotile', { tileSource: 'autotile', selectedTerrain: 'grass' }, false, 'grass'],
+		['stamp', { tileSource: 'tileset', selectedStampTiles: [['tileset__ts__0']] }, false, 'tileset__ts__0'],
+		['erase', {}, true, null]
+	] as const)(
+		'%s: 1,000 pointer events over 20 cells are one step of 20 cells that undo and redo replay',
+		(_, setup, erasing, value) => {
+			// Row 3 holds sand in every other cell, so the eraser has something to take too.
+			const start: TerrainGrid = {};
+			for (let x = 0; x < 20; x += 2) start[x] = { '3': 'sand' };
+			const scene = makeScene(deepCopy(start));
+			const manager = new CommandManager();
+			const tool = erasing ? new TileEraseTool(scene, manager) : new TileDrawTool(scene, manager);
+			Object.assign(mapEditorState, { drawMode: 'point', ...setup });
+			tool.onPointerDown(at(0, 3));
+			for (let i = 1; i < 1000; i++) tool.onPointerMove(at(i % 20, 3));
+			tool.onPointerUp(at(19, 3, false));
+			const after = deepCopy(groundOf(scene));
+			expect(getGridCell(7, 3, after)).toBe(value);
+			expect(manager.undoStack).toHaveLength(1);
+			const changes = (manager.undoStack[0] as LayerChangeCommand).changes;
+			// The eraser changed only the 10 cells that held something.
+			expect(changes).toHaveLength(erasing ? 10 : 20);
+			expect(new Set(changes.map(([x, y]) => `${x},${y}`)).size).toBe(changes.length);
+			expect(commits).toHaveBeenCalledTimes(1);
+			manager.undo();
+			expect(groundOf(scene)).toEqual(start);
+			manager.redo();
+			expect(groundOf(scene)).toEqual(after);
+		}
+	);
 });
 
 describe('stamps', () => {
@@ -354,7 +390,13 @@ describe('stamps', () => {
 			[5, 6]
 		]);
 		expect(picture(groundOf(scene), 4, 6, 5, 6)).toEqual(['PQ.', '.PQ']);
-		expect((manager.undoStack[0] as StrokeCommand).commands).toHaveLength(2);
+		// One entry per changed cell: (5, 5) held sand before the stroke.
+		expect((manager.undoStack[0] as LayerChangeCommand).changes).toEqual([
+			['4', '5', null, P],
+			['5', '5', 'sand', Q],
+			['5', '6', null, P],
+			['6', '6', null, Q]
+		]);
 		manager.undo();
 		expect(groundOf(scene)).toEqual({ '5': { '5': 'sand' } });
 	});

@@ -1,31 +1,30 @@
 /**
  * The tile tools: "tileDraw" (tileset stamps or autotile terrain, as point, rectangle or ellipse)
  * and "tileErase". The map changes live while the pointer moves; each stroke becomes one undo step,
- * written to the story once, when it ends. A stroke ends at the release, on Escape (the tool is
- * switched off) and when the pointer leaves the canvas, so the map never keeps a change that undo
- * cannot reach.
+ * written to the story once, when it ends; a stroke that changed nothing is no step. A stroke ends
+ * at the release, on Escape (the tool is switched off), when the pointer leaves the canvas and
+ * when its scene stops (sleeps or shuts down), so the map never keeps a change that undo cannot
+ * reach and never holds its writes back.
  */
 import type Phaser from 'phaser';
 import { get } from 'svelte/store';
 import { toastStore } from '$shell/toasts/toast-store.svelte';
 import type { TerrainCell } from '$model';
 import { rebuildTerrainLayer } from '$runtime/terrain/terrain-layers';
-import { StrokeCommand, type CommandManager, type MapEditorCommand } from '../command-manager.svelte';
+import type { CommandManager, MapEditorCommand } from '../command-manager.svelte';
 import { beginCommitBatch, commitSceneMap, endCommitBatch } from '../commit-scene-map';
 import { mapEditorState, type DrawMode } from '../map-editor-state.svelte';
 import type { MapSceneLike } from '../scene-types';
 import { isNewPointerTile, pointerToTile } from '../snapping';
 import type { MapEditorTool } from '../tool-table';
 import { copyGrid, ellipseMask, setGridCell } from './grid-functions';
-import {
-	AreaStampCommand,
-	LayerChangeCommand,
-	PaintTerrainCommand,
-	StampTilesCommand
-} from './paint-commands';
+import { CellStroke } from './cell-stroke';
+import { AreaStampCommand, LayerChangeCommand } from './paint-commands';
 import { StampPreview } from './stamp-preview';
 import {
 	activeTerrainLayer,
+	applyStampTiles,
+	applyTerrainPaint,
 	findTerrainLayer,
 	tileSizeMismatch,
 	type StartDrawData,
@@ -49,31 +48,34 @@ function paintFits(scene: MapSceneLike, values: Iterable<TerrainCell | null>): b
 }
 
 /**
- * An open stroke: the map writes it asks for wait until it ends, and it is recorded once (or not
- * at all when it changed nothing and `recordEmpty` is off).
+ * An open stroke: the map writes it asks for wait (in its scene's commit batch) until it ends, and
+ * it is recorded once, or not at all when it changed nothing. A point stroke keeps each cell it
+ * touched once (`CellStroke`), however many pointer events it had.
  */
 class OpenStroke {
-	readonly stroke = new StrokeCommand();
+	readonly cells: CellStroke;
+	private ended = false;
 
 	constructor(
 		readonly scene: MapSceneLike,
 		readonly commandManager: CommandManager,
 		readonly layerId: string
 	) {
-		beginCommitBatch();
+		this.cells = new CellStroke(scene, layerId);
+		beginCommitBatch(scene);
 	}
 
-	run(command: MapEditorCommand): void {
-		command.execute();
-		this.stroke.add(command);
-	}
-
-	/** Records `command` (default: the stroke) without running it again, then writes the map once. */
-	finish(command: MapEditorCommand | null = this.stroke): void {
+	/**
+	 * Records the stroke (`command`, by default the cells it changed) without running it again,
+	 * then writes the map once.
+	 */
+	finish(command: MapEditorCommand | null = this.cells.toCommand()): void {
+		if (this.ended) return;
+		this.ended = true;
 		try {
 			if (command) this.commandManager.commit(command);
 		} finally {
-			endCommitBatch();
+			endCommitBatch(this.scene);
 		}
 	}
 }
@@ -138,17 +140,13 @@ export class TerrainPainter implements MapEditorTool {
 		if (!open) return;
 		const value = this.value();
 		if (!this.erasing && !value) return;
-		// Every command of a shape stroke reads the one copy of the grid taken at pointer-down.
-		open.run(
-			new PaintTerrainCommand(
-				this.scene,
-				open.layerId,
-				pointerToTile(pointer, this.scene),
-				value,
-				this.drawMode,
-				this.startDrawData
-			)
-		);
+		const tile = pointerToTile(pointer, this.scene);
+		if (!open.cells.layerExists) return;
+		// A point stroke keeps each cell it touches once; a shape is repainted over the one copy of
+		// the grid taken at pointer-down, and recorded by its difference when it ends.
+		if (this.drawMode === 'point') open.cells.touch(tile.x, tile.y);
+		applyTerrainPaint(this.scene, open.layerId, tile, value, this.drawMode, this.startDrawData);
+		commitSceneMap(this.scene);
 	}
 
 	/** Ends the open stroke as one undo step. */
@@ -164,11 +162,11 @@ export class TerrainPainter implements MapEditorTool {
 		}
 		// A shape stroke is recorded as the cells it changed, not as its many whole-shape repaints.
 		const layer = findTerrainLayer(this.scene, open.layerId);
-		open.finish(
+		const change =
 			start && layer
 				? LayerChangeCommand.between(this.scene, open.layerId, start, layer.terrainGrid ?? {})
-				: null
-		);
+				: null;
+		open.finish(change && !change.empty ? change : null);
 	}
 }
 
@@ -234,7 +232,7 @@ export class StampPainter implements MapEditorTool {
 		this.lastAreaStartTile = null;
 		this.prevAreaTile = null;
 		this.preview.hide();
-		beginCommitBatch();
+		beginCommitBatch(this.scene);
 		this.areaOpen = true;
 		this.areaUpdate(this.startTile);
 	}
@@ -266,14 +264,11 @@ export class StampPainter implements MapEditorTool {
 		if (!open) return;
 		const topLeft = this.anchor(pointerToTile(pointer, this.scene));
 		this.preview.show(topLeft.x, topLeft.y, this.stamp);
-		open.run(
-			new StampTilesCommand(
-				this.scene,
-				open.layerId,
-				topLeft,
-				this.stamp.map((row) => [...row])
-			)
-		);
+		if (!open.cells.layerExists) return;
+		const rows = this.stamp.map((row) => [...row]);
+		rows.forEach((row, r) => row.forEach((_, c) => open.cells.touch(topLeft.x + c, topLeft.y + r)));
+		applyStampTiles(this.scene, open.layerId, topLeft, rows);
+		commitSceneMap(this.scene);
 	}
 
 	/** The area between the start tile and `tile`, tiled with the stamp from its top-left corner. */
@@ -325,23 +320,24 @@ export class StampPainter implements MapEditorTool {
 		if (!this.areaOpen) return;
 		this.areaOpen = false;
 		try {
-			if (this.startTerrainGrid && this.lastAreaStamp && this.lastAreaStartTile)
-				this.commandManager.commit(
-					new AreaStampCommand(
-						this.scene,
-						this.areaLayerId,
-						this.lastAreaStartTile,
-						this.lastAreaStamp,
-						this.startTerrainGrid
-					)
-				);
+			const area =
+				this.startTerrainGrid && this.lastAreaStamp && this.lastAreaStartTile
+					? new AreaStampCommand(
+							this.scene,
+							this.areaLayerId,
+							this.lastAreaStartTile,
+							this.lastAreaStamp,
+							this.startTerrainGrid
+						)
+					: null;
+			if (area && !area.empty) this.commandManager.commit(area);
 		} finally {
 			this.startTile = null;
 			this.startTerrainGrid = null;
 			this.lastAreaStamp = null;
 			this.lastAreaStartTile = null;
 			this.prevAreaTile = null;
-			endCommitBatch();
+			endCommitBatch(this.scene);
 		}
 	}
 }

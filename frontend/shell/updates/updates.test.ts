@@ -3,8 +3,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { shellBridgeGlobal } from '../shell-bridge';
 import { stepBar } from './progress-bar';
 import {
+	cancelUpdateInstall,
 	checkForUpdates,
 	deferUpdateToNextLaunch,
+	dismissUpdateModal,
 	installPendingUpdate,
 	isInstallingUpdate,
 	pendingUpdate,
@@ -17,6 +19,7 @@ import {
 	showUpdateAvailableModal,
 	updateDownloadProgressBytes,
 	updateDownloadProgressPercent,
+	updateInstallError,
 	type AvailableUpdate,
 	type UpdateDownloadEvent
 } from './updates';
@@ -127,7 +130,7 @@ describe('installPendingUpdate', () => {
 		]).toEqual([false, null, null]);
 	});
 
-	it('a failing install is logged, does not restart and leaves the modal open', async () => {
+	it('a failing install is logged, does not restart, leaves the modal open and keeps the reason', async () => {
 		const error = vi.spyOn(console, 'error').mockImplementation(() => {});
 		showUpdateAvailableModal.set(true);
 		scriptedUpdate([{ event: 'Started', data: { contentLength: 10 } }], true);
@@ -137,6 +140,48 @@ describe('installPendingUpdate', () => {
 		expect(error).toHaveBeenCalledWith('Failed to install update:', expect.any(Error));
 		expect(get(isInstallingUpdate)).toBe(false);
 		expect(get(showUpdateAvailableModal)).toBe(true);
+		expect(get(updateInstallError)).toBe('The update was not installed: bad signature');
+		// A new attempt starts without the old reason; closing the modal forgets it.
+		scriptedUpdate([]);
+		const during: (string | null)[] = [];
+		await installPendingUpdate(async () => {
+			during.push(get(updateInstallError));
+		});
+		expect(during).toEqual([null]);
+		updateInstallError.set('x');
+		dismissUpdateModal();
+		expect(get(updateInstallError)).toBeNull();
+	});
+
+	it('a restart that fails after the install says the new version is in place', async () => {
+		vi.spyOn(console, 'error').mockImplementation(() => {});
+		scriptedUpdate([{ event: 'Finished' }]);
+		await installPendingUpdate(async () => {
+			throw 'restart failed: cannot start /opt/qm-maker/qm-maker: No such file or directory';
+		});
+		expect(get(updateInstallError)).toBe(
+			'The update is installed, but QM Maker could not restart: restart failed: cannot start ' +
+				'/opt/qm-maker/qm-maker: No such file or directory. Start it again to use the new version.'
+		);
+	});
+
+	it('cancel reaches the running update only, and the modal says it was cancelled', async () => {
+		vi.spyOn(console, 'error').mockImplementation(() => {});
+		let stop = (_reason: string) => {};
+		const cancel = vi.fn(async () => stop('update download failed: the download was cancelled'));
+		pendingUpdate.set({
+			downloadAndInstall: () => new Promise<void>((_done, fail) => (stop = fail)),
+			cancel
+		});
+		await cancelUpdateInstall(); // nothing runs yet
+		expect(cancel).not.toHaveBeenCalled();
+		const restart = vi.fn(async () => {});
+		const installing = installPendingUpdate(restart);
+		await cancelUpdateInstall();
+		await installing;
+		expect(cancel).toHaveBeenCalledOnce();
+		expect(restart).not.toHaveBeenCalled();
+		expect(get(updateInstallError)).toBe('The update was cancelled.');
 	});
 });
 

@@ -20,6 +20,8 @@ export type UpdateDownloadEvent =
 export interface AvailableUpdate {
 	version?: string;
 	downloadAndInstall(onEvent: (event: UpdateDownloadEvent) => void): Promise<void>;
+	/** Stops a running download and install; its `downloadAndInstall` then rejects. */
+	cancel?(): Promise<void>;
 }
 
 export const autoUpdatesStorageKey = 'autoUpdatesEnabled';
@@ -31,6 +33,8 @@ export const isInstallingUpdate = writable(false);
 export const updateDownloadProgressPercent = writable<number | null>(null);
 export const updateDownloadProgressBytes = writable<UpdateDownloadProgress | null>(null);
 export const pendingUpdate = writable<AvailableUpdate | null>(null);
+/** Why the last install failed, in one line for the modal; null while none failed. */
+export const updateInstallError = writable<string | null>(null);
 
 /** Asks whether an update is available: an update object, or null for none. */
 export type UpdateQuery = () => Promise<AvailableUpdate | null>;
@@ -68,6 +72,9 @@ export const shellUpdateQuery: UpdateQuery = async () => {
 			} finally {
 				stop();
 			}
+		},
+		async cancel() {
+			await bridge.invoke('plugin:updater|cancel');
 		}
 	};
 };
@@ -99,6 +106,7 @@ export async function checkForUpdates(): Promise<boolean> {
 		const update = await findAvailableUpdate();
 		if (update) {
 			pendingUpdate.set(update);
+			updateInstallError.set(null);
 			showUpdateAvailableModal.set(true);
 			return true;
 		}
@@ -120,8 +128,23 @@ const restartThroughShell: RestartEditor = async () => {
 	await bridge.invoke('plugin:process|restart');
 };
 
+/** The text of a failure: the shell rejects with its error text, anything else with an error. */
+function failureText(error: unknown): string {
+	if (typeof error === 'string') return error;
+	if (error instanceof Error) return error.message;
+	return String(error);
+}
+
+/** A restart that failed after the update was installed: the new version is in place. */
+class RestartFailed extends Error {}
+
+/** The user asked to cancel the running install. */
+let cancelRequested = false;
+
 async function installUpdate(update: AvailableUpdate, restart: RestartEditor): Promise<void> {
 	isInstallingUpdate.set(true);
+	updateInstallError.set(null);
+	cancelRequested = false;
 	updateDownloadProgressPercent.set(null);
 	updateDownloadProgressBytes.set(null);
 	let downloaded = 0;
@@ -152,7 +175,11 @@ async function installUpdate(update: AvailableUpdate, restart: RestartEditor): P
 			}
 		});
 		writeFlag(installOnNextLaunchStorageKey, false);
-		await restart();
+		try {
+			await restart();
+		} catch (error) {
+			throw new RestartFailed(failureText(error));
+		}
 	} finally {
 		isInstallingUpdate.set(false);
 		updateDownloadProgressPercent.set(null);
@@ -160,7 +187,10 @@ async function installUpdate(update: AvailableUpdate, restart: RestartEditor): P
 	}
 }
 
-/** Installs the update found by the last check, if any; a failure is logged only. */
+/**
+ * Installs the update found by the last check, if any. A failure is logged and its reason kept in
+ * `updateInstallError`, which the modal shows in one line.
+ */
 export async function installPendingUpdate(restart: RestartEditor = restartThroughShell): Promise<void> {
 	const update = get(pendingUpdate);
 	if (!update) return;
@@ -168,6 +198,25 @@ export async function installPendingUpdate(restart: RestartEditor = restartThrou
 		await installUpdate(update, restart);
 	} catch (error) {
 		console.error('Failed to install update:', error);
+		updateInstallError.set(
+			cancelRequested
+				? 'The update was cancelled.'
+				: error instanceof RestartFailed
+					? `The update is installed, but QM Maker could not restart: ${error.message}. Start it again to use the new version.`
+					: `The update was not installed: ${failureText(error)}`
+		);
+	}
+}
+
+/** Stops the running download and install; the modal then says it was cancelled. */
+export async function cancelUpdateInstall(): Promise<void> {
+	const update = get(pendingUpdate);
+	if (!update?.cancel || !get(isInstallingUpdate)) return;
+	cancelRequested = true;
+	try {
+		await update.cancel();
+	} catch (error) {
+		console.error('[updates] could not cancel the update:', error);
 	}
 }
 
@@ -178,6 +227,7 @@ export function deferUpdateToNextLaunch(): void {
 
 export function dismissUpdateModal(): void {
 	showUpdateAvailableModal.set(false);
+	updateInstallError.set(null);
 }
 
 export function setAutoUpdatesEnabled(value: boolean): void {

@@ -141,8 +141,20 @@ void App::run_on_worker(std::function<void()> task) {
     task();
 }
 
-void App::prepare_restart() {
-  for (auto& step : restart_steps_) step();
+std::optional<std::string> App::restart(const ProcessStarter& start) {
+  RestartHandoff handoff;
+  for (auto& step : restart_steps_)
+    if (step.prepare) step.prepare(handoff);
+  auto failure = start(handoff);
+  for (auto& step : restart_steps_)
+    if (step.finish) step.finish(!failure);
+  return failure;
+}
+
+void App::shutdown() {
+  auto steps = std::move(shutdown_steps_);
+  shutdown_steps_.clear();
+  for (auto& step : steps) step();
 }
 
 void App::emit(const std::string& event, const Json& payload) const {

@@ -110,10 +110,32 @@ class App {
   }
   const std::vector<FdWatch>& fd_watches() const noexcept { return fd_watches_; }
 
-  /// Work that must happen before a restart starts the next process (releasing the
-  /// single-instance lock). Run in registration order by `prepare_restart`.
-  void on_prepare_restart(std::function<void()> step) { restart_steps_.push_back(std::move(step)); }
-  void prepare_restart();
+  /// What a restart passes on to the next process.
+  struct RestartHandoff {
+    /// Descriptors the next process keeps open (the single-instance lock).
+    std::vector<int> inherited_fds;
+    /// "NAME=value" entries added to its environment (telling it about those descriptors).
+    std::vector<std::string> environment;
+  };
+  /// Part of a restart: `prepare` runs before the next process starts and may hand it
+  /// descriptors; `finish` runs after, told whether it started. The single-instance lock passes
+  /// this way, so it is never free while one of the two processes runs; a failed start leaves
+  /// it with this process.
+  struct RestartStep {
+    std::function<void(RestartHandoff&)> prepare;
+    std::function<void(bool started)> finish;
+  };
+  void on_restart(RestartStep step) { restart_steps_.push_back(std::move(step)); }
+  /// Runs every `prepare` in registration order, then `start` with what they handed over,
+  /// then every `finish`. Returns `start`'s error text, or nothing when the next process runs.
+  using ProcessStarter = std::function<std::optional<std::string>(const RestartHandoff&)>;
+  std::optional<std::string> restart(const ProcessStarter& start);
+
+  /// Work for the moment the event loop has ended, before the worker threads are waited for:
+  /// whatever could keep a worker busy for long (a download) is stopped. Run once, in
+  /// registration order, by `shutdown`.
+  void on_shutdown(std::function<void()> step) { shutdown_steps_.push_back(std::move(step)); }
+  void shutdown();
 
   /// Emits to all targets. Without a connected runtime the event reaches nobody and is dropped.
   void emit(const std::string& event, const Json& payload) const;
@@ -132,7 +154,8 @@ class App {
   std::shared_ptr<WorkerPool> pool_;
   MainThreadPoster post_to_main_;
   std::shared_ptr<Platform> platform_;
-  std::vector<std::function<void()>> restart_steps_;
+  std::vector<RestartStep> restart_steps_;
+  std::vector<std::function<void()>> shutdown_steps_;
   std::vector<FdWatch> fd_watches_;
 };
 

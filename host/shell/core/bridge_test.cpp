@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "core/builder.h"
+#include "core/page_bridge.h"
 
 namespace qm::shell {
 namespace {
@@ -98,6 +101,24 @@ TEST(PageJson, ReplacesInvalidUtf8InResults) {
                                                   "b")})),
             "[\"a\xEF\xBF\xBD"
             "b\"]");
+}
+
+TEST(BridgeBodyKey, IsFreshHexAndMatchesOnlyItself) {
+  const auto key = new_bridge_body_key();
+  ASSERT_EQ(key.size(), 32u);
+  EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(new_bridge_body_key(), key);
+  EXPECT_TRUE(bridge_body_key_matches(key, key.c_str()));
+  std::string upper = key;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string refused[] = {"", key.substr(0, 31), key + "0", upper == key ? key + " " : upper,
+                                 std::string(32, '0')};
+  for (const auto& given : refused) EXPECT_FALSE(bridge_body_key_matches(key, given.c_str())) << given;
+  EXPECT_FALSE(bridge_body_key_matches(key, nullptr));
+  EXPECT_FALSE(bridge_body_key_matches("", ""));
+  // The key sits in the guard only as the argument of its outer function.
+  const auto script = bridge_body_guard_script(key);
+  EXPECT_EQ(script.find(key), script.size() - key.size() - 3);
 }
 
 }  // namespace

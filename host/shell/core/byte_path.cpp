@@ -173,6 +173,13 @@ context::SchemeResponse byte_error_response(const CommandError& error) {
   return byte_error_response(std::string(error.what()));
 }
 
+context::SchemeResponse unreadable_body_response() {
+  return text_response(
+      400,
+      "write_file takes its body only from the application's pages, as bytes or text sent with "
+      "fetch (not from a worker, a frame of another page or XMLHttpRequest)");
+}
+
 context::SchemeResponse body_too_large_response() {
   return text_response(
       413, "request body too large for the byte path (at most 16 MiB a request; larger files go in parts)");

@@ -1,5 +1,11 @@
 #include "core/page_bridge.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
+
+#include "core/fatal.h"
+
 namespace qm::shell {
 
 // The scripts are fixed text: no value from a page or the host is ever spliced into them.
@@ -137,45 +143,122 @@ std::string opener_link_script() {
 
 namespace qm::shell {
 
-std::string bridge_body_guard_script() {
-  // WebKit cannot hand a body that refers to a blob (a Blob, a File, a FormData holding one) to
-  // the application scheme's handler: such bodies are read into bytes here, in the page, first.
-  return R"js((() => {
+std::string new_bridge_body_key() {
+  unsigned char bytes[16];
+  std::size_t filled = 0;
+  while (filled < sizeof bytes) {
+    const ssize_t got = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) fatal("cannot read the system's random source");
+    filled += static_cast<std::size_t>(got);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string key;
+  for (const unsigned char byte : bytes) {
+    key += kHex[byte >> 4];
+    key += kHex[byte & 15];
+  }
+  return key;
+}
+
+bool bridge_body_key_matches(std::string_view key, const char* given) {
+  if (!given || key.empty()) return false;
+  const std::string_view text(given);
+  if (text.size() != key.size()) return false;
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < key.size(); ++i) difference |= static_cast<unsigned char>(text[i] ^ key[i]);
+  return difference == 0;
+}
+
+std::string bridge_body_guard_script(std::string_view key) {
+  // The key is the one value the host places in a page script: hex digits only, as an argument
+  // outside every function a page could turn into text.
+  if (key.size() != 32 || key.find_first_not_of("0123456789abcdef") != std::string_view::npos)
+    fatal("the byte path's body key is malformed");
+  return R"js(((key) => {
   'use strict';
   if (location.origin !== 'qm://localhost') return;
-  const bridge = (url) => {
+  // Everything the guard relies on is taken now, before any page script runs: page code that
+  // replaces globals or prototypes later can neither reach the key nor send a body under it that
+  // the host cannot read.
+  const apply = Reflect.apply;
+  const getter = (proto, name) => Object.getOwnPropertyDescriptor(proto, name).get;
+  const URLClass = URL;
+  const hrefOf = getter(URL.prototype, 'href');
+  const originOf = getter(URL.prototype, 'origin');
+  const pathOf = getter(URL.prototype, 'pathname');
+  const startsWith = String.prototype.startsWith;
+  const upper = String.prototype.toUpperCase;
+  const toText = String;
+  const bufferLength = getter(ArrayBuffer.prototype, 'byteLength');
+  const isView = ArrayBuffer.isView;
+  const blobSize = getter(Blob.prototype, 'size');
+  const blobBytes = Blob.prototype.arrayBuffer;
+  const formEntries = FormData.prototype.entries;
+  const requestUrl = getter(Request.prototype, 'url');
+  const requestMethod = getter(Request.prototype, 'method');
+  const requestBytes = Request.prototype.arrayBuffer;
+  const ResponseClass = Response;
+  const responseBytes = Response.prototype.arrayBuffer;
+  const TypeErrorClass = TypeError;
+  const originalFetch = window.fetch;
+  const page = window;
+  const brand = (read, value) => {
     try {
-      const parsed = new URL(url, location.href);
-      return parsed.origin === 'qm://localhost' && parsed.pathname.startsWith('/__bridge/');
+      apply(read, value, []);
+      return true;
     } catch {
       return false;
     }
   };
-  const plain = (body) =>
-    body == null || typeof body === 'string' || body instanceof ArrayBuffer || ArrayBuffer.isView(body);
+  // The byte path's absolute address `input` names, or null. A request to the byte path goes to
+  // exactly this address, whatever the page's base or its URL class say.
+  const bridgeAddress = (input) => {
+    try {
+      const url = new URLClass(toText(input), location.href);
+      return apply(originOf, url, []) === 'qm://localhost' &&
+        apply(startsWith, apply(pathOf, url, []), ['/__bridge/'])
+        ? apply(hrefOf, url, [])
+        : null;
+    } catch {
+      return null;
+    }
+  };
+  const isBytes = (body) => typeof body === 'string' || isView(body) || brand(bufferLength, body);
   // WebKit holds a request's whole body in the host before its handler sees any of it: a body
   // over the byte path's limit per request is refused here, before it is sent.
   const limit = 16 * 1024 * 1024;
-  const tooLarge = (body) => {
-    if (body == null) return false;
-    if (typeof body !== 'string') return body.byteLength > limit;
-    if (body.length > limit) return true;
-    return body.length * 3 > limit && new TextEncoder().encode(body).byteLength > limit;
+  const typedLength = getter(Object.getPrototypeOf(Uint8Array.prototype), 'byteLength');
+  const dataViewLength = getter(DataView.prototype, 'byteLength');
+  const encoder = new TextEncoder();
+  const encode = TextEncoder.prototype.encode;
+  const sizeOf = (body) => {
+    if (body == null) return 0;
+    if (typeof body === 'string')
+      return body.length > limit || body.length * 3 <= limit
+        ? body.length
+        : apply(typedLength, apply(encode, encoder, [body]), []);
+    if (!isView(body)) return apply(bufferLength, body, []);
+    try {
+      return apply(typedLength, body, []);
+    } catch {
+      return apply(dataViewLength, body, []);
+    }
   };
-  const refusal = () =>
-    new TypeError('request body too large for the byte path (at most 16 MiB a request; larger files go in parts)');
+  const tooLarge = () =>
+    new TypeErrorClass('request body too large for the byte path (at most 16 MiB a request; larger files go in parts)');
   // A form's multipart text, built here: WebKit cannot serialise a form that holds a file either.
   const multipart = async (form) => {
     const boundary = '----qm' + crypto.randomUUID().replaceAll('-', '');
     const quote = (text) => String(text).replace(/["\r\n]/g, (c) => encodeURIComponent(c));
     const parts = [];
-    for (const [name, value] of form.entries()) {
+    for (const [name, value] of apply(formEntries, form, [])) {
       let head = `--${boundary}\r\nContent-Disposition: form-data; name="${quote(name)}"`;
       if (typeof value === 'string') {
         parts.push(head + '\r\n\r\n' + value + '\r\n');
       } else {
         head += `; filename="${quote(value.name)}"\r\nContent-Type: ${value.type || 'application/octet-stream'}`;
-        parts.push(head + '\r\n\r\n', new Uint8Array(await value.arrayBuffer()), '\r\n');
+        parts.push(head + '\r\n\r\n', new Uint8Array(await apply(blobBytes, value, [])), '\r\n');
       }
     }
     parts.push(`--${boundary}--\r\n`);
@@ -189,38 +272,55 @@ std::string bridge_body_guard_script() {
     }
     return bytes;
   };
-  const originalFetch = window.fetch;
+  // Bytes or text the host can read: a blob's bytes, a form's multipart text, any other body
+  // read by a response. Whatever comes out must pass the same check before it is sent.
+  const readable = async (body) => {
+    if (body == null || isBytes(body)) return body;
+    if (brand(blobSize, body)) return apply(blobBytes, body, []);
+    if (brand(formEntries, body)) return multipart(body);
+    return apply(responseBytes, new ResponseClass(body), []);
+  };
   const guardedFetch = async function fetch(input, init) {
-    const url = input instanceof Request ? input.url : String(input);
-    if (!bridge(url)) return originalFetch.call(this, input, init);
-    const method = String(init?.method ?? (input instanceof Request ? input.method : 'GET')).toUpperCase();
-    if (method === 'GET' || method === 'HEAD') return originalFetch.call(this, input, init);
-    let body = init && 'body' in init ? init.body : input instanceof Request ? await input.arrayBuffer() : null;
-    if (body instanceof Blob) body = await body.arrayBuffer();
-    else if (body instanceof FormData) body = await multipart(body);
-    else if (!plain(body)) body = await new Response(body).arrayBuffer();
-    if (tooLarge(body)) throw refusal();
-    return originalFetch.call(this, url, { method, body, signal: init?.signal });
+    const isRequest = brand(requestUrl, input);
+    const address = bridgeAddress(isRequest ? apply(requestUrl, input, []) : input);
+    if (address === null) return apply(originalFetch, this, [input, init]);
+    const method = apply(upper, toText(init?.method ?? (isRequest ? apply(requestMethod, input, []) : 'GET')), []);
+    if (method === 'GET' || method === 'HEAD') return apply(originalFetch, this, [input, init]);
+    let body = init && 'body' in init ? init.body : isRequest ? await apply(requestBytes, input, []) : null;
+    body = await readable(body);
+    if (!(body == null || isBytes(body)))
+      throw new TypeErrorClass('the bridge takes bytes or text, or a Blob, File or FormData');
+    if (sizeOf(body) > limit) throw tooLarge();
+    const headers = { __proto__: null, 'x-qm-bridge-body': key };
+    return apply(originalFetch, page, [
+      address,
+      { __proto__: null, method, body, headers, cache: 'no-store', signal: init?.signal }
+    ]);
   };
   // Writable: the page's own code may wrap fetch in turn (its wrapper then calls this one).
   window.fetch = guardedFetch;
   const open = XMLHttpRequest.prototype.open;
   const send = XMLHttpRequest.prototype.send;
-  const urls = new WeakMap();
+  const bridged = new WeakSet();
+  const mark = WeakSet.prototype.add;
+  const unmark = WeakSet.prototype.delete;
+  const marked = WeakSet.prototype.has;
   Object.defineProperty(XMLHttpRequest.prototype, 'open', {
-    value: function (method, url, ...rest) {
-      urls.set(this, String(url));
-      return open.call(this, method, url, ...rest);
+    value: function (method, url) {
+      apply(bridgeAddress(url) === null ? unmark : mark, bridged, [this]);
+      return apply(open, this, arguments);
     },
     writable: true,
     configurable: true
   });
+  // Requests of this kind never carry the key: a write they make is refused by the host. A body
+  // that refers to a blob is refused here already, with a clearer text.
   Object.defineProperty(XMLHttpRequest.prototype, 'send', {
     value: function (body) {
-      if (bridge(urls.get(this) ?? '') && !plain(body))
-        throw new TypeError('the bridge takes string, ArrayBuffer or typed-array bodies; use fetch for others');
-      if (bridge(urls.get(this) ?? '') && tooLarge(body)) throw refusal();
-      return send.call(this, body);
+      if (apply(marked, bridged, [this]) && !(body == null || isBytes(body)))
+        throw new TypeErrorClass('the bridge takes string, ArrayBuffer or typed-array bodies; use fetch for others');
+      if (apply(marked, bridged, [this]) && sizeOf(body) > limit) throw tooLarge();
+      return apply(send, this, arguments);
     },
     writable: true,
     configurable: true
@@ -228,11 +328,12 @@ std::string bridge_body_guard_script() {
   const beacon = navigator.sendBeacon?.bind(navigator);
   if (beacon)
     Object.defineProperty(navigator, 'sendBeacon', {
-      value: (url, data) => (bridge(url) ? false : beacon(url, data)),
+      value: (url, data) => (bridgeAddress(url) !== null ? false : beacon(url, data)),
       writable: true,
       configurable: true
     });
-})();)js";
+})(')js" +
+         std::string(key) + "');";
 }
 
 }  // namespace qm::shell

@@ -29,9 +29,24 @@ std::string shell_link_script();
 /// "_blank" does not navigate; it asks "plugin:opener|open_url", which the grant decides.
 std::string opener_link_script();
 
-/// Added at document start to every frame of application-scheme pages: a body that refers to a
-/// blob (Blob, File, FormData) on its way to the byte path is read into bytes first, since WebKit
-/// cannot hand such a body to the scheme handler. XMLHttpRequest and beacons refuse them.
-std::string bridge_body_guard_script();
+/// The request header that carries the byte path's body key. The host reads a write's body only
+/// when the request carries the key: only the body guard holds it, and the guard sends only
+/// bodies that are bytes or text. Any other body (a Blob from a worker, from a frame without the
+/// guard, by XMLHttpRequest) is refused before the host touches it: WebKit cannot hand such a body to the
+/// scheme handler (reading it ends the program, or yields nothing at all).
+inline constexpr std::string_view kBridgeBodyKeyHeader = "X-QM-Bridge-Body";
+
+/// A fresh body key: 32 lower-case hexadecimal digits from the system's random source.
+std::string new_bridge_body_key();
+
+/// Whether `given` (the header's value, null when absent) is `key`, compared in constant time.
+bool bridge_body_key_matches(std::string_view key, const char* given);
+
+/// Added at document start to every frame of application-scheme pages, holding `key` (which no
+/// page script can reach): `fetch` to the byte path reads a body that refers to a blob (Blob,
+/// File, FormData) into bytes first, then sends it with the key; a body that is still not bytes
+/// or text is refused. XMLHttpRequest refuses such bodies and never carries the key; beacons to
+/// the byte path are not sent. `key` must be as `new_bridge_body_key` makes it.
+std::string bridge_body_guard_script(std::string_view key);
 
 }  // namespace qm::shell

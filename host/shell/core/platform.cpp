@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -15,6 +16,15 @@ extern char** environ;
 namespace qm::shell {
 namespace {
 
+/// Reaps `pid` whenever it ends, so no zombie is left behind.
+void reap_when_done(pid_t pid) {
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
 std::optional<std::string> spawn_detached(const char* file, std::vector<std::string> args, bool search_path) {
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
@@ -23,14 +33,16 @@ std::optional<std::string> spawn_detached(const char* file, std::vector<std::str
   const int error = search_path ? ::posix_spawnp(&pid, file, nullptr, nullptr, argv.data(), environ)
                                 : ::posix_spawn(&pid, file, nullptr, nullptr, argv.data(), environ);
   if (error != 0) return std::string("cannot start ") + file + ": " + std::strerror(error);
-  // Reap it whenever it ends, so no zombie is left behind.
-  std::thread([pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  reap_when_done(pid);
   return std::nullopt;
 }
+
+// Recorded during static initialisation, before any update can replace the file.
+const std::filesystem::path g_started_executable = [] {
+  std::error_code error;
+  auto path = std::filesystem::canonical("/proc/self/exe", error);
+  return error ? std::filesystem::path{} : path;
+}();
 
 }  // namespace
 
@@ -38,12 +50,38 @@ std::optional<std::string> spawn_default_handler(const std::string& uri) {
   return spawn_detached("gio", {"gio", "open", uri}, true);
 }
 
-std::optional<std::string> spawn_self() {
-  char buffer[PATH_MAX];
-  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (length <= 0) return std::string("cannot find the running program: ") + std::strerror(errno);
-  const std::string self(buffer, static_cast<std::size_t>(length));
-  return spawn_detached(self.c_str(), {self}, false);
+const std::filesystem::path& started_executable() { return g_started_executable; }
+
+std::optional<std::string> spawn_program(const std::filesystem::path& program,
+                                         const std::vector<int>& inherited_fds,
+                                         const std::vector<std::string>& environment) {
+  if (program.empty()) return std::string("cannot find the program to start");
+  // The environment with the given entries in place of any variable of the same name.
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string_view text(*entry);
+    const auto name = text.substr(0, text.find('=') + 1);
+    if (std::none_of(environment.begin(), environment.end(),
+                     [&](const std::string& added) { return added.starts_with(name); }))
+      entries.emplace_back(text);
+  }
+  entries.insert(entries.end(), environment.begin(), environment.end());
+  std::vector<char*> envp;
+  for (auto& entry : entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // Duplicating a descriptor onto itself clears its close-on-exec flag in the new process only.
+  for (const int fd : inherited_fds) posix_spawn_file_actions_adddup2(&actions, fd, fd);
+  std::string path = program.string();
+  std::vector<char*> argv{path.data(), nullptr};
+  pid_t pid = 0;
+  // The start waits for the new program's exec: a missing or unrunnable file fails here.
+  const int error = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return "cannot start " + path + ": " + std::strerror(error);
+  reap_when_done(pid);
+  return std::nullopt;
 }
 
 }  // namespace qm::shell

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,8 +39,16 @@ class Platform {
 /// A GLib-free stand-in for `Platform::open_uri`: runs `gio open <uri>` without waiting for it.
 std::optional<std::string> spawn_default_handler(const std::string& uri);
 
-/// Starts this program again (its own executable, no arguments). Returns an error text when it
-/// could not be started.
-std::optional<std::string> spawn_self();
+/// The path this program was started from, recorded before `main` runs (empty when unknown).
+/// An update replaces the files at this path, so it names the new program afterwards, while
+/// "/proc/self/exe" goes on naming the replaced (deleted) file.
+const std::filesystem::path& started_executable();
+
+/// Starts `program` with no arguments and returns once it runs (its start failed otherwise: the
+/// error text), keeping `inherited_fds` open in it and adding `environment` ("NAME=value"
+/// entries, replacing variables of the same name) to this process's environment.
+std::optional<std::string> spawn_program(const std::filesystem::path& program,
+                                         const std::vector<int>& inherited_fds,
+                                         const std::vector<std::string>& environment);
 
 }  // namespace qm::shell

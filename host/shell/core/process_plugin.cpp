@@ -25,9 +25,13 @@ class ProcessPlugin final : public Plugin {
         platform.exit(code.get<int>());
         return;
       }
-      // The next process must find the single-instance lock free, or it would hand over to this one.
-      app.prepare_restart();
-      if (auto failure = spawn_self()) throw CommandError("restart failed: " + *failure);
+      // The program at the path it was started from: after an update, the new one. The
+      // single-instance lock passes to it; when it cannot start, this process keeps the lock
+      // and runs on.
+      if (auto failure = app.restart([](const App::RestartHandoff& handoff) {
+            return spawn_program(started_executable(), handoff.inherited_fds, handoff.environment);
+          }))
+        throw CommandError("restart failed: " + *failure);
       call.resolve(nullptr);
       platform.exit(0);
     });

@@ -85,6 +85,9 @@ CheckedByteRequest check_byte_request(const App& app, std::string method, std::s
 context::SchemeResponse byte_success_response(const std::string& version = {});
 context::SchemeResponse byte_error_response(const std::string& text);
 context::SchemeResponse byte_error_response(const CommandError& error);
+/// The answer to a write whose body the host cannot read safely (it did not come from the page's
+/// body guard): 400, nothing written.
+context::SchemeResponse unreadable_body_response();
 /// The answer to a request body over `kMaxBridgeRequestBytes`, or a file over `kMaxBridgeFileBytes`.
 context::SchemeResponse body_too_large_response();
 context::SchemeResponse file_too_large_response();

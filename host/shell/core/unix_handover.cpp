@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -234,7 +235,8 @@ void UnixInstanceHandover::claim_or_hand_over(App& app, SecondInstanceCallback o
     std::fputs("[single-instance] no private runtime folder; running as an independent instance\n", stderr);
     return;
   }
-  const int fd = ::open(lock_path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = adopt_inherited_lock();
+  if (fd < 0) fd = ::open(lock_path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
     std::fprintf(stderr, "[single-instance] cannot open %s: %s\n", lock_path().c_str(), std::strerror(errno));
     return;
@@ -259,9 +261,60 @@ void UnixInstanceHandover::claim_or_hand_over(App& app, SecondInstanceCallback o
   lock_fd_ = fd;
   app_ = &app;
   callback_ = std::move(on_second_instance);
+  app.on_restart({[this](App::RestartHandoff& handoff) { prepare_restart(handoff); },
+                  [this](bool started) { finish_restart(started); }});
   if (!listen_socket()) return;  // keeps the lock: later launches run independently
   app.watch_fd(epoll_fd_, [this] { on_readable(); });
-  app.on_prepare_restart([this] { release(); });
+}
+
+int UnixInstanceHandover::adopt_inherited_lock() {
+  const std::string name(kInheritedLockVariable);
+  const char* value = std::getenv(name.c_str());
+  if (!value) return -1;
+  const std::string text = value;
+  // Only this process takes it: the programs it starts later inherit nothing.
+  ::unsetenv(name.c_str());
+  int fd = -1;
+  const auto [end, parsed] = std::from_chars(text.data(), text.data() + text.size(), fd);
+  struct stat held {};
+  struct stat named {};
+  // A descriptor that is not our lock file is none of ours to touch.
+  if (parsed != std::errc{} || end != text.data() + text.size() || fd < 3 || ::fstat(fd, &held) != 0 ||
+      ::stat(lock_path().c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+      held.st_ino != named.st_ino) {
+    std::fprintf(stderr, "[single-instance] ignoring %s=%s: not the instance lock\n", name.c_str(),
+                 text.c_str());
+    return -1;
+  }
+  // The restarting instance holds the lock through the same open file: this succeeds at once.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    std::fprintf(stderr, "[single-instance] the handed-over lock is not held: %s\n", std::strerror(errno));
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+}
+
+void UnixInstanceHandover::prepare_restart(App::RestartHandoff& handoff) {
+  // No hand-over can reach this instance any more; the next one listens once it runs.
+  stop_listening();
+  if (lock_fd_ < 0) return;
+  handoff.inherited_fds.push_back(lock_fd_);
+  handoff.environment.push_back(std::string(kInheritedLockVariable) + "=" + std::to_string(lock_fd_));
+}
+
+void UnixInstanceHandover::finish_restart(bool started) {
+  if (lock_fd_ < 0) return;
+  if (started) {
+    // The next process holds the lock through its own copy of the descriptor: closing ours
+    // (never unlocking, which would free it for both) leaves it to that process alone.
+    ::close(lock_fd_);
+    lock_fd_ = -1;
+    return;
+  }
+  // Still the running instance: listen again.
+  if (listen_fd_ < 0) listen_socket();
 }
 
 bool UnixInstanceHandover::listen_socket() {
@@ -401,13 +454,17 @@ void UnixInstanceHandover::close_connection(int fd) {
   ::close(fd);  // closing also takes it out of the epoll set
 }
 
-void UnixInstanceHandover::release() {
+void UnixInstanceHandover::stop_listening() {
   while (!connections_.empty()) close_connection(connections_.begin()->first);
   if (listen_fd_ >= 0) {
     ::close(listen_fd_);
     listen_fd_ = -1;
     ::unlink(socket_path().c_str());
   }
+}
+
+void UnixInstanceHandover::release() {
+  stop_listening();
   if (lock_fd_ >= 0) {
     ::flock(lock_fd_, LOCK_UN);
     ::close(lock_fd_);

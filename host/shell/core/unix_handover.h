@@ -35,6 +35,10 @@ struct HandoverMessage {
 /// splits it at every "|": the working directory, then the arguments.
 HandoverMessage parse_handover_text(std::string_view text);
 
+/// The environment variable through which a restart hands the single-instance lock (the number
+/// of an inherited descriptor that holds it) to the next process.
+inline constexpr std::string_view kInheritedLockVariable = "QM_MAKER_INSTANCE_LOCK_FD";
+
 /// A frame on the socket: "QMHO", the data code and the text's byte count (both 32-bit
 /// little-endian), then the text.
 std::string encode_handover_frame(std::uint32_t data_code, std::string_view text);
@@ -71,7 +75,9 @@ std::filesystem::path private_folder(const std::filesystem::path& dir);
 /// the first instance, which listens on the Unix socket "<runtime dir>/<identifier>-sic". A
 /// later launch finds the lock taken, connects, sends its working directory and arguments in
 /// one frame, waits for the one-byte answer and exits with 0. The lock dies with its process,
-/// and a socket left by a crash is replaced, so nothing stale blocks the next start.
+/// and a socket left by a crash is replaced, so nothing stale blocks the next start. A restart
+/// hands the lock itself to the next process (an inherited descriptor named in
+/// `kInheritedLockVariable`), so no launch can start beside the two meanwhile.
 class UnixInstanceHandover final : public InstanceHandover {
  public:
   struct Options {
@@ -93,8 +99,7 @@ class UnixInstanceHandover final : public InstanceHandover {
   /// Accepts and reads whatever is ready without blocking; calls the callback for each complete
   /// hand-over. Main thread only.
   void on_readable();
-  /// Stops listening, removes the socket and releases the lock (before a restart starts the
-  /// next process). Safe to call twice.
+  /// Stops listening, removes the socket and releases the lock. Safe to call twice.
   void release();
 
   bool is_first_instance() const noexcept { return lock_fd_ >= 0; }
@@ -113,6 +118,11 @@ class UnixInstanceHandover final : public InstanceHandover {
   enum class HandoverResult { taken, not_taken, no_listener };
   HandoverResult hand_over();
   bool listen_socket();
+  void stop_listening();
+  /// The lock a restarting instance handed to this process, or -1.
+  int adopt_inherited_lock();
+  void prepare_restart(App::RestartHandoff& handoff);
+  void finish_restart(bool started);
 
   Options options_;
   App* app_ = nullptr;

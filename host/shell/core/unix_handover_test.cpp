@@ -202,13 +202,79 @@ TEST_F(HandoverProcesses, ACrashedInstanceLeavesNothingThatBlocksTheNextStart) {
   EXPECT_EQ(received_[0].args.back(), "c.qmpack");
 }
 
-TEST_F(HandoverProcesses, PreparingARestartReleasesTheLockForTheNextProcess) {
+TEST_F(HandoverProcesses, ARestartHandsTheLockToTheNextProcessAndKeepsItWhenTheStartFails) {
   start_first();
-  EXPECT_EQ(serve_until_exit(launch({"/opt/qm-maker"})), 0);  // held: hands over
-  app_->prepare_restart();
+  const auto lock_path = first_->lock_path();
+  const auto lock_is_free = [&] {
+    const int fd = ::open(lock_path.c_str(), O_RDWR | O_CLOEXEC);
+    const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) ::close(fd);
+    return free;
+  };
+  // The next program cannot start: this instance keeps the lock and goes on taking launches.
+  const auto failure = app_->restart([](const App::RestartHandoff&) -> std::optional<std::string> {
+    return "cannot start /opt/qm-maker/qm-maker: No such file or directory";
+  });
+  EXPECT_EQ(failure, "cannot start /opt/qm-maker/qm-maker: No such file or directory");
+  EXPECT_TRUE(first_->is_first_instance());
+  EXPECT_FALSE(lock_is_free());
+  EXPECT_EQ(serve_until_exit(launch({"/opt/qm-maker", "kept.qmpack"})), 0);
+  ASSERT_EQ(received_.size(), 1u);
+
+  // The next program starts: it holds the lock from the moment it runs, before this one lets go.
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  pid_t next = -1;
+  const auto started = app_->restart([&](const App::RestartHandoff& handoff) -> std::optional<std::string> {
+    EXPECT_FALSE(fs::exists(first_->socket_path()));  // no hand-over reaches the leaving instance
+    EXPECT_EQ(handoff.inherited_fds.size(), 1u);
+    next = ::fork();
+    if (next == 0) {
+      for (const auto& entry : handoff.environment) ::putenv(const_cast<char*>(entry.c_str()));
+      UnixInstanceHandover adopted(options({"/opt/qm-maker"}));
+      auto app = Builder().build({});
+      adopted.claim_or_hand_over(*app, {});
+      const char byte = adopted.is_first_instance() ? 1 : 0;
+      if (::write(ready[1], &byte, 1) != 1) ::_exit(6);
+      char wait = 0;
+      if (::read(go[0], &wait, 1) != 1) ::_exit(7);
+      ::_exit(adopted.is_first_instance() &&
+                      std::getenv(std::string(kInheritedLockVariable).c_str()) == nullptr
+                  ? 43
+                  : 44);
+    }
+    return std::nullopt;
+  });
+  EXPECT_EQ(started, std::nullopt);
   EXPECT_FALSE(first_->is_first_instance());
-  EXPECT_FALSE(fs::exists(first_->socket_path()));
-  EXPECT_EQ(serve_until_exit(launch({"/opt/qm-maker"})), 43);  // free: the next process is first
+  char adopted = 0;
+  ASSERT_EQ(::read(ready[0], &adopted, 1), 1);
+  EXPECT_EQ(adopted, 1);
+  EXPECT_FALSE(lock_is_free());                    // held by the next process alone now
+  EXPECT_TRUE(fs::exists(first_->socket_path()));  // which listens in its place
+  first_.reset();                                  // this instance ends: the lock stays held
+  EXPECT_FALSE(lock_is_free());
+  ASSERT_EQ(::write(go[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(next, &status, 0), next);
+  EXPECT_EQ(WEXITSTATUS(status), 43);
+  EXPECT_TRUE(lock_is_free());
+  for (const int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+}
+
+TEST_F(HandoverProcesses, AnInheritedDescriptorThatIsNotTheLockIsLeftAlone) {
+  const int other = ::open((dir_ / "other").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(other, 0);
+  for (const std::string& value : {std::to_string(other), std::string("x"), std::string("1")}) {
+    ::setenv(std::string(kInheritedLockVariable).c_str(), value.c_str(), 1);
+    start_first();
+    EXPECT_TRUE(first_->is_first_instance()) << value;  // its own lock, taken as usual
+    EXPECT_EQ(std::getenv(std::string(kInheritedLockVariable).c_str()), nullptr);
+    first_.reset();
+  }
+  EXPECT_EQ(::fcntl(other, F_GETFD), FD_CLOEXEC);  // still open, untouched
+  ::close(other);
 }
 
 TEST_F(HandoverProcesses, BadFramesAndOtherUsersAreDroppedAndTheListenerCarriesOn) {

@@ -8,6 +8,8 @@
 namespace qm::shell {
 namespace {
 
+constexpr const char* kCancelledText = "the transfer was cancelled";
+
 struct Transfer {
   CURL* curl = nullptr;
   const HttpOptions* options = nullptr;
@@ -39,11 +41,20 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         "the answer is larger than " + std::to_string(transfer.options->max_bytes) + " bytes";
     return 0;
   }
+  if (transfer.options->cancelled && transfer.options->cancelled()) {
+    transfer.stop_reason = kCancelledText;
+    return 0;
+  }
   if (transfer.receiver->on_chunk && !transfer.receiver->on_chunk(std::string_view(data, bytes))) {
     if (transfer.stop_reason.empty()) transfer.stop_reason = "the transfer was stopped";
     return 0;
   }
   return bytes;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto& transfer = *static_cast<Transfer*>(user);
+  return transfer.options->cancelled && transfer.options->cancelled() ? 1 : 0;
 }
 
 }  // namespace
@@ -79,10 +90,19 @@ HttpResult http_get(const std::string& url, const HttpOptions& options, const Ht
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+  if (options.cancelled) {
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+  }
   const CURLcode code = curl_easy_perform(c);
   HttpResult result;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
-  if (code == CURLE_FILESIZE_EXCEEDED) {
+  if (code == CURLE_ABORTED_BY_CALLBACK ||
+      (code == CURLE_WRITE_ERROR && transfer.stop_reason == kCancelledText)) {
+    result.error = kCancelledText;
+    result.cancelled = true;
+  } else if (code == CURLE_FILESIZE_EXCEEDED) {
     result.error = "the answer is larger than " + std::to_string(options.max_bytes) + " bytes";
   } else if (code == CURLE_WRITE_ERROR && !transfer.stop_reason.empty()) {
     result.error = transfer.stop_reason;

@@ -20,6 +20,9 @@ struct HttpOptions {
   /// A transfer slower than one byte a second for this long is dropped.
   long stall_seconds = 60;
   long max_redirects = 5;
+  /// Polled while the transfer runs (at least once a second, also while nothing arrives): true
+  /// stops it at once.
+  std::function<bool()> cancelled;
 };
 
 struct HttpReceiver {
@@ -31,10 +34,12 @@ struct HttpReceiver {
 };
 
 /// GET `url`. Returns the final status, or the reason the transfer failed (a refused scheme, a
-/// TLS or network error, a time-out, an answer over `max_bytes`, a stop by `on_chunk`).
+/// TLS or network error, a time-out, an answer over `max_bytes`, a stop by `on_chunk`, a
+/// cancellation).
 struct HttpResult {
   long status = 0;
   std::string error;  // empty on success
+  bool cancelled = false;
 };
 HttpResult http_get(const std::string& url, const HttpOptions& options, const HttpReceiver& receiver);
 

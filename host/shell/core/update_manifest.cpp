@@ -108,12 +108,31 @@ std::optional<UpdateManifest> parse_update_manifest(std::string_view body, std::
       return std::nullopt;
     }
     manifest.size = size->get<std::uint64_t>();
-    if (*manifest.size > kMaxUpdatePackageBytes) {
+    // 0 announces nothing: such a download is held to the default cap like one without a size.
+    if (*manifest.size == 0) manifest.size.reset();
+    if (manifest.size && *manifest.size > kMaxUpdatePackageBytes) {
       error = "the update package is larger than " + std::to_string(kMaxUpdatePackageBytes) + " bytes";
       return std::nullopt;
     }
   }
   return manifest;
+}
+
+std::optional<std::string> signed_version_problem(std::string_view trusted_comment, std::string_view offered,
+                                                  const SemVer& running) {
+  if (!trusted_comment.starts_with(kSignedVersionPrefix))
+    return "the package's signature names no version (its trusted comment must start with \"" +
+           std::string(kSignedVersionPrefix) + "\")";
+  std::string_view version = trusted_comment.substr(kSignedVersionPrefix.size());
+  version = version.substr(0, version.find_first_of(" \t"));
+  if (version != offered)
+    return "the package is signed as version " + std::string(version) + ", the update service offered " +
+           std::string(offered);
+  const auto parsed = parse_semver(version);
+  if (!parsed) return "the package is signed as version " + std::string(version) + ", which is not a version";
+  if (*parsed <= running)
+    return "the package's version " + std::string(version) + " is not newer than this one";
+  return std::nullopt;
 }
 
 std::string update_check_url(std::string_view endpoint, std::string_view current_version,

@@ -28,6 +28,8 @@ struct UpdateManifest {
   std::string published;
   std::string url;
   std::string signature_text;  // the decoded signature file
+  /// The announced size; nothing when the answer gave none (or 0), and the download is then
+  /// held to `kMaxUpdatePackageBytes`.
   std::optional<std::uint64_t> size;
 };
 
@@ -36,6 +38,17 @@ struct UpdateManifest {
 /// returns nothing and says why in `error`.
 std::optional<UpdateManifest> parse_update_manifest(std::string_view body, std::string_view platform,
                                                     std::string& error);
+
+/// The trusted comment of a package's signature names the version it was signed as:
+/// "qm-maker <version>", optionally followed by a space and more text.
+inline constexpr std::string_view kSignedVersionPrefix = "qm-maker ";
+
+/// Checks the version a package was signed as (its signature's trusted comment, which the
+/// signature covers): it must be exactly the version the update service offered, and above the
+/// running one, so a genuinely signed older package cannot be served as a newer one. Nothing
+/// when it holds, else why not.
+std::optional<std::string> signed_version_problem(std::string_view trusted_comment, std::string_view offered,
+                                                  const SemVer& running);
 
 /// Whether `url` is an absolute https URL with a host and no user information, control
 /// characters or spaces.

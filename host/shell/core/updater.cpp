@@ -1,8 +1,16 @@
 #include "core/updater.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 
@@ -93,16 +101,66 @@ std::optional<UpdaterSettings> parse_updater_settings(const Json& settings, std:
   return result;
 }
 
-struct UpdaterPlugin::State {
-  std::mutex mutex;
-  std::optional<UpdateManifest> found;  // the newer version the last check found
-  std::filesystem::path downloaded;     // its verified package, once downloaded
-  bool busy = false;                    // a download or install is running
-};
-
 namespace {
 
 namespace fs = std::filesystem;
+
+/// The name every download folder starts with.
+constexpr std::string_view kDownloadFolderPrefix = "qm-maker-update-";
+
+/// One download's folder below the download folder, locked (an exclusive `flock` on the folder)
+/// as long as this program holds it, so a start-up of another instance never takes it for a
+/// killed program's. Letting it go removes it with its package.
+class DownloadFolder {
+ public:
+  explicit DownloadFolder(const fs::path& parent) {
+    if (parent.empty()) throw CommandError("update download failed: there is no cache folder to download to");
+    std::error_code error;
+    fs::create_directories(parent, error);
+    // A start-up that clears stale folders may take a new one before it is locked: try again.
+    for (int attempt = 0; attempt < 3 && fd_ < 0; ++attempt) {
+      std::string pattern = (parent / (std::string(kDownloadFolderPrefix) + "XXXXXX")).string();
+      if (!::mkdtemp(pattern.data())) break;
+      const int fd = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      struct stat info {};
+      if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0) {
+        fd_ = fd;
+        path_ = pattern;
+      } else if (fd >= 0) {
+        ::close(fd);
+      }
+    }
+    if (fd_ < 0)
+      throw CommandError("update download failed: cannot make a folder in " + parent.string() + ": " +
+                         std::strerror(errno));
+  }
+  DownloadFolder(const DownloadFolder&) = delete;
+  DownloadFolder& operator=(const DownloadFolder&) = delete;
+  ~DownloadFolder() {
+    std::error_code error;
+    fs::remove_all(path_, error);
+    ::close(fd_);
+  }
+  fs::path package() const { return path_ / "package"; }
+
+ private:
+  fs::path path_;
+  int fd_ = -1;
+};
+
+}  // namespace
+
+struct UpdaterPlugin::State {
+  std::mutex mutex;
+  std::optional<UpdateManifest> found;         // the newer version the last check found
+  std::shared_ptr<DownloadFolder> downloaded;  // its verified package, once downloaded
+  bool busy = false;                           // a download or install is running
+  std::atomic<bool> cancel_requested = false;  // the page cancelled the running one
+  std::atomic<bool> shutting_down = false;     // the event loop has ended
+  bool cancelled() const { return cancel_requested || shutting_down; }
+};
+
+namespace {
 
 /// Marks the updater busy for one download or install; a second one at the same time is refused.
 class BusyGuard {
@@ -124,11 +182,16 @@ Json manifest_answer(const UpdateManifest& manifest, const std::string& current_
           {"published", manifest.published}};
 }
 
-/// Asks the update service; a newer version's manifest, or nothing.
-std::optional<UpdateManifest> ask_service(const UpdaterSettings& settings, const UpdaterOptions& options) {
+SemVer running_version(const UpdaterOptions& options) {
   const auto current = parse_semver(options.current_version);
   if (!current)
     throw CommandError("the running version is not a semantic version: " + options.current_version);
+  return *current;
+}
+
+/// Asks the update service; a newer version's manifest, or nothing.
+std::optional<UpdateManifest> ask_service(const UpdaterSettings& settings, const UpdaterOptions& options) {
+  const SemVer current = running_version(options);
   HttpOptions http;
   http.ca_file = options.ca_file;
   http.max_bytes = kMaxUpdateManifestBytes;
@@ -147,28 +210,30 @@ std::optional<UpdateManifest> ask_service(const UpdaterSettings& settings, const
   std::string error;
   auto manifest = parse_update_manifest(body, update_platform(), error);
   if (!manifest) throw CommandError("update check failed: " + error);
-  if (manifest->version <= *current) return std::nullopt;
+  if (manifest->version <= current) return std::nullopt;
   return manifest;
 }
 
-/// Downloads the package into a private folder below `options.download_dir`, reporting progress
-/// through `report`, and verifies its signature. Returns the verified file; on any failure
-/// nothing is left behind.
-fs::path download_package(const UpdateManifest& manifest, const UpdaterSettings& settings,
-                          const UpdaterOptions& options, const std::function<void(Json)>& report) {
-  std::error_code error;
-  fs::create_directories(options.download_dir, error);
-  std::string pattern = (options.download_dir / "qm-maker-update-XXXXXX").string();
-  if (!::mkdtemp(pattern.data()))
-    throw CommandError("update download failed: cannot make a folder in " + options.download_dir.string());
-  const fs::path folder = pattern;
-  const fs::path file = folder / "package";
+/// Downloads the package into a folder of its own below `options.download_dir`, reporting
+/// progress through `report`, and verifies its signature and the version it was signed as.
+/// Returns the folder with the verified package; on any failure nothing is left behind.
+std::shared_ptr<DownloadFolder> download_package(const UpdateManifest& manifest,
+                                                 const UpdaterSettings& settings,
+                                                 const UpdaterOptions& options,
+                                                 const std::function<void(Json)>& report,
+                                                 const std::function<bool()>& cancelled) {
+  const SemVer current = running_version(options);
+  auto folder = std::make_shared<DownloadFolder>(options.download_dir);
+  const fs::path file = folder->package();
   std::optional<std::string> problem;
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     HttpOptions http;
     http.ca_file = options.ca_file;
-    http.max_bytes = manifest.size.value_or(kMaxUpdatePackageBytes);
+    // Never without a cap: an answer that announces no size (or 0) gets the default one.
+    http.max_bytes = manifest.size.value_or(options.max_package_bytes);
+    http.total_timeout_seconds = options.download_timeout_seconds;
+    http.cancelled = cancelled;
     long status = 0;
     std::uint64_t received = 0;
     const auto result =
@@ -189,7 +254,9 @@ fs::path download_package(const UpdateManifest& manifest, const UpdaterSettings&
                     return true;
                   }});
     out.close();
-    if (!result.error.empty() && status == 200 && !out)
+    if (result.cancelled)
+      problem = "the download was cancelled";
+    else if (!result.error.empty() && status == 200 && !out)
       problem = "cannot write " + file.string();
     else if (status != 200 && status != 0)
       problem = "the download server answered " + std::to_string(status);
@@ -203,33 +270,83 @@ fs::path download_package(const UpdateManifest& manifest, const UpdaterSettings&
     if (!problem) report({{"event", "Finished"}, {"data", Json::object()}});
   }
   if (!problem) problem = verify_minisign_file(settings.public_key, manifest.signature_text, file.string());
-  if (problem) {
-    fs::remove_all(folder, error);
-    throw CommandError("update download failed: " + *problem);
+  if (!problem) {
+    // The signature holds, and with it its trusted comment: the version the package was signed as.
+    std::string error;
+    const auto signature = parse_minisign_signature(manifest.signature_text, error);
+    problem = signature ? signed_version_problem(signature->trusted_comment, manifest.version_text, current)
+                        : std::optional<std::string>(error);
   }
-  return file;
+  if (problem) throw CommandError("update download failed: " + *problem);
+  return folder;
 }
 
-void remove_download(const fs::path& file) {
-  std::error_code error;
-  if (!file.empty()) fs::remove_all(file.parent_path(), error);
+std::filesystem::path user_cache_dir() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache && *cache && fs::path(cache).is_absolute()) return cache;
+  const char* home = std::getenv("HOME");
+  if (home && *home && fs::path(home).is_absolute()) return fs::path(home) / ".cache";
+  return {};
 }
 
 }  // namespace
 
+std::filesystem::path update_download_dir(std::string_view identifier) {
+  const auto cache = user_cache_dir();
+  return cache.empty() || identifier.empty() ? fs::path() : cache / identifier / "updates";
+}
+
+std::size_t remove_stale_update_downloads(const std::filesystem::path& dir) {
+  std::size_t removed = 0;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(dir, error)) {
+    if (!entry.path().filename().string().starts_with(kDownloadFolderPrefix)) continue;
+    if (!entry.is_directory(error) || entry.is_symlink(error)) continue;
+    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    // A folder some running program holds stays; nobody else can hold it while this lock is ours.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      std::error_code ignored;
+      fs::remove_all(entry.path(), ignored);
+      ++removed;
+    }
+    ::close(fd);
+  }
+  return removed;
+}
+
 UpdaterPlugin::UpdaterPlugin(UpdaterSettings settings, UpdaterOptions options)
-    : settings_(std::move(settings)), options_(std::move(options)), state_(std::make_shared<State>()) {}
+    : settings_(std::move(settings)), options_(std::move(options)), state_(std::make_shared<State>()) {
+  if (!options_.download_dir.empty()) {
+    if (const auto removed = remove_stale_update_downloads(options_.download_dir))
+      std::fprintf(stderr, "[updater] removed %zu package(s) a stopped program left in %s\n", removed,
+                   options_.download_dir.c_str());
+  }
+}
 
 UpdaterPlugin::~UpdaterPlugin() {
   // A download the page never installed is not kept: the next check fetches it again.
-  if (state_ && !state_->busy) remove_download(state_->downloaded);
+  if (!state_) return;
+  const std::lock_guard lock(state_->mutex);
+  state_->downloaded.reset();
+}
+
+void UpdaterPlugin::setup(App& app) {
+  // The loop has ended: a download must not keep the program from ending with it.
+  app.on_shutdown([state = state_] { state->shutting_down = true; });
 }
 
 bool UpdaterPlugin::handle(App& app, Invoke& call) {
   const auto command = command_of(call);
   if (command != "check" && command != "download" && command != "install" &&
-      command != "download_and_install")
+      command != "download_and_install" && command != "cancel")
     return false;
+  if (command == "cancel") {
+    const std::lock_guard lock(state_->mutex);
+    if (state_->busy) state_->cancel_requested = true;
+    call.resolve(state_->busy);
+    return true;
+  }
   if (command == "check") {
     if (!options_.requests_enabled) {
       call.resolve(nullptr);  // this build asks no update service
@@ -240,10 +357,7 @@ bool UpdaterPlugin::handle(App& app, Invoke& call) {
       const std::lock_guard lock(state->mutex);
       if (!manifest) return nullptr;
       if (!state->found || state->found->version != manifest->version || state->found->url != manifest->url) {
-        if (!state->busy) {
-          remove_download(state->downloaded);
-          state->downloaded.clear();
-        }
+        if (!state->busy) state->downloaded.reset();
       }
       state->found = manifest;
       return manifest_answer(*manifest, options.current_version);
@@ -251,7 +365,7 @@ bool UpdaterPlugin::handle(App& app, Invoke& call) {
     return true;
   }
   std::optional<UpdateManifest> manifest;
-  fs::path downloaded;
+  std::shared_ptr<DownloadFolder> downloaded;
   {
     const std::lock_guard lock(state_->mutex);
     if (state_->busy) {
@@ -262,11 +376,12 @@ bool UpdaterPlugin::handle(App& app, Invoke& call) {
       call.reject("no update to " + std::string(command) + ": check for one first");
       return true;
     }
-    if (command == "install" && state_->downloaded.empty()) {
+    if (command == "install" && !state_->downloaded) {
       call.reject("no downloaded update to install: download it first");
       return true;
     }
     state_->busy = true;
+    state_->cancel_requested = false;
     manifest = state_->found;
     downloaded = state_->downloaded;
   }
@@ -284,17 +399,25 @@ bool UpdaterPlugin::handle(App& app, Invoke& call) {
                    [settings = settings_, options = options_, state = state_, manifest = std::move(*manifest),
                     downloaded, fetch, install, report]() mutable -> Json {
                      const BusyGuard busy(state);
+                     const auto cancelled = [state] { return state->cancelled(); };
                      if (fetch) {
-                       remove_download(downloaded);
-                       downloaded = download_package(manifest, settings, options, report);
+                       {
+                         const std::lock_guard lock(state->mutex);
+                         state->downloaded.reset();
+                       }
+                       downloaded.reset();
+                       downloaded = download_package(manifest, settings, options, report, cancelled);
                        const std::lock_guard lock(state->mutex);
                        state->downloaded = downloaded;
                      }
                      if (install) {
-                       const auto problem = install_update_package(downloaded, options.install_dir);
-                       remove_download(downloaded);
+                       InstallOptions install_options;
+                       install_options.cancelled = cancelled;
+                       const auto problem = install_update_package(downloaded->package(), options.install_dir,
+                                                                   install_options);
                        const std::lock_guard lock(state->mutex);
-                       state->downloaded.clear();
+                       state->downloaded.reset();
+                       downloaded.reset();
                        if (problem) throw CommandError(*problem);
                        state->found.reset();
                      }
@@ -319,8 +442,7 @@ UpdaterPluginResult make_updater_plugin(const context::AppContext& context) {
   UpdaterOptions options;
   options.requests_enabled = context::settings::kUpdaterRequestsEnabled;
   options.install_dir = running_install_dir();
-  std::error_code error;
-  options.download_dir = std::filesystem::temp_directory_path(error);
+  options.download_dir = update_download_dir(context.config.identifier);
   return make_updater_plugin(context, std::move(options));
 }
 

@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -138,11 +140,12 @@ class UpdaterFlow : public ::testing::Test {
   /// Publishes `package` signed by the test key (or `signed_bytes`, when the signature is to be
   /// over other bytes) under version `version`.
   void publish(const std::string& version, const fs::path& package, const std::string& url_kind = "files",
-               const fs::path& signed_file = {}) {
+               const fs::path& signed_file = {}, const std::string& trusted_comment = {}) {
     fs::copy_file(package, service() / "files/package.tar.xz", fs::copy_options::overwrite_existing);
     const fs::path to_sign = signed_file.empty() ? package : signed_file;
     run("minisign -S -s " + path("update.sec") + " -m " + to_sign.string() + " -x " +
-        path("package.minisig") + " -t 'qm-maker " + version + "' >/dev/null");
+        path("package.minisig") + " -t '" +
+        (trusted_comment.empty() ? "qm-maker " + version : trusted_comment) + "' >/dev/null");
     const Json manifest = {{"version", version},
                            {"notes", "Notes of " + version},
                            {"packages",
@@ -152,7 +155,7 @@ class UpdaterFlow : public ::testing::Test {
     spit(service() / "manifest.json", manifest.dump());
   }
 
-  void make_app(bool requests_enabled = true) {
+  void make_app(bool requests_enabled = true, std::function<void(UpdaterOptions&)> tweak = {}) {
     context::AppContext context;
     context.config.version = "0.25.0";
     context.config.identifier = "com.qm-maker.app";
@@ -165,6 +168,7 @@ class UpdaterFlow : public ::testing::Test {
     options.install_dir = install();
     options.download_dir = root_ / "downloads";
     options.ca_file = (service() / "cert.pem").string();
+    if (tweak) tweak(options);
     auto updater = make_updater_plugin(context, options);
     ASSERT_TRUE(updater.plugin) << updater.error;
     app_ = Builder().build(std::move(context));
@@ -341,6 +345,195 @@ TEST_F(UpdaterFlow, RefusesPackagesThatAreNotASafeInstallTree) {
   ASSERT_TRUE(problem);
   EXPECT_NE(problem->find("system's package manager"), std::string::npos) << *problem;
   expect_nothing_changed();
+}
+
+TEST_F(UpdaterFlow, ADownloadWithoutAnAnnouncedSizeIsHeldToTheDefaultCap) {
+  // A package larger than this run's default cap, announced without a size or with a size of 0.
+  std::vector<Entry> large = kNewTree;
+  std::mt19937 random(50);  // bytes that do not compress
+  std::string noise(64 * 1024, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  large.push_back({"share/noise.bin", noise});
+  write_package(root_ / "large.tar.xz", large);
+  ASSERT_GT(fs::file_size(root_ / "large.tar.xz"), 20000u);
+  make_app(true, [](UpdaterOptions& options) { options.max_package_bytes = 20000; });
+  for (const Json& size : {Json(0), Json(Json::value_t::discarded)}) {
+    publish("0.26.0", root_ / "large.tar.xz");
+    auto manifest = Json::parse(slurp(service() / "manifest.json"));
+    if (!size.is_discarded()) manifest["packages"][std::string(update_platform())]["size"] = size;
+    spit(service() / "manifest.json", manifest.dump());
+    ASSERT_TRUE(call("check").starts_with("ok {"));
+    const auto answer = call("download_and_install");
+    EXPECT_EQ(answer, "error update download failed: the answer is larger than 20000 bytes") << size.dump();
+    expect_nothing_changed();
+  }
+}
+
+TEST_F(UpdaterFlow, RefusesAGenuinelySignedPackageOfAnotherVersionThanTheOneOffered) {
+  write_package(root_ / "old.tar.xz", kNewTree);
+  make_app();
+  const std::pair<const char*, const char*> cases[] = {
+      {"qm-maker 0.24.0", "the package is signed as version 0.24.0, the update service offered 0.26.0"},
+      {"qm-maker 0.26.0-rc.1",
+       "the package is signed as version 0.26.0-rc.1, the update service offered 0.26.0"},
+      {"timestamp:1700000000\tfile:old.tar.xz\thashed", "names no version"},
+  };
+  for (const auto& [comment, expected] : cases) {
+    publish("0.26.0", root_ / "old.tar.xz", "files", {}, comment);
+    ASSERT_TRUE(call("check").starts_with("ok {"));
+    const auto answer = call("download_and_install");
+    EXPECT_TRUE(answer.starts_with("error update download failed: ")) << answer;
+    EXPECT_NE(answer.find(expected), std::string::npos) << comment << " -> " << answer;
+    expect_nothing_changed();
+  }
+  // Signed as offered, with more after the version: installed.
+  publish("0.26.0", root_ / "old.tar.xz", "files", {}, "qm-maker 0.26.0 linux");
+  ASSERT_TRUE(call("check").starts_with("ok {"));
+  EXPECT_EQ(call("download_and_install"), "ok null");
+}
+
+TEST(SignedVersion, MustBeTheOfferedVersionAndNewerThanTheRunningOne) {
+  const SemVer running = *parse_semver("0.25.0");
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"qm-maker 0.26.0", "0.26.0", nullptr},
+      {"qm-maker 0.26.0\tsigned on the build machine", "0.26.0", nullptr},
+      {"qm-maker 0.26.0+rebuild", "0.26.0", "signed as version 0.26.0+rebuild"},
+      {"qm-maker  0.26.0", "0.26.0", "signed as version , the update service"},
+      {"QM-Maker 0.26.0", "0.26.0", "names no version"},
+      {"", "0.26.0", "names no version"},
+      {"qm-maker 0.24.0", "0.24.0", "is not newer than this one"},
+      {"qm-maker 0.25.0", "0.25.0", "is not newer than this one"},
+      {"qm-maker next", "next", "which is not a version"},
+  };
+  for (const auto& [comment, offered, expected] : cases) {
+    const auto problem = signed_version_problem(comment, offered, running);
+    if (!expected) {
+      EXPECT_EQ(problem, std::nullopt) << comment;
+      continue;
+    }
+    ASSERT_TRUE(problem) << comment;
+    EXPECT_NE(problem->find(expected), std::string::npos) << comment << " -> " << *problem;
+  }
+}
+
+TEST_F(UpdaterFlow, KeepsPackagesInItsOwnFolderAndRemovesTheOnesAStoppedProgramLeft) {
+  const fs::path downloads = root_ / "downloads";
+  fs::create_directories(downloads / "qm-maker-update-stale1");
+  spit(downloads / "qm-maker-update-stale1/package", "left by a killed program");
+  fs::create_directories(downloads / "qm-maker-update-held");
+  const int held = ::open((downloads / "qm-maker-update-held").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);  // another instance, downloading right now
+  spit(downloads / "notes.txt", "not ours");
+  fs::create_directories(root_ / "elsewhere");
+  fs::create_directory_symlink(root_ / "elsewhere", downloads / "qm-maker-update-link");
+  write_package(root_ / "new.tar.xz", kNewTree);
+  publish("0.26.0", root_ / "new.tar.xz");
+  make_app();  // start-up
+  auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& item : fs::directory_iterator(downloads)) found.push_back(item.path().filename());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"notes.txt", "qm-maker-update-held", "qm-maker-update-link"}));
+  // A downloaded package waits in a folder of its own, which no other start-up takes away.
+  ASSERT_TRUE(call("check").starts_with("ok {"));
+  ASSERT_EQ(call("download"), "ok null");
+  ::close(held);
+  fs::remove(downloads / "qm-maker-update-link");
+  EXPECT_EQ(remove_stale_update_downloads(downloads), 1u);  // the other instance's, now let go
+  const auto kept = names();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_TRUE(kept[1].starts_with("qm-maker-update-")) << kept[1];
+  EXPECT_EQ(fs::file_size(downloads / kept[1] / "package"), fs::file_size(root_ / "new.tar.xz"));
+  app_.reset();  // the program ends without installing: its package goes
+  EXPECT_EQ(names(), std::vector<std::string>{"notes.txt"});
+  EXPECT_TRUE(fs::is_directory(root_ / "elsewhere"));
+}
+
+TEST_F(UpdaterFlow, ADownloadRunningWhenTheLoopEndsIsCancelledAndTheCancelCommandStopsOne) {
+  write_package(root_ / "new.tar.xz", kNewTree);
+  publish("0.26.0", root_ / "new.tar.xz");
+  make_app();
+  EXPECT_EQ(call("cancel"), "ok false");  // nothing runs
+  ASSERT_TRUE(call("check").starts_with("ok {"));
+  app_->shutdown();
+  EXPECT_EQ(call("download_and_install"), "error update download failed: the download was cancelled");
+  expect_nothing_changed();
+}
+
+TEST_F(UpdaterFlow, WritesTheNewTreeThroughToTheDiskBeforeTheSwapAndItsParentAfter) {
+  write_package(root_ / "new.tar.xz", kNewTree);
+  std::vector<std::string> steps;
+  InstallOptions options;
+  options.on_step = [&](const std::string& step) {
+    steps.push_back(step);
+    return true;
+  };
+  ASSERT_EQ(install_update_package(root_ / "new.tar.xz", install(), options), std::nullopt);
+  const auto at = [&](const std::string& step) {
+    return std::find(steps.begin(), steps.end(), step) - steps.begin();
+  };
+  const auto exchange = at("exchange");
+  ASSERT_LT(exchange, static_cast<long>(steps.size()));
+  for (const char* synced : {".qm-maker-install-tree", "qm-maker", "lib", "lib/libqm.so", "."})
+    EXPECT_LT(at(std::string("sync ") + synced), exchange) << synced;
+  EXPECT_GT(at("sync parent"), exchange);
+  // A file that cannot be written through stops the install before anything moves.
+  write_package(root_ / "new.tar.xz", kNewTree);
+  fs::remove_all(install());
+  fs::create_directories(install() / "share");
+  spit(install() / kInstallTreeMarker, "");
+  spit(install() / "qm-maker", "program 0.25.0");
+  spit(install() / "share/old-only.txt", "gone after the update");
+  options.on_step = [](const std::string& step) { return step != "sync lib/libqm.so"; };
+  const auto problem = install_update_package(root_ / "new.tar.xz", install(), options);
+  ASSERT_TRUE(problem);
+  EXPECT_NE(problem->find("cannot write lib/libqm.so to the disk"), std::string::npos) << *problem;
+  expect_nothing_changed();
+}
+
+TEST_F(UpdaterFlow, WithoutAnAtomicExchangeTheFolderIsNeverMissingAndAFailureMovesEverythingBack) {
+  write_package(root_ / "new.tar.xz", kNewTree);
+  const auto reinstall_old = [&] {
+    fs::remove_all(install());
+    fs::create_directories(install() / "share");
+    spit(install() / kInstallTreeMarker, "");
+    spit(install() / "qm-maker", "program 0.25.0");
+    spit(install() / "share/old-only.txt", "gone after the update");
+  };
+  // Every step of the way the folder, its marker and the program are there.
+  std::vector<std::string> moves;
+  InstallOptions options;
+  options.atomic_exchange = false;
+  options.on_step = [&](const std::string& step) {
+    EXPECT_TRUE(fs::is_regular_file(install() / kInstallTreeMarker)) << step;
+    EXPECT_TRUE(fs::is_regular_file(install() / "qm-maker")) << step;
+    if (step.starts_with("aside ") || step.starts_with("in ")) moves.push_back(step);
+    return true;
+  };
+  ASSERT_EQ(install_update_package(root_ / "new.tar.xz", install(), options), std::nullopt);
+  EXPECT_TRUE(fs::is_regular_file(install() / kInstallTreeMarker));
+  EXPECT_EQ(tree_of(install()), std::string(kInstallTreeMarker) +
+                                    " = \nlib/\nlib/current -> libqm.so\nlib/libqm.so = library 0.26.0\n"
+                                    "qm-maker = program 0.26.0\n");
+  std::vector<std::string> beside;
+  for (const auto& item : fs::directory_iterator(install().parent_path()))
+    beside.push_back(item.path().filename());
+  EXPECT_EQ(beside, std::vector<std::string>{"qm-maker"});
+  ASSERT_EQ(moves.size(), 6u);
+  // A failure at any move puts the old installation back as it was.
+  for (std::size_t failing = 0; failing < moves.size(); ++failing) {
+    reinstall_old();
+    options.on_step = [&](const std::string& step) {
+      EXPECT_TRUE(fs::is_directory(install())) << step;
+      return step != moves[failing];
+    };
+    const auto problem = install_update_package(root_ / "new.tar.xz", install(), options);
+    ASSERT_TRUE(problem) << moves[failing];
+    EXPECT_EQ(tree_of(install()), installed_before_) << moves[failing];
+    expect_nothing_changed();
+  }
 }
 
 }  // namespace

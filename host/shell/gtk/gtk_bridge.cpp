@@ -141,9 +141,9 @@ WebKitUserContentManager* GtkShell::new_content_manager() {
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
   }
-  WebKitUserScript* guard =
-      webkit_user_script_new(bridge_body_guard_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  WebKitUserScript* guard = webkit_user_script_new(
+      bridge_body_guard_script(bridge_body_key_).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(manager, guard);
   webkit_user_script_unref(guard);
   return manager;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/fatal.h"
+#include "core/page_bridge.h"
 #include "gtk/gtk_shell.h"
 
 namespace qm::shell {
@@ -101,6 +102,16 @@ void GtkShell::on_bridge_bytes(WebKitURISchemeRequest* request, const std::strin
   }
   if (job->checked.command == "read_file") {
     serve_bytes(std::move(job));
+    return;
+  }
+  // A body the page's guard did not send (from a worker, a frame without the guard, XMLHttpRequest)
+  // may refer to a blob, which WebKit cannot hand over: asking for it would end the program, or
+  // give nothing and write an empty file. Refused without touching it (writes, parts and patches).
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const std::string key_header(kBridgeBodyKeyHeader);
+  if (!bridge_body_key_matches(
+          bridge_body_key_, headers ? soup_message_headers_get_one(headers, key_header.c_str()) : nullptr)) {
+    finish_request(request, unreadable_body_response());
     return;
   }
   if (job->checked.command == "write_file" && !begin_write(*job)) return;

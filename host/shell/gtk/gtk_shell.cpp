@@ -39,6 +39,8 @@ int GtkShell::run() {
       },
       this, nullptr);
   if (!held_.holding()) g_main_loop_run(loop_);
+  // Work that could keep a worker busy for long (a download from a slow server) stops first.
+  guarded([this] { app_.shutdown(); });
   // Dropping the pool waits for the work still running (a slow write) on this thread. Its replies
   // are queued on the main context, which no loop runs any more: nothing reaches WebKit from a
   // worker, and no WebKit object is released there.

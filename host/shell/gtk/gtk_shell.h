@@ -22,6 +22,7 @@
 #include "core/asset_protocol.h"
 #include "core/fs_ops.h"
 #include "core/held_fatal.h"
+#include "core/page_bridge.h"
 #include "core/runtime_options.h"
 #include "core/services.h"
 #include "core/staged_writes.h"
@@ -192,6 +193,8 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
   std::vector<guint> fd_sources_;
   StagedWrites staged_;
   guint staged_timer_ = 0;
+  /// The byte path's body key: only the pages' body guard holds it (see `kBridgeBodyKeyHeader`).
+  const std::string bridge_body_key_ = new_bridge_body_key();
 };
 
 }  // namespace qm::shell

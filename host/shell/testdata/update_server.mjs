@@ -2,7 +2,8 @@
 // Usage: node update_server.mjs <folder> — needs <folder>/cert.pem and key.pem; serves
 //   /api/qm-maker/updater  → <folder>/manifest.json (200) or 204 when there is none;
 //   /files/<name>          → <folder>/files/<name> with its length;
-//   /redirect/<name>       → 302 to /files/<name>.
+//   /redirect/<name>       → 302 to /files/<name>;
+//   /slow/<name>           → <folder>/files/<name> with its length, two bytes a second.
 // Prints the port on its first line (the test stops it by its process id), then appends each request's path to <folder>/requests.log.
 import { createServer } from 'node:https';
 import { appendFileSync, existsSync, readFileSync } from 'node:fs';
@@ -22,9 +23,22 @@ const server = createServer(
 		const [, kind, name] = url.pathname.split('/');
 		if (kind === 'redirect') return response.writeHead(302, { Location: `/files/${name}` }).end();
 		const file = join(folder, 'files', basename(name ?? ''));
-		if (kind !== 'files' || !existsSync(file)) return response.writeHead(404).end();
+		if ((kind !== 'files' && kind !== 'slow') || !existsSync(file)) return response.writeHead(404).end();
 		const bytes = readFileSync(file);
 		response.writeHead(200, { 'Content-Length': bytes.length });
+		if (kind === 'slow') {
+			let at = 0;
+			const drip = setInterval(() => {
+				if (response.destroyed || at >= bytes.length) {
+					clearInterval(drip);
+					return response.end();
+				}
+				response.write(bytes.subarray(at, at + 1));
+				at += 1;
+			}, 500);
+			request.on('close', () => clearInterval(drip));
+			return;
+		}
 		// In several pieces, so the download reports progress more than once.
 		const piece = Math.max(1, Math.ceil(bytes.length / 4));
 		for (let at = 0; at < bytes.length; at += piece) response.write(bytes.subarray(at, at + piece));
