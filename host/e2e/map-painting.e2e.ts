@@ -58,12 +58,13 @@ async function openExample(driver: WebDriver): Promise<void> {
 		async () => (await driver.findElements(By.css('[data-loaded="true"]')))[0],
 		30_000
 	);
-	// Loaded, the workspace replaces the project root with the map it opens.
-	const mapRoute = `qm://localhost/editor/${exampleFolder}/maps/map-wake`;
-	await waitFor('the map route', async () =>
-		(await driver.getCurrentUrl()) === mapRoute ? true : undefined
+	// The workspace shows the project first and then moves on to the map it opens.
+	const mapUrl = `qm://localhost/editor/${exampleFolder}/maps/map-wake`;
+	await waitFor(
+		'the map route',
+		async () => ((await driver.getCurrentUrl()) === mapUrl ? true : undefined),
+		30_000
 	);
-	expect(await driver.getCurrentUrl()).toBe(mapRoute);
 	expect(await inPage<boolean>(driver, `return (${findActiveMapSource})();`)).toBe(true);
 	await waitFor(
 		'the map editor on the scene',

@@ -5,6 +5,7 @@
 #include "core/asset_protocol.h"
 #include "core/deflate.h"
 #include "core/fs_ops.h"
+#include "core/save_choices.h"
 #include "core/services.h"
 
 namespace qm::shell {
@@ -114,6 +115,12 @@ ParsedByteRequest parse_byte_request(const App& app, const ByteRequest& request,
     return parsed;
   }
   parsed.scope = std::move(check.scope);
+  // A file the user picked in the save dialog is writable once, wherever it lies: by a whole
+  // write, or by the staged write whose first part comes after the pick.
+  if (parsed.command == "write_file" && (parsed.part.empty() || parsed.part == "first"))
+    if (auto* choices = app.try_state<SaveChoices>())
+      if (auto chosen = choices->take(parsed.path); chosen && !parsed.scope.allows(parsed.path))
+        parsed.scope.allow_exactly(*chosen);
   return parsed;
 }
 
