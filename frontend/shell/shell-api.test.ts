@@ -94,7 +94,7 @@ describe('file system through the fake host', () => {
 		const pieces = [7, limit - 3, 5, limit + 11, 1].map((length, n) =>
 			Uint8Array.from({ length }, (_, i) => (i * 7 + n) % 251)
 		);
-		const version = await shell.writeFile(path, pieces);
+		const version = await shell.writeFileVersion(path, pieces);
 		const total = pieces.reduce((sum, piece) => sum + piece.byteLength, 0);
 		expect(seen).toEqual([`first ${limit}`, `next ${limit}`, `last ${total - 2 * limit}`]);
 		expect(Buffer.compare(await nodeReadFile(path), Buffer.concat(pieces))).toBe(0);
@@ -131,7 +131,7 @@ describe('file system through the fake host', () => {
 			['small', '{}']
 		]) {
 			const path = `${fake.appLocalData}/${name}.json`;
-			const version = await shell.writeFile(path, new TextEncoder().encode(content));
+			const version = await shell.writeFileVersion(path, new TextEncoder().encode(content));
 			const read = await shell.readFileVersion(path, { text: true, compressed: true });
 			expect(read.text).toBe(content.replace(/^\ufeff/, ''));
 			expect(Buffer.compare(read.bytes, new TextEncoder().encode(content))).toBe(0);
@@ -164,7 +164,7 @@ describe('file system through the fake host', () => {
 	it('patches a file from its version on disk, and answers null for a file that changed', async () => {
 		const path = fake.appLocalData + '/story.json';
 		const bytes = (text: string) => new TextEncoder().encode(text);
-		const first = await shell.writeFile(path, bytes('0123456789'));
+		const first = await shell.writeFileVersion(path, bytes('0123456789'));
 		const second = await shell.patchFile(path, first, [
 			{ copy: 5, length: 5 },
 			{ bytes: bytes('-') },

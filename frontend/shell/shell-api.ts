@@ -256,10 +256,18 @@ export async function readFileVersion(
 
 /**
  * Creates or replaces the file with the bytes of the pieces, one after the other (the shell
- * writes atomically); answers the written file's version. More than `bridgeRequestLimit` bytes go
- * as staged parts, in order; more than `bridgeFileLimit` are refused before anything is sent.
+ * writes atomically). More than `bridgeRequestLimit` bytes go as staged parts, in order; more than
+ * `bridgeFileLimit` are refused before anything is sent.
  */
-export async function writeFile(path: string, data: Uint8Array | readonly Uint8Array[]): Promise<string> {
+export async function writeFile(path: string, data: Uint8Array | readonly Uint8Array[]): Promise<void> {
+	await writeFileVersion(path, data);
+}
+
+/** `writeFile`, answering the written file's version (see `patchFile`). */
+export async function writeFileVersion(
+	path: string,
+	data: Uint8Array | readonly Uint8Array[]
+): Promise<string> {
 	const pieces = data instanceof Uint8Array ? [data] : data;
 	const size = pieces.reduce((sum, piece) => sum + piece.byteLength, 0);
 	if (size > bridgeFileLimit) throw fileTooLargeText(path);

@@ -173,7 +173,7 @@ export class StoryFileWriter {
 		if (this.reading?.path === path) this.reading = null;
 		const steps = last ? patchSteps(pieces, last.offsets) : null;
 		let version = last && steps ? await shell.patchFile(path, last.version, steps) : null;
-		version ??= await shell.writeFile(path, pieces);
+		version ??= await shell.writeFileVersion(path, pieces);
 		if (version) this.written.set(path, { version, offsets: offsetsOf(pieces) });
 	}
 
