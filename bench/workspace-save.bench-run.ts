@@ -4,7 +4,7 @@
  * Node: a 50-map story of about 800,000 terrain cells (25.6 MB). Each figure is set against a
  * bare JSON.parse + JSON.stringify of the same bytes in the same run.
  *
- * - open = read + parse + migration check + store;
+ * - open = read + parse + nesting check + migration check + repairs + store;
  * - the background work after opening (every map serialised, the file as read matched), in
  *   short tasks: its total and its longest task;
  * - autosave of a one-cell edit = stamp + serialise the changed map + patch of the file; also
@@ -65,8 +65,11 @@ it('workspace: open and autosave of a 50-map story against JSON.parse + JSON.str
 		const deps = {
 			read: (target: string) => storage.readStoryData(target),
 			migrate: (target: string, story: unknown) => migrateStory(target, story as never),
-			write: (target: string, story: unknown) => storage.writeStoryData(target, story)
+			write: (target: string, story: unknown) => storage.writeStoryData(target, story),
+			backup: (target: string, version: number) => storage.backupStoryData(target, version)
 		};
+		const { checkStoryNesting, repairStory } = await import('$model/story-repair');
+		const checks: number[] = [];
 
 		const bare: number[] = [];
 		const bareStringify: number[] = [];
@@ -81,6 +84,12 @@ it('workspace: open and autosave of a 50-map story against JSON.parse + JSON.str
 			JSON.stringify(parsed, null, 2);
 			bare.push(performance.now() - start);
 			bareStringify.push(performance.now() - mid);
+
+			const fresh = JSON.parse(bytes);
+			start = performance.now();
+			checkStoryNesting(fresh);
+			repairStory(fresh);
+			checks.push(performance.now() - start);
 
 			start = performance.now();
 			const result = await loadProject(folder, deps);
@@ -147,7 +156,8 @@ it('workspace: open and autosave of a 50-map story against JSON.parse + JSON.str
 			[
 				`story.json: ${(bytes.length / 1e6).toFixed(1)} MB, ${bigStoryCells} terrain cells`,
 				`JSON.parse + JSON.stringify: ${b.toFixed(0)} ms, JSON.stringify alone ${s.toFixed(0)} ms (medians of ${bare.length})`,
-				`open (read + parse + migration check + store): ${median(opens).toFixed(0)} ms = ${x(median(opens))}`,
+				`open (read + parse + nesting check + migration check + repairs + store): ${median(opens).toFixed(0)} ms = ${x(median(opens))}`,
+				`  of which the nesting check and the repairs: ${median(checks).toFixed(0)} ms`,
 				`background work after opening (in short tasks): ${median(prepares.map((p) => p.total)).toFixed(0)} ms, longest task ${median(prepares.map((p) => p.longest)).toFixed(1)} ms`,
 				`autosave of a one-cell edit (stamp + serialise one map + patch): ${save.toFixed(1)} ms = ${x(save)}`,
 				`longest main-thread task during it: ${median(saves.map((p) => p.longest)).toFixed(1)} ms = ${x(median(saves.map((p) => p.longest)), s)} of JSON.stringify (goal at most 0.25x)`,

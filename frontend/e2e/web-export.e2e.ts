@@ -323,6 +323,8 @@ describe('web export', () => {
 			await play.keyboard.press('Enter');
 			const left = play.locator('button.choice-row', { hasText: 'Left' });
 			await left.waitFor();
+			// Shown choices take a click only once they have settled on screen.
+			await play.locator('.choices-layer[data-taking-answers="true"]').waitFor();
 			await left.click();
 			await expect.poll(() => dialogueText(play)).toBe('You went left.');
 			await play.keyboard.press('Enter');

@@ -165,6 +165,7 @@ const providedCommands = new Set([
 	'plugin:fs|exists',
 	'plugin:fs|mkdir',
 	'plugin:fs|read_dir',
+	'plugin:fs|stat',
 	'plugin:fs|read_text_file',
 	'plugin:fs|write_text_file',
 	'plugin:fs|read_file',
@@ -357,6 +358,20 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 						})
 					)
 				);
+			}
+			case 'plugin:fs|stat': {
+				// The entry itself: a final link is not followed (the scope check resolves it).
+				scoped(args.path);
+				const path = posix.normalize(stringArg(args, 'path'));
+				return fsCall('stat', path, async () => {
+					const info = await fsp.lstat(path);
+					return {
+						isDirectory: info.isDirectory(),
+						isFile: info.isFile(),
+						isSymlink: info.isSymbolicLink(),
+						size: info.size
+					};
+				});
 			}
 			case 'plugin:fs|read_text_file': {
 				const path = scoped(args.path);

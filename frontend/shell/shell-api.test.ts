@@ -289,8 +289,8 @@ describe('commands and grant', () => {
 		expect(await shell.takePendingQmpackPaths()).toEqual([]);
 		await expect(shell.saveDialog()).rejects.toBe(grantRefusalText('plugin:dialog|save'));
 		await expect(shell.invoke('no_such_command')).rejects.toBe('command no_such_command not found');
-		await expect(shell.invoke('plugin:fs|stat')).rejects.toBe(
-			'command plugin:fs|stat is granted but not provided by this shell'
+		await expect(shell.invoke('plugin:fs|copy_file')).rejects.toBe(
+			'command plugin:fs|copy_file is granted but not provided by this shell'
 		);
 	});
 

@@ -23,6 +23,14 @@ class FileChangedError : public CommandError {
   using CommandError::CommandError;
 };
 
+/// What `stat` answers about a path: the entry itself, a final link not followed.
+struct FileInfo {
+  bool is_directory = false;
+  bool is_file = false;
+  bool is_symlink = false;
+  std::uint64_t size = 0;
+};
+
 struct DirEntry {
   std::string name;
   bool is_directory = false;
@@ -41,6 +49,9 @@ bool exists(const PathScope& scope, std::string_view path);
 void make_dir(const PathScope& scope, std::string_view path, bool recursive);
 /// Entries in directory order; `is_directory` and `is_file` follow symbolic links.
 std::vector<DirEntry> read_dir(const PathScope& scope, std::string_view path);
+/// The entry at `path` without following a final link: its kind and size in bytes (for a link,
+/// the link's own). Fails when nothing is there.
+FileInfo stat(const PathScope& scope, std::string_view path);
 /// Regular files only: a pipe, socket or device is refused at once, without waiting for a peer.
 /// With `version`, also the version of the file the bytes came from (see `AtomicWriter::commit`).
 std::string read_file(const PathScope& scope, std::string_view path, std::string* version = nullptr);

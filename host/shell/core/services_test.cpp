@@ -162,8 +162,27 @@ TEST_F(ServicesTest, ArgumentsOfTheWrongShapeAreRejected) {
   EXPECT_TRUE(call("plugin:dialog|save", {{"filters", {{{"name", 7}, {"extensions", {"zip"}}}}}})
                   .starts_with("error invalid arguments"));
   EXPECT_EQ(platform_->titles.size(), 0u);
-  EXPECT_EQ(call("plugin:fs|stat", {{"path", home().string()}}),
-            "error command plugin:fs|stat is granted but not provided by this shell");
+  EXPECT_EQ(call("plugin:fs|copy_file", {{"path", home().string()}}),
+            "error command plugin:fs|copy_file is granted but not provided by this shell");
+}
+
+TEST_F(ServicesTest, StatTellsKindAndSizeWithoutFollowingALink) {
+  const auto dir = home() / "docs/stat";
+  fs::create_directories(dir / "folder");
+  std::ofstream(dir / "file.json") << std::string(1234, 'x');
+  fs::create_symlink(root_ / "outside", dir / "link-out");
+  fs::create_symlink(dir / "file.json", dir / "link-in");
+  const auto stat = [&](const std::string& name) {
+    return call("plugin:fs|stat", {{"path", (dir / name).string()}});
+  };
+  EXPECT_EQ(stat("file.json"), R"(ok {"isDirectory":false,"isFile":true,"isSymlink":false,"size":1234})");
+  EXPECT_TRUE(stat("folder").starts_with(R"(ok {"isDirectory":true,"isFile":false,"isSymlink":false,)"));
+  EXPECT_TRUE(stat("link-in").starts_with(R"(ok {"isDirectory":false,"isFile":false,"isSymlink":true)"));
+  // A link out of the scope is refused as its target would be: the check resolves links.
+  EXPECT_TRUE(stat("link-out").starts_with("error forbidden path")) << stat("link-out");
+  EXPECT_TRUE(stat("missing").starts_with("error failed to stat")) << stat("missing");
+  EXPECT_TRUE(
+      call("plugin:fs|stat", {{"path", (root_ / "outside").string()}}).starts_with("error forbidden path"));
 }
 
 TEST(AtomicWrite, ReadersSeeTheOldOrTheNewContentNeverAPart) {
