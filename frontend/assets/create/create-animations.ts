@@ -67,7 +67,12 @@ export function staticNpcAnimationSet(id: string): AnimationSet {
 	return { up: id, down: id, left: id, right: id };
 }
 
-function addNpc(options: NpcOptions, ids: string[], animationSet: AnimationSet, created: CreatedRecords): string {
+function addNpc(
+	options: NpcOptions,
+	ids: string[],
+	animationSet: AnimationSet,
+	created: CreatedRecords
+): string {
 	const name = options.name.trim() || 'Untitled NPC';
 	try {
 		const character: Character = characters.newCharacter();

@@ -31,7 +31,14 @@ export function singleRowDraft(
 	if (!(frameWidth > 0) || !(frameHeight > 0) || sheet.height !== frameHeight) return null;
 	const columns = Math.floor(sheet.width / frameWidth);
 	if (!(columns >= 1)) return null;
-	const draft: AnimationDraft = { name: 'animation', frameRate, startCol: 0, startRow: 0, endCol: columns - 1, endRow: 0 };
+	const draft: AnimationDraft = {
+		name: 'animation',
+		frameRate,
+		startCol: 0,
+		startRow: 0,
+		endCol: columns - 1,
+		endRow: 0
+	};
 	if (withRole) draft.role = '';
 	return draft;
 }

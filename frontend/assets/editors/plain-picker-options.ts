@@ -17,7 +17,11 @@ const kinds: Record<string, PlainKind> = {
 	tileset: { list: (story) => story.terrainTilesets, label: 'Tileset', create: 'tileset' },
 	autotile: { list: (story) => story.terrains, label: 'Autotile', create: 'autotile' },
 	'map-object': { list: (story) => story.mapObjects, label: 'Map Object', create: 'map-object' },
-	player: { list: (story) => (story.player ? [{ id: 'player', name: 'Player' }] : []), label: 'Player', create: null }
+	player: {
+		list: (story) => (story.player ? [{ id: 'player', name: 'Player' }] : []),
+		label: 'Player',
+		create: null
+	}
 };
 
 export interface PlainOption {
