@@ -11,6 +11,7 @@ import {
 	typeInto,
 	type TestProject
 } from '../testing/create-harness';
+import CreateImageDialog from '../create/CreateImageDialog.svelte';
 import AnimationEditor from './AnimationEditor.svelte';
 import AnimationSelectField from './AnimationSelectField.svelte';
 import AudioEditor from './AudioEditor.svelte';
@@ -354,4 +355,38 @@ describe('AnimationSelectField', () => {
 		expect(holder.portrait.animationId).toBeUndefined();
 		expect(JSON.stringify(holder.portrait)).toBe('{"id":"p"}');
 	});
+});
+
+describe('a close event after the modal left the page', () => {
+	it.each([
+		[
+			'an editor modal',
+			async (onclose: () => void) => {
+				const root = project.mount(EditorModal, { title: 'Late', onclose });
+				await settle();
+				project.exportsOf<{ open(): void }>(root).open();
+				return root;
+			}
+		],
+		[
+			'a create dialog',
+			async (onclose: () => void) => project.mount(CreateImageDialog, { open: true, onclose })
+		]
+	])(
+		'is taken quietly by %s (the browser sends it after the closing, when the modal may be gone)',
+		async (_name, show) => {
+			const root = show(vi.fn());
+			await settle();
+			const dialog = root.querySelector('dialog')!;
+			expect(dialog.open).toBe(true);
+			const errors: unknown[] = [];
+			const onError = (event: ErrorEvent) => errors.push(event.error ?? event.message);
+			window.addEventListener('error', onError);
+			dialog.removeAttribute('open');
+			project.unmountAll();
+			dialog.dispatchEvent(new Event('close'));
+			window.removeEventListener('error', onError);
+			expect(errors).toEqual([]);
+		}
+	);
 });

@@ -22,6 +22,8 @@ export interface TestProject {
 	mount<P extends Record<string, unknown>>(component: Component<P>, props: P): HTMLElement;
 	/** What the component mounted into `root` exports (its `open()`, say). */
 	exportsOf<T>(root: HTMLElement): T;
+	/** Takes every mounted component out of the page (their elements stay referenced by the test). */
+	unmountAll(): void;
 	restore(): void;
 }
 
@@ -72,8 +74,11 @@ export function setUpTestProject(story: Partial<Story> = {}): TestProject {
 			return target;
 		},
 		exportsOf: <T>(root: HTMLElement) => exported.get(root) as T,
+		unmountAll() {
+			apps.splice(0).forEach((app) => unmount(app));
+		},
 		restore() {
-			apps.forEach((app) => unmount(app));
+			apps.splice(0).forEach((app) => unmount(app));
 			document.body.innerHTML = '';
 			restoreSeams();
 			restoreStorage();
