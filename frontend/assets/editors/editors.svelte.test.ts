@@ -375,7 +375,7 @@ describe('a close event after the modal left the page', () => {
 	])(
 		'is taken quietly by %s (the browser sends it after the closing, when the modal may be gone)',
 		async (_name, show) => {
-			const root = show(vi.fn());
+			const root = await show(vi.fn());
 			await settle();
 			const dialog = root.querySelector('dialog')!;
 			expect(dialog.open).toBe(true);
