@@ -66,3 +66,16 @@ it('plugs the asset registry into the game, the workspace and the map editor fra
 	registry.selectedCategory.subscribe((value) => (chosen = value))();
 	expect(chosen).toBeNull();
 }, 60_000);
+
+it('registers the asset create dialogs by kind and in the map editor palettes', async () => {
+	await import('./hooks.client');
+	const { createDialogs } = await import('$assets/create-dialog-seam');
+	const { mapEditorFrameSeams } = await import('$map-editor/frame/frame-seams');
+	let dialogs: Record<string, unknown> = {};
+	createDialogs.subscribe((value) => (dialogs = value))();
+	expect(Object.keys(dialogs).sort()).toEqual(
+		expect.arrayContaining(['animation', 'audio', 'image', 'map-object', 'npc', 'tileset'])
+	);
+	expect(mapEditorFrameSeams.createTilesetDialog).toBe(dialogs.tileset);
+	expect(mapEditorFrameSeams.createMapObjectDialog).toBe(dialogs['map-object']);
+}, 60_000);

@@ -1,4 +1,5 @@
 import type { ClientInit, HandleClientError } from '@sveltejs/kit';
+import { installCreateDialogs } from '$assets/create/install';
 import { installAssetRegistry } from '$assets/registry/install';
 import { installAutotiles } from '$assets/autotiles/install';
 import { installEventEditorPages } from '$event-editor/install-pages';
@@ -43,6 +44,8 @@ installEventEditorPages();
 // The asset registry: uploads, the references a game loads, the asset browser's selection and
 // the map-object category filter.
 installAssetRegistry();
+// The asset create dialogs, by kind and in the map editor's palettes.
+installCreateDialogs();
 
 // Autotiles: the create dialog of the map editor's palette and of the asset picker.
 installAutotiles();
