@@ -43,10 +43,15 @@ afterEach(() => {
 	document.body.innerHTML = '';
 });
 
-function render<Props extends Record<string, unknown>>(component: Component<Props>, props: Props) {
+function render<Props extends object>(component: Component<Props>, props: Props) {
 	const target = document.createElement('div');
 	document.body.appendChild(target);
-	apps.push(mount(component, { target, props }));
+	apps.push(
+		mount(component as unknown as Component<Record<string, unknown>>, {
+			target,
+			props: props as Record<string, unknown>
+		})
+	);
 	flushSync();
 	return target;
 }
@@ -83,7 +88,7 @@ describe('wiring', () => {
 		['animation', 'walk', 'offered', 'Walk']
 	])("an action's %s field holding %j shows %s", (kind, value, state, text) => {
 		const writes: unknown[] = [];
-		const target = render(AssetParameterInput as Component<ParameterInputProps>, {
+		const target = render<ParameterInputProps>(AssetParameterInput, {
 			paramKey: 'key',
 			parameter: { label: 'Asset', type: kind as 'image', defaultValue: '' },
 			value,
@@ -107,7 +112,7 @@ describe('wiring', () => {
 describe('creating from an animation input', () => {
 	async function createThrough() {
 		const events: string[] = [];
-		const target = render(AnimationPickerAdapter as Component<AnimationPickerProps>, {
+		const target = render<AnimationPickerProps>(AnimationPickerAdapter, {
 			value: '',
 			placeholder: 'No animation selected',
 			allowedIds: ['walk'],
@@ -148,7 +153,7 @@ describe('creating from an animation input', () => {
 		reportingDialog.id = 'x';
 		vi.spyOn(console, 'error').mockImplementation(() => {});
 		const events: string[] = [];
-		const target = render(AnimationPickerAdapter as Component<AnimationPickerProps>, {
+		const target = render<AnimationPickerProps>(AnimationPickerAdapter, {
 			value: '',
 			placeholder: 'No animation selected',
 			allowedIds: [],
