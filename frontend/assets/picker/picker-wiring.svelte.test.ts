@@ -101,7 +101,7 @@ describe('wiring', () => {
 		expect(combobox.dataset.selection).toBe(state);
 		expect(combobox.textContent).toContain(text);
 		// An empty field is shown in warning colours, as the form's selects were.
-		expect(combobox.classList.contains('btn-warning')).toBe(state !== 'offered');
+		expect(combobox.dataset.warning).toBe(state === 'offered' ? undefined : state);
 		const clear = combobox.querySelector<HTMLButtonElement>('button[aria-label="Clear selection"]');
 		expect(!!clear).toBe(state !== 'empty');
 		clear?.click();

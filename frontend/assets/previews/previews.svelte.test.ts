@@ -230,6 +230,18 @@ describe('AssetThumbnail', () => {
 		expect(target.querySelector('.material-symbols-outlined')!.textContent).toBe(icon);
 	});
 
+	it('an image draws its picture, and a broken-picture icon when its file is gone', async () => {
+		const shown = thumbnail({ type: 'image', src: 'cat.png', icon: 'image' });
+		const gone = thumbnail({ type: 'image', src: 'gone.png', icon: 'image' });
+		await settle();
+		expect(shown.querySelector('img')!.getAttribute('src')).toBe('asset://qm_1_a/cat.png');
+		expect(gone.querySelector('img')).toBeNull();
+		expect(gone.querySelector('[aria-label="Image not found"]')!.textContent).toBe('broken_image');
+		shown.querySelector('img')!.dispatchEvent(new Event('error'));
+		flushSync();
+		expect(shown.querySelector('[aria-label="Image not found"]')).not.toBeNull();
+	});
+
 	it('a sound that is not interactive has no button', () => {
 		const target = render(AssetThumbnail as Component<Record<string, unknown>>, {
 			preview: { type: 'audio', audioKey: 'boom.wav', icon: 'graphic_eq' },
