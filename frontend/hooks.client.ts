@@ -1,5 +1,6 @@
 import type { ClientInit, HandleClientError } from '@sveltejs/kit';
 import { installCreateDialogs } from '$assets/create/install';
+import { installAssetPreviews } from '$assets/previews/install';
 import { installAssetRegistry } from '$assets/registry/install';
 import { installAutotiles } from '$assets/autotiles/install';
 import { installEventEditorPages } from '$event-editor/install-pages';
@@ -49,6 +50,9 @@ installCreateDialogs();
 
 // Autotiles: the create dialog of the map editor's palette and of the asset picker.
 installAutotiles();
+
+// Animated portraits play under the pointer.
+installAssetPreviews();
 
 export const init: ClientInit = () => {
 	const env = publicEnv();

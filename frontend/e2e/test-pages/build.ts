@@ -26,6 +26,7 @@ export const testPageNames = [
 	'asset-library-page',
 	'autotile-page',
 	'asset-editors-page',
+	'asset-picker-page',
 	'web-export-page'
 ] as const;
 
