@@ -92,7 +92,11 @@ it.skipIf(!existsSync(hostBinary))('desktop program at rest on a 200 x 200 map',
 			async () => (await driver.findElements(By.css('[data-loaded="true"]')))[0],
 			60_000
 		);
-		await waitFor('the map canvas', async () => (await driver.findElements(By.css('#game canvas')))[0], 60_000);
+		await waitFor(
+			'the map canvas',
+			async () => (await driver.findElements(By.css('#game canvas')))[0],
+			60_000
+		);
 		// Settled: the map is built and the autosave has nothing left to write.
 		await new Promise((done) => setTimeout(done, 8000));
 		const program = host.pid();

@@ -127,7 +127,9 @@ describe('the cells between two pointer samples', () => {
 			const fromRows: string[] = [];
 			for (const [y, [left, right]] of ellipseRows(0, 0, x2, y2))
 				for (let x = left; x <= right; x++) fromRows.push(`${x},${y}`);
-			const filled = Object.entries(grid).flatMap(([x, column]) => Object.keys(column).map((y) => `${x},${y}`));
+			const filled = Object.entries(grid).flatMap(([x, column]) =>
+				Object.keys(column).map((y) => `${x},${y}`)
+			);
 			expect(fromRows.sort()).toEqual(filled.sort());
 		}
 	});

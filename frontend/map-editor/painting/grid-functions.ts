@@ -132,7 +132,8 @@ export function ellipseRows(x1: number, y1: number, x2: number, y2: number): Sha
 /** The rows of the inclusive rectangle between two corners. */
 export function rectangleRows(x1: number, y1: number, x2: number, y2: number): ShapeRows {
 	const rows: ShapeRows = new Map();
-	for (let y = Math.min(y1, y2); y <= Math.max(y1, y2); y++) rows.set(y, [Math.min(x1, x2), Math.max(x1, x2)]);
+	for (let y = Math.min(y1, y2); y <= Math.max(y1, y2); y++)
+		rows.set(y, [Math.min(x1, x2), Math.max(x1, x2)]);
 	return rows;
 }
 
@@ -186,7 +187,10 @@ export function ellipseMask(width: number, height: number): boolean[][] {
  * The cells of the line from `from` to `to` (both included), each step to one of the eight
  * neighbours: the cells a pointer crossed between two samples.
  */
-export function cellLine(from: { x: number; y: number }, to: { x: number; y: number }): { x: number; y: number }[] {
+export function cellLine(
+	from: { x: number; y: number },
+	to: { x: number; y: number }
+): { x: number; y: number }[] {
 	const whole = (p: { x: number; y: number }) => Number.isSafeInteger(p.x) && Number.isSafeInteger(p.y);
 	// A point that is no cell (a map without a tile size) has no line to it.
 	if (!whole(to)) return [];

@@ -32,7 +32,12 @@ function corners(start: TilePoint, end: TilePoint) {
 }
 
 /** An autotile rectangle or ellipse from `start` to `end`, as the fill functions paint it. */
-export function terrainShape(start: TilePoint, end: TilePoint, mode: ShapeMode, terrain: TerrainCell): PaintShape {
+export function terrainShape(
+	start: TilePoint,
+	end: TilePoint,
+	mode: ShapeMode,
+	terrain: TerrainCell
+): PaintShape {
 	return {
 		...corners(start, end),
 		rows:
@@ -59,7 +64,8 @@ export function stampShape(
 	const height = box.bottom - box.top + 1;
 	const rows: ShapeRows = new Map();
 	if (mode === 'ellipse') {
-		for (const [r, [c0, c1]] of ellipseMaskRows(width, height)) rows.set(box.top + r, [box.left + c0, box.left + c1]);
+		for (const [r, [c0, c1]] of ellipseMaskRows(width, height))
+			rows.set(box.top + r, [box.left + c0, box.left + c1]);
 	} else {
 		for (let y = box.top; y <= box.bottom; y++) rows.set(y, [box.left, box.right]);
 	}

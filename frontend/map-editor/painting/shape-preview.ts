@@ -132,7 +132,8 @@ export class ShapePreview {
 			}
 		}
 		outline.fillStyle(highlightColor, 0.3);
-		for (const [y, left, right] of tint) outline.fillRect(left * size, y * size, (right - left + 1) * size, size);
+		for (const [y, left, right] of tint)
+			outline.fillRect(left * size, y * size, (right - left + 1) * size, size);
 		this.strokeOutline(outline, shape, size, 2 / view.zoom);
 	}
 
@@ -146,18 +147,19 @@ export class ShapePreview {
 		if (shape.terrain !== null) {
 			const same = (dx: number, dy: number) =>
 				shapeHolds(shape, x + dx, y + dy) || this.gridAt(x + dx, y + dy) === shape.terrain;
-			const variant = variantOfMask[
-				autotileMask({
-					nw: same(-1, -1),
-					n: same(0, -1),
-					ne: same(1, -1),
-					w: same(-1, 0),
-					e: same(1, 0),
-					sw: same(-1, 1),
-					s: same(0, 1),
-					se: same(1, 1)
-				})
-			];
+			const variant =
+				variantOfMask[
+					autotileMask({
+						nw: same(-1, -1),
+						n: same(0, -1),
+						ne: same(1, -1),
+						w: same(-1, 0),
+						e: same(1, 0),
+						sw: same(-1, 1),
+						s: same(0, 1),
+						se: same(1, 1)
+					})
+				];
 			if (variant < 0) return false;
 			key = value;
 			column = variant % autotileSheetColumns;
@@ -195,7 +197,12 @@ export class ShapePreview {
 	}
 
 	/** The outline of the shape's cells: the edges between a cell of it and one outside. */
-	private strokeOutline(graphics: Phaser.GameObjects.Graphics, shape: PaintShape, size: number, width: number) {
+	private strokeOutline(
+		graphics: Phaser.GameObjects.Graphics,
+		shape: PaintShape,
+		size: number,
+		width: number
+	) {
 		graphics.lineStyle(width, highlightColor, 1);
 		for (const [y, [left, right]] of shape.rows) {
 			const top = y * size;

@@ -35,7 +35,11 @@ export function findTerrainLayer(scene: { map?: { terrainLayers?: TerrainLayer[]
  * Redraws painted cells of a layer in place (their neighbours' autotile variants included), at
  * once, or inside a replay once for the whole replay.
  */
-export function redrawTerrainCells(scene: PaintScene, layer: TerrainLayer, cells: readonly TilePoint[]): void {
+export function redrawTerrainCells(
+	scene: PaintScene,
+	layer: TerrainLayer,
+	cells: readonly TilePoint[]
+): void {
 	// A scene without a renderer (a bare test scene) keeps the data change only.
 	if (!(scene as { sys?: unknown }).sys || cells.length === 0) return;
 	const draw = (all: readonly TilePoint[]) => {

@@ -120,8 +120,7 @@ describe('autotile and erase strokes', () => {
 			],
 			cells: [[1, 3]]
 		}
-	] as { mode: DrawMode; path: [number, number][]; cells: [number, number][] }[]
-	)(
+	] as { mode: DrawMode; path: [number, number][]; cells: [number, number][] }[])(
 		'$mode stroke over $path is one undo step that undo and redo replay exactly',
 		({ mode, path, cells }) => {
 			const scene = makeScene(deepCopy(start));
@@ -311,37 +310,42 @@ describe('a fast point stroke', () => {
 		['autotile', { tileSource: 'autotile', selectedTerrain: 'grass' }, false, 'grass'],
 		['stamp', { tileSource: 'tileset', selectedStampTiles: [['tileset__ts__0']] }, false, 'tileset__ts__0'],
 		['erase', {}, true, null]
-	] as const)('%s: paints every cell on the line between two pointer samples, as one step', (_, setup, erasing, value) => {
-		const start: TerrainGrid = {};
-		for (let x = -2; x <= 12; x++) for (let y = -5; y <= 6; y++) (start[x] ??= {})[y] = 'sand';
-		const scene = makeScene(deepCopy(start));
-		const manager = new CommandManager();
-		const tool = erasing ? new TileEraseTool(scene, manager) : new TileDrawTool(scene, manager);
-		Object.assign(mapEditorState, { drawMode: 'point', ...setup });
-		// Three samples far apart: across ten columns, then up seven rows and back left.
-		const samples: [number, number][] = [
-			[0, 0],
-			[10, 4],
-			[3, -3]
-		];
-		drag(tool, samples);
-		const painted = Object.entries(groundOf(scene)).flatMap(([x, column]) =>
-			Object.keys(start[x] ?? {})
-				.filter((y) => (column[y] ?? null) === value)
-				.map((y) => `${x},${y}`)
-		);
-		// 11 cells to (10, 4), 7 more to (3, -3): every sample, each cell a step from a painted one.
-		expect(painted).toHaveLength(18);
-		for (const [x, y] of samples) expect(painted).toContain(`${x},${y}`);
-		const cells = painted.map((key) => key.split(',').map(Number));
-		for (const [x, y] of cells) {
-			const alone = !cells.some(([ox, oy]) => (ox !== x || oy !== y) && Math.abs(ox - x) <= 1 && Math.abs(oy - y) <= 1);
-			expect(alone).toBe(false);
+	] as const)(
+		'%s: paints every cell on the line between two pointer samples, as one step',
+		(_, setup, erasing, value) => {
+			const start: TerrainGrid = {};
+			for (let x = -2; x <= 12; x++) for (let y = -5; y <= 6; y++) (start[x] ??= {})[y] = 'sand';
+			const scene = makeScene(deepCopy(start));
+			const manager = new CommandManager();
+			const tool = erasing ? new TileEraseTool(scene, manager) : new TileDrawTool(scene, manager);
+			Object.assign(mapEditorState, { drawMode: 'point', ...setup });
+			// Three samples far apart: across ten columns, then up seven rows and back left.
+			const samples: [number, number][] = [
+				[0, 0],
+				[10, 4],
+				[3, -3]
+			];
+			drag(tool, samples);
+			const painted = Object.entries(groundOf(scene)).flatMap(([x, column]) =>
+				Object.keys(start[x] ?? {})
+					.filter((y) => (column[y] ?? null) === value)
+					.map((y) => `${x},${y}`)
+			);
+			// 11 cells to (10, 4), 7 more to (3, -3): every sample, each cell a step from a painted one.
+			expect(painted).toHaveLength(18);
+			for (const [x, y] of samples) expect(painted).toContain(`${x},${y}`);
+			const cells = painted.map((key) => key.split(',').map(Number));
+			for (const [x, y] of cells) {
+				const alone = !cells.some(
+					([ox, oy]) => (ox !== x || oy !== y) && Math.abs(ox - x) <= 1 && Math.abs(oy - y) <= 1
+				);
+				expect(alone).toBe(false);
+			}
+			expect(manager.undoStack).toHaveLength(1);
+			manager.undo();
+			expect(groundOf(scene)).toEqual(start);
 		}
-		expect(manager.undoStack).toHaveLength(1);
-		manager.undo();
-		expect(groundOf(scene)).toEqual(start);
-	});
+	);
 });
 
 describe('stamps', () => {

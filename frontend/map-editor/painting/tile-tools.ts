@@ -209,7 +209,11 @@ export class TerrainPainter implements MapEditorTool {
 		this.preview.hide();
 		try {
 			if (shape && open.cells.layerExists)
-				paintCells(open, mapShape(shape, (x, y) => shape.valueAt(x, y)), false);
+				paintCells(
+					open,
+					mapShape(shape, (x, y) => shape.valueAt(x, y)),
+					false
+				);
 		} finally {
 			open.finish();
 		}
@@ -335,7 +339,12 @@ export class StampPainter implements MapEditorTool {
 		this.prevAreaTile = { ...tile };
 		if (!open.cells.layerExists) return;
 		const mode = mapEditorState.drawMode === 'ellipse' ? 'ellipse' : 'rectangle';
-		this.shape = stampShape(this.startTile, tile, mode, this.stamp.map((row) => [...row]));
+		this.shape = stampShape(
+			this.startTile,
+			tile,
+			mode,
+			this.stamp.map((row) => [...row])
+		);
 		this.shapePreview.show(this.shape, gridReader(this.scene, open.layerId));
 	}
 
@@ -353,7 +362,11 @@ export class StampPainter implements MapEditorTool {
 		this.shapePreview.hide();
 		try {
 			if (shape && open.cells.layerExists)
-				paintCells(open, mapShape(shape, (x, y) => shape.valueAt(x, y)), false);
+				paintCells(
+					open,
+					mapShape(shape, (x, y) => shape.valueAt(x, y)),
+					false
+				);
 		} finally {
 			open.finish();
 		}

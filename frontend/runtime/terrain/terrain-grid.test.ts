@@ -232,9 +232,7 @@ describe('painting cells in place', () => {
 			)!;
 			// Each painted cell and its neighbours are worked out again, nothing else.
 			const around = new Set(
-				cells.flatMap(([x, y]) =>
-					[-1, 0, 1].flatMap((dx) => [-1, 0, 1].map((dy) => `${x + dx},${y + dy}`))
-				)
+				cells.flatMap(([x, y]) => [-1, 0, 1].flatMap((dx) => [-1, 0, 1].map((dy) => `${x + dx},${y + dy}`)))
 			);
 			const inside = [...around].filter((key) => {
 				const [x, y] = key.split(',').map(Number);
@@ -253,7 +251,12 @@ describe('painting cells in place', () => {
 		expect(terrainPatchFor(grid, extent, catalog, [{ x: 2, y: 2 }])).not.toBeNull();
 		expect(terrainPatchFor(grid, extent, catalog, [{ x: 0, y: 0 }])).not.toBeNull();
 		expect(terrainPatchFor(grid, extent, catalog, [{ x: 3, y: 1 }])).toBeNull();
-		expect(terrainPatchFor(grid, extent, catalog, [{ x: 1, y: 1 }, { x: 1, y: -1 }])).toBeNull();
+		expect(
+			terrainPatchFor(grid, extent, catalog, [
+				{ x: 1, y: 1 },
+				{ x: 1, y: -1 }
+			])
+		).toBeNull();
 	});
 });
 
@@ -266,15 +269,37 @@ describe('grownExtent', () => {
 	});
 	it.each([
 		// Room of a quarter of the new size (at least 8) on each side that had to move, none elsewhere.
-		{ name: 'a cell right of a 64-wide extent', from: extent(0, 0, 63, 63), cells: [[64, 10]], to: extent(0, 0, 81, 63) },
-		{ name: 'a cell above and left', from: extent(0, 0, 63, 63), cells: [[-1, -2]], to: extent(-18, -19, 63, 63) },
+		{
+			name: 'a cell right of a 64-wide extent',
+			from: extent(0, 0, 63, 63),
+			cells: [[64, 10]],
+			to: extent(0, 0, 81, 63)
+		},
+		{
+			name: 'a cell above and left',
+			from: extent(0, 0, 63, 63),
+			cells: [[-1, -2]],
+			to: extent(-18, -19, 63, 63)
+		},
 		{ name: 'a cell on a small extent', from: extent(0, 0, 3, 3), cells: [[4, 0]], to: extent(0, 0, 12, 3) },
-		{ name: 'the first cell of an empty layer', from: extent(0, 0, -1, -1), cells: [[5, 5]], to: extent(-3, -3, 13, 13) },
+		{
+			name: 'the first cell of an empty layer',
+			from: extent(0, 0, -1, -1),
+			cells: [[5, 5]],
+			to: extent(-3, -3, 13, 13)
+		},
 		{ name: 'cells already inside', from: extent(0, 0, 9, 9), cells: [[2, 2]], to: extent(0, 0, 9, 9) }
-	] as { name: string; from: ReturnType<typeof extent>; cells: [number, number][]; to: ReturnType<typeof extent> }[])(
-		'$name',
-		({ from, cells, to }) => {
-			expect(grownExtent(from, cells.map(([x, y]) => ({ x, y })))).toEqual(to);
-		}
-	);
+	] as {
+		name: string;
+		from: ReturnType<typeof extent>;
+		cells: [number, number][];
+		to: ReturnType<typeof extent>;
+	}[])('$name', ({ from, cells, to }) => {
+		expect(
+			grownExtent(
+				from,
+				cells.map(([x, y]) => ({ x, y }))
+			)
+		).toEqual(to);
+	});
 });

@@ -154,7 +154,10 @@ export function extentHolds(extent: TerrainExtent, x: number, y: number): boolea
  * stroke going on outward keeps being drawn in place for a while instead of growing the tilemap at
  * every cell.
  */
-export function grownExtent(current: TerrainExtent, cells: readonly { x: number; y: number }[]): TerrainExtent {
+export function grownExtent(
+	current: TerrainExtent,
+	cells: readonly { x: number; y: number }[]
+): TerrainExtent {
 	if (cells.length === 0) return { ...current };
 	let minX = Infinity;
 	let minY = Infinity;
@@ -296,18 +299,19 @@ export function terrainPatchFor(
 			const s = classAt(tx, ty + 1) === cls;
 			const w = classAt(tx - 1, ty) === cls;
 			const e = classAt(tx + 1, ty) === cls;
-			variant = variantOfMask[
-				autotileMask({
-					n,
-					s,
-					w,
-					e,
-					ne: n && e && classAt(tx + 1, ty - 1) === cls,
-					nw: n && w && classAt(tx - 1, ty - 1) === cls,
-					se: s && e && classAt(tx + 1, ty + 1) === cls,
-					sw: s && w && classAt(tx - 1, ty + 1) === cls
-				})
-			];
+			variant =
+				variantOfMask[
+					autotileMask({
+						n,
+						s,
+						w,
+						e,
+						ne: n && e && classAt(tx + 1, ty - 1) === cls,
+						nw: n && w && classAt(tx - 1, ty - 1) === cls,
+						se: s && e && classAt(tx + 1, ty + 1) === cls,
+						sw: s && w && classAt(tx - 1, ty + 1) === cls
+					})
+				];
 		}
 		let tileset = -1;
 		let tile = -1;

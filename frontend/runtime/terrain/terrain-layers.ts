@@ -232,7 +232,11 @@ function setTilemapVisible(tilemap: Phaser.Tilemaps.Tilemap, visible: boolean): 
 }
 
 /** Builds a terrain layer's tilemap again (holding `cover` too, when given), keeping whether it is shown. */
-export function rebuildTerrainLayer(scene: TerrainScene, terrainLayer: TerrainLayer, cover?: TerrainExtent): void {
+export function rebuildTerrainLayer(
+	scene: TerrainScene,
+	terrainLayer: TerrainLayer,
+	cover?: TerrainExtent
+): void {
 	const old = scene.tilemapLayers[terrainLayer.id];
 	const visible = tilemapVisible(old);
 	old?.destroy();
@@ -289,8 +293,7 @@ export function updateTerrainCells(
 	for (const draw of patch.draws) {
 		for (let t = 0; t < terrainCount; t++) {
 			const variant = t === draw.terrain ? draw.variant : -1;
-			const layer =
-				variant >= 0 ? tileLayerOf(scene, tilemap, build, 'terrain', t) : build.terrainLayers[t];
+			const layer = variant >= 0 ? tileLayerOf(scene, tilemap, build, 'terrain', t) : build.terrainLayers[t];
 			if (layer) putTile(layer, build, variant, draw.tileX, draw.tileY);
 		}
 		if (!draw.painted) continue;
@@ -323,7 +326,9 @@ export function updateTerrainAround(
  * cells compare equal whatever room either has around them. Used to compare painting with a
  * rebuild.
  */
-export function terrainTileSnapshot(tilemap: Phaser.Tilemaps.Tilemap): Record<string, Record<string, number>> {
+export function terrainTileSnapshot(
+	tilemap: Phaser.Tilemaps.Tilemap
+): Record<string, Record<string, number>> {
 	const build = builds.get(tilemap);
 	const shiftX = build?.extent.shiftOriginX ?? 0;
 	const shiftY = build?.extent.shiftOriginY ?? 0;
