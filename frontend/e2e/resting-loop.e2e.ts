@@ -183,7 +183,7 @@ it('rests with nothing moving and wakes for a pointer move, an undo, the event e
 	frames = await rests(page);
 	await page.getByRole('combobox').nth(1).selectOption({ label: 'Up' });
 	await drawsAfter(page, frames);
-	frames = await rests(page);
+	await rests(page);
 	const viewCentre = () =>
 		page.evaluate(`(() => {
 			const view = window.__qmActiveMap.scene.cameras.main.worldView;

@@ -8,7 +8,7 @@
  * Animated sprites in view wake it when their next frame is due, so they play at their own frame
  * rate and cost nothing out of view. Outside the editor mode the loop runs as always.
  */
-import Phaser from 'phaser';
+import type Phaser from 'phaser';
 import type { Readable } from 'svelte/store';
 
 /** Frames drawn after each wake before the loop may sleep again. */
@@ -38,8 +38,13 @@ const pointerEvents = [
 const pressEvents = new Set(['pointerdown', 'touchstart']);
 const releaseEvents = new Set(['pointerup', 'pointercancel', 'touchend', 'touchcancel']);
 
-// Scene states between "pending" and "running": the scene is being started, loaded or created.
-const { INIT, CREATING } = Phaser.Scenes;
+// The framework's names, spelt out so that this module does not load the framework itself.
+const postRender = 'postrender';
+const gameDestroyed = 'destroy';
+const gameBooted = 'boot';
+/** Scene states from "init" to "creating": the scene is being started, loaded or created. */
+const sceneStarting = 1;
+const sceneCreating = 4;
 
 interface AnimatedObject {
 	visible?: boolean;
@@ -70,6 +75,10 @@ interface ClockInternals {
 	_pendingInsertion?: unknown[];
 }
 
+function overlaps(a: Phaser.Geom.Rectangle, b: Phaser.Geom.Rectangle): boolean {
+	return a.x < b.right && a.right > b.x && a.y < b.bottom && a.bottom > b.y;
+}
+
 export class RestingLoop {
 	/** Frames drawn since the loop was installed, and how often it went to sleep. */
 	frames = 0;
@@ -89,9 +98,9 @@ export class RestingLoop {
 		private readonly restAllowed: () => boolean,
 		stores: readonly Readable<unknown>[] = []
 	) {
-		game.events.on(Phaser.Core.Events.POST_RENDER, this.afterFrame, this);
-		game.events.once(Phaser.Core.Events.DESTROY, this.destroy, this);
-		this.undo.push(() => game.events.off(Phaser.Core.Events.POST_RENDER, this.afterFrame, this));
+		game.events.on(postRender, this.afterFrame, this);
+		game.events.once(gameDestroyed, this.destroy, this);
+		this.undo.push(() => game.events.off(postRender, this.afterFrame, this));
 		for (const store of stores) {
 			let first = true;
 			this.undo.push(
@@ -103,12 +112,13 @@ export class RestingLoop {
 		}
 		if (typeof window !== 'undefined') this.listen();
 		if (game.isBooted) this.hookBooted();
-		else game.events.once(Phaser.Core.Events.BOOT, this.hookBooted, this);
+		else game.events.once(gameBooted, this.hookBooted, this);
 	}
 
 	/** Whether the loop sleeps now. */
 	get asleep(): boolean {
-		return this.game.loop.started && !this.game.loop.running;
+		const loop = this.game.loop as Phaser.Core.TimeStep | undefined;
+		return !!loop?.started && !loop.running;
 	}
 
 	/** Draws at least `frames` more frames, waking the loop for the next animation frame when it sleeps. */
@@ -129,7 +139,7 @@ export class RestingLoop {
 	stop(): void {
 		this.stopped = true;
 		this.clearWakes();
-		if (this.game.loop.running) this.game.loop.sleep();
+		if (this.game.loop?.running) this.game.loop.sleep();
 	}
 
 	resume(): void {
@@ -267,8 +277,8 @@ export class RestingLoop {
 	 * and the time slept (at most 250 ms) after a timed wake, so animations keep their pace.
 	 */
 	private wakeNow(timed: boolean): void {
-		const loop = this.game.loop;
-		if (this.destroyed || this.stopped || loop.running || !loop.started || !this.game.isRunning) return;
+		const loop = this.game.loop as Phaser.Core.TimeStep | undefined;
+		if (!loop || this.destroyed || this.stopped || loop.running || !loop.started || !this.game.isRunning) return;
 		this.clearWakes();
 		const now = performance.now();
 		const step = timed ? Math.min(Math.max(now - loop.lastTime, frameMs), maxTimedStepMs) : frameMs;
@@ -283,7 +293,7 @@ export class RestingLoop {
 		if ((manager._queue?.length ?? 0) > 0 || (manager._pending?.length ?? 0) > 0) return true;
 		for (const scene of manager.getScenes(false) as Phaser.Scene[]) {
 			const status = scene.sys.settings.status;
-			if (status >= INIT && status <= CREATING) return true;
+			if (status >= sceneStarting && status <= sceneCreating) return true;
 			if (!scene.sys.isActive()) continue;
 			if (scene.load?.isLoading?.()) return true;
 			if (scene.tweens?.getTweens?.().some((tween) => tween.isPlaying())) return true;
@@ -328,7 +338,7 @@ export class RestingLoop {
 					const animation = anims?.currentAnim;
 					if (!anims?.isPlaying || !animation || animation.paused) continue;
 					if ((animation.frames?.length ?? 0) < 2 && anims.hasStarted) continue;
-					if (view && object.getBounds && !Phaser.Geom.Rectangle.Overlaps(view, object.getBounds())) continue;
+					if (view && object.getBounds && !overlaps(view, object.getBounds())) continue;
 					const scale = (anims.timeScale || 1) * (anims.animationManager?.globalTimeScale || 1);
 					const left = anims.hasStarted
 						? anims.nextTick - anims.accumulator

@@ -13,6 +13,7 @@ import { activeMap, deepCopy, defaultStory, storyStore, type Story } from '$mode
 import { installGameSeams } from '$runtime/game-seams';
 import { restartGame, startGame } from '$runtime/start-game';
 import { installWorld } from '$runtime/world';
+import { requestGameFrames } from '$runtime/resting-loop';
 import type { MapScene } from '$runtime/map-scene';
 import { installMapEditor } from '$map-editor/install.svelte';
 import { mapEditorState, selectMapTool } from '$map-editor/map-editor-state.svelte';
@@ -238,6 +239,8 @@ const probe = {
 			const tile = scene.map.tileSize;
 			for (let i = 0; i < count; i++) {
 				camera.setScroll((i % 150) * tile, (Math.floor(i / 150) % 150) * tile);
+				// A camera moved from outside the map's input asks for its frame, as the editor's own moves do.
+				requestGameFrames();
 				await new Promise((resolve) => requestAnimationFrame(resolve));
 			}
 			game.events.off('prestep', onPre);
