@@ -1,9 +1,10 @@
 /**
  * The desktop program at rest on a big map: the real host (under Xvfb, software rendering) opens
  * a project whose map has a filled 200 x 200 layer, waits until the editor has settled, and reads
- * the CPU use of the page's web process over 10 s with `top`, against the program's own process
- * (the hub's share of the work is there) over the same time. `QM_E2E_BINARY` runs it on another
- * build of the host. Needs `make host`.
+ * the CPU use of the page's web process over 10 s with `top` (and the program's own process's),
+ * as opened (the view on the player's start, whose figure plays its idle animation) and with the
+ * view moved away from it. `QM_E2E_BINARY` runs it on another build of the host. Needs
+ * `make host`.
  */
 import { execFile } from 'node:child_process';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
@@ -11,7 +12,7 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { By } from 'selenium-webdriver';
 import { it } from 'vitest';
-import { hostBinary, startHarness, waitFor, waitForBridge } from '../host/e2e/harness';
+import { hostBinary, inPage, startHarness, waitFor, waitForBridge } from '../host/e2e/harness';
 
 const run = promisify(execFile);
 const size = 200;
@@ -101,15 +102,33 @@ it.skipIf(!existsSync(hostBinary))('desktop program at rest on a 200 x 200 map',
 		await new Promise((done) => setTimeout(done, 8000));
 		const program = host.pid();
 		const web = (await descendants(program)).filter((p) => p.command.startsWith('WebKitWebProces'));
-		const cpu = await cpuOver([program, ...web.map((p) => p.pid)], 10);
+		const pids = [program, ...web.map((p) => p.pid)];
+		// As opened, the view shows the player's start, where its figure's idle animation plays.
+		const opened = await cpuOver(pids, 10);
 		const shot = '/tmp/qm-desktop-idle.png';
 		await run('import', ['-window', 'root', shot], { env: harness.env });
+		// The view moved away from every animated figure (as the wheel would move it).
+		await inPage<void>(
+			driver,
+			`const game = window.game;
+			 const scene = game.scene.getScenes(true).find((s) => s.map);
+			 scene.cameras.main.scrollX += 2000;
+			 scene.cameras.main.scrollY += 2000;
+			 game.restingLoop?.request();`
+		);
+		await new Promise((done) => setTimeout(done, 3000));
+		const away = await cpuOver(pids, 10);
+		const line = (label: string, cpu: Map<number, number>) => [
+			`  ${label}`,
+			...web.map((p) => `    web process ${p.pid}   ${cpu.get(p.pid)?.toFixed(1) ?? '?'} % CPU over 10 s`),
+			`    program ${program}       ${cpu.get(program)?.toFixed(1) ?? '?'} % CPU over 10 s`
+		];
 		console.log(
 			[
 				`desktop program at rest on a ${size} x ${size} map (${hostBinary})`,
-				...web.map((p) => `  web process ${p.pid}   ${cpu.get(p.pid)?.toFixed(1) ?? '?'} % CPU over 10 s`),
-				`  program ${program}       ${cpu.get(program)?.toFixed(1) ?? '?'} % CPU over 10 s`,
-				`  (the screen afterwards: ${shot})`
+				...line("as opened, the player's figure in view", opened),
+				...line('the view away from it, nothing moving', away),
+				`  (the screen as opened: ${shot})`
 			].join('\n')
 		);
 	} finally {

@@ -184,14 +184,15 @@ describe('the resting loop', () => {
 		expect([loop.asleep, loop.sleeps, fake.game.loop.smoothStep]).toEqual([false, 0, true]);
 	});
 
-	it('wakes a sleeping loop when the page leaves the editor mode', () => {
+	it('wakes a sleeping loop when the history moves, and runs on if the page left the editor mode', () => {
 		fake.frame();
 		fake.frame();
 		expect(loop.asleep).toBe(true);
 		editing = false;
-		vi.advanceTimersByTime(300);
+		window.dispatchEvent(new PopStateEvent('popstate'));
 		vi.advanceTimersToNextFrame();
-		expect(loop.asleep).toBe(false);
+		for (let i = 0; i < 5; i++) fake.frame();
+		expect([loop.asleep, loop.sleeps]).toEqual([false, 1]);
 	});
 
 	it('wakes for one frame when an animation in view is due, the time slept as its step; one out of view never wakes it', () => {

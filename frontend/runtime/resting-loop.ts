@@ -16,8 +16,6 @@ const wakeFrames = 2;
 const frameMs = 1000 / 60;
 /** The longest step a timed wake hands the game (an animation catching up after a long rest). */
 const maxTimedStepMs = 250;
-/** How often a sleeping loop looks whether the page left the editor mode. */
-const modeCheckMs = 250;
 
 const pointerEvents = [
 	'pointerdown',
@@ -86,7 +84,6 @@ export class RestingLoop {
 	private framesLeft = wakeFrames;
 	private wakeFrame = 0;
 	private wakeTimer: ReturnType<typeof setTimeout> | undefined;
-	private modeTimer: ReturnType<typeof setInterval> | undefined;
 	private pressInGame = false;
 	private stopped = false;
 	private destroyed = false;
@@ -166,9 +163,10 @@ export class RestingLoop {
 			if (inside || this.pressInGame) this.request();
 			if (releaseEvents.has(event.type)) this.pressInGame = false;
 		};
-		// The window itself (not an element taking the focus): back to the page, or a new size.
-		const onPage = (event: Event) => {
-			if (event.target === window) this.request();
+		const onPage = () => this.request();
+		// The window coming back into focus, not an element of the page taking it.
+		const onFocus = (event: Event) => {
+			if (!(event.target instanceof Node)) this.request();
 		};
 		const options = { capture: true, passive: true } as const;
 		const add = (type: string, handler: (event: Event) => void) => {
@@ -179,7 +177,9 @@ export class RestingLoop {
 		add('keyup', onKey);
 		for (const type of pointerEvents) add(type, onPointer);
 		add('resize', onPage);
-		add('focus', onPage);
+		add('focus', onFocus);
+		// Back and forward may leave the editor mode (going to another mode otherwise starts a new game).
+		add('popstate', onPage);
 		const onVisible = () => this.request();
 		document.addEventListener('visibilitychange', onVisible);
 		this.undo.push(() => document.removeEventListener('visibilitychange', onVisible));
@@ -224,8 +224,6 @@ export class RestingLoop {
 		this.wakeFrame = 0;
 		clearTimeout(this.wakeTimer);
 		this.wakeTimer = undefined;
-		clearInterval(this.modeTimer);
-		this.modeTimer = undefined;
 	}
 
 	private afterFrame(): void {
@@ -267,9 +265,6 @@ export class RestingLoop {
 					this.wakeNow(true);
 				});
 			}, due);
-		this.modeTimer = setInterval(() => {
-			if (!this.restAllowed()) this.request();
-		}, modeCheckMs);
 	}
 
 	/**

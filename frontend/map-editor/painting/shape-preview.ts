@@ -36,12 +36,21 @@ function cameraView(camera: Phaser.Cameras.Scene2D.Camera): View {
 	return { left, top, right: left + camera.width / zoomX, bottom: top + camera.height / zoomY, zoom: zoomX };
 }
 
+/** The tiles of one texture: a blitter and its bobs, reused from one drawing to the next. */
+interface TileBatch {
+	blitter: Phaser.GameObjects.Blitter;
+	bobs: Phaser.GameObjects.Bob[];
+	used: number;
+}
+
 export class ShapePreview {
 	private outline: Phaser.GameObjects.Graphics | null = null;
-	private readonly blitters = new Map<string, Phaser.GameObjects.Blitter>();
+	private readonly batches = new Map<string, TileBatch>();
 	private shape: PaintShape | null = null;
 	private gridAt: (x: number, y: number) => TerrainCell | null = () => null;
 	private drawnView = '';
+	/** The stamp's tiles, parsed once. */
+	private readonly parsed = new Map<string, ReturnType<typeof parseTerrainTileId>>();
 	private hooked = false;
 	/** Tiles drawn by the last drawing, and whether it fell back to the tint (tests, benchmarks). */
 	tilesShown = 0;
@@ -54,6 +63,7 @@ export class ShapePreview {
 	 * joins the cells of its terrain around it as the painted shape will.
 	 */
 	show(shape: PaintShape, gridAt: (x: number, y: number) => TerrainCell | null): void {
+		if (this.shape && shape.valueAt !== this.shape.valueAt) this.parsed.clear();
 		this.shape = shape;
 		this.gridAt = gridAt;
 		if (!this.scene.add || !this.scene.cameras?.main) return;
@@ -66,6 +76,7 @@ export class ShapePreview {
 
 	hide(): void {
 		this.shape = null;
+		this.parsed.clear();
 		this.tilesShown = 0;
 		this.tinted = false;
 		if (this.hooked) {
@@ -74,8 +85,8 @@ export class ShapePreview {
 		}
 		this.outline?.destroy();
 		this.outline = null;
-		for (const blitter of this.blitters.values()) blitter.destroy();
-		this.blitters.clear();
+		for (const batch of this.batches.values()) batch.blitter.destroy();
+		this.batches.clear();
 	}
 
 	get shown(): boolean {
@@ -100,7 +111,7 @@ export class ShapePreview {
 		this.drawnView = this.viewKey();
 		const outline = (this.outline ??= this.scene.add.graphics().setDepth(previewDepth + 1));
 		outline.clear();
-		for (const blitter of this.blitters.values()) blitter.clear();
+		for (const batch of this.batches.values()) batch.used = 0;
 
 		// The cells in view, row by row.
 		const x0 = Math.floor(view.left / size);
@@ -131,6 +142,9 @@ export class ShapePreview {
 				else tint.push([y, x, x]);
 			}
 		}
+		// Tiles of the last drawing that this one did not reuse are hidden.
+		for (const batch of this.batches.values())
+			for (let i = batch.used; i < batch.bobs.length; i++) if (batch.bobs[i].visible) batch.bobs[i].setVisible(false);
 		outline.fillStyle(highlightColor, 0.3);
 		for (const [y, left, right] of tint)
 			outline.fillRect(left * size, y * size, (right - left + 1) * size, size);
@@ -165,7 +179,11 @@ export class ShapePreview {
 			column = variant % autotileSheetColumns;
 			row = Math.floor(variant / autotileSheetColumns);
 		} else {
-			const tile = parseTerrainTileId(value);
+			let tile = this.parsed.get(value);
+			if (!tile) {
+				tile = parseTerrainTileId(value);
+				this.parsed.set(value, tile);
+			}
 			if (!tile.valid) return false;
 			key = tile.tilesetId;
 			column = tile.tileX;
@@ -173,12 +191,31 @@ export class ShapePreview {
 		}
 		const frame = this.tileFrame(key, column, row, size);
 		if (!frame) return false;
-		let blitter = this.blitters.get(key);
-		if (!blitter) {
-			blitter = this.scene.add.blitter(0, 0, key).setDepth(previewDepth).setAlpha(tileAlpha);
-			this.blitters.set(key, blitter);
+		let batch = this.batches.get(key);
+		if (!batch) {
+			const blitter = this.scene.add.blitter(0, 0, key).setDepth(previewDepth).setAlpha(tileAlpha);
+			batch = { blitter, bobs: [], used: 0 };
+			this.batches.set(key, batch);
 		}
-		blitter.create(x * size, y * size, frame);
+		// Bobs are made once and moved after. The blitter's own `create` looks through all its bobs
+		// for each new one; more are appended straight to its list (none can be there twice).
+		const bob = batch.bobs[batch.used];
+		if (bob) bob.reset(x * size, y * size, frame);
+		else if (batch.bobs.length === 0) batch.bobs.push(batch.blitter.create(x * size, y * size, frame));
+		else {
+			const Bob = batch.bobs[0].constructor as new (
+				blitter: Phaser.GameObjects.Blitter,
+				x: number,
+				y: number,
+				frame: Phaser.Textures.Frame,
+				visible: boolean
+			) => Phaser.GameObjects.Bob;
+			const made = new Bob(batch.blitter, x * size, y * size, batch.blitter.texture.get(frame), true);
+			batch.blitter.children.list.push(made);
+			batch.blitter.dirty = true;
+			batch.bobs.push(made);
+		}
+		batch.used++;
 		return true;
 	}
 

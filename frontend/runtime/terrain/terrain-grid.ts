@@ -71,6 +71,8 @@ export interface TerrainCatalog {
 	tilesetSheets: (TilesetSheet | null)[];
 	tilesetIndex: Map<string, number>;
 	terrainIndex: Map<string, number>;
+	/** What each value met so far draws (a layer holds few distinct values). */
+	classes: Map<string, CellClass>;
 }
 
 export function makeTerrainCatalog(
@@ -90,7 +92,8 @@ export function makeTerrainCatalog(
 		terrainIds,
 		tilesetSheets: [null, ...storyTilesetIds.map((id) => tilesetSheet(id))],
 		tilesetIndex,
-		terrainIndex
+		terrainIndex,
+		classes: new Map()
 	};
 }
 
@@ -107,6 +110,18 @@ const missingTile: CellClass = { kind: 'tile', tileset: 0, tile: fallbackTile };
  */
 export function classifyTerrainCell(value: unknown, catalog: TerrainCatalog): CellClass {
 	if (value === null || value === undefined || value === '') return empty;
+	if (typeof value === 'string') {
+		const known = catalog.classes.get(value);
+		if (known) return known;
+		const cell = classifyValue(value, catalog);
+		// Bounded, in case a layer holds a great many distinct broken values.
+		if (catalog.classes.size < 4096) catalog.classes.set(value, cell);
+		return cell;
+	}
+	return classifyValue(value, catalog);
+}
+
+function classifyValue(value: unknown, catalog: TerrainCatalog): CellClass {
 	if (isTilesetTileId(value)) {
 		const parsed = parseTerrainTileId(value);
 		if (!parsed.valid) return missingTile;
