@@ -55,7 +55,7 @@ it('painting on a 256 x 256 map', async () => {
 			);
 		}
 		const cdp = await context.newCDPSession(page);
-		const send = (type: string, point: { x: number; y: number }) =>
+		const send = (type: 'mousePressed' | 'mouseMoved' | 'mouseReleased', point: { x: number; y: number }) =>
 			cdp.send('Input.dispatchMouseEvent', {
 				type,
 				x: point.x,

@@ -20,6 +20,7 @@ import { mapEditorState, selectMapTool } from '$map-editor/map-editor-state.svel
 import { registerMapTool } from '$map-editor/tool-registry';
 import { commitSceneMap } from '$map-editor/commit-scene-map';
 import type { ToolsController } from '$map-editor/tools-controller';
+import type { TileDrawTool } from '$map-editor/painting/tile-tools';
 import { gridSize, mapZoom, showSnapGrid, snapToGrid } from '$map-editor/editor-stores';
 import { getTileScreenSize } from '$map-editor/camera';
 import { isGridOverlayVisible } from '$map-editor/grid-overlay';
@@ -176,6 +177,20 @@ const probe = {
 		};
 		(scene.toolsController as ToolsController).commandManager.commitAndExecute(command);
 	},
+	/** What the tile-draw tool's shape preview shows now. */
+	shapePreview() {
+		const tool = (activeMap.scene as MapScene | null)?.toolsController as ToolsController | null;
+		const draw = tool?.toolManager.tools.tileDraw as TileDrawTool | undefined;
+		const preview =
+			mapEditorState.tileSource === 'tileset'
+				? draw?.stampPainter.shapePreview
+				: draw?.terrainPainter.preview;
+		return preview ? { shown: preview.shown, tiles: preview.tilesShown, tinted: preview.tinted } : null;
+	},
+	/** How many steps the shown scene's map history holds. */
+	undoSteps: () =>
+		((activeMap.scene as MapScene | null)?.toolsController as ToolsController | null)?.commandManager
+			.undoStack.length ?? 0,
 	restart: () => restartGame(),
 	/** Figures for the benchmarks (bench/map-editor-browser.bench-run.ts). */
 	bench: {
