@@ -103,8 +103,15 @@ it.skipIf(!existsSync(hostBinary))('desktop program at rest on a 200 x 200 map',
 		const program = host.pid();
 		const web = (await descendants(program)).filter((p) => p.command.startsWith('WebKitWebProces'));
 		const pids = [program, ...web.map((p) => p.pid)];
+		await inPage<void>(
+			driver,
+			`window.__drawn = 0; window.game.events.on('postrender', () => window.__drawn++);`
+		);
+		const drawn = () => inPage<number>(driver, 'return window.__drawn;');
 		// As opened, the view shows the player's start, where its figure's idle animation plays.
+		let before = await drawn();
 		const opened = await cpuOver(pids, 10);
+		const openedFrames = (await drawn()) - before;
 		const shot = '/tmp/qm-desktop-idle.png';
 		await run('import', ['-window', 'root', shot], { env: harness.env });
 		// The view moved away from every animated figure (as the wheel would move it).
@@ -117,17 +124,19 @@ it.skipIf(!existsSync(hostBinary))('desktop program at rest on a 200 x 200 map',
 			 game.restingLoop?.request();`
 		);
 		await new Promise((done) => setTimeout(done, 3000));
+		before = await drawn();
 		const away = await cpuOver(pids, 10);
-		const line = (label: string, cpu: Map<number, number>) => [
-			`  ${label}`,
+		const awayFrames = (await drawn()) - before;
+		const line = (label: string, cpu: Map<number, number>, frames: number) => [
+			`  ${label}: ${frames} frames drawn in 10 s`,
 			...web.map((p) => `    web process ${p.pid}   ${cpu.get(p.pid)?.toFixed(1) ?? '?'} % CPU over 10 s`),
 			`    program ${program}       ${cpu.get(program)?.toFixed(1) ?? '?'} % CPU over 10 s`
 		];
 		console.log(
 			[
 				`desktop program at rest on a ${size} x ${size} map (${hostBinary})`,
-				...line("as opened, the player's figure in view", opened),
-				...line('the view away from it, nothing moving', away),
+				...line("as opened, the player's figure in view", opened, openedFrames),
+				...line('the view away from it, nothing moving', away, awayFrames),
 				`  (the screen as opened: ${shot})`
 			].join('\n')
 		);

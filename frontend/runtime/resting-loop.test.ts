@@ -216,6 +216,21 @@ describe('the resting loop', () => {
 		expect(fake.game.loop.steps[1]).toBeGreaterThanOrEqual(200);
 		expect(fake.game.loop.steps[1]).toBeLessThanOrEqual(250);
 		expect(loop.asleep).toBe(true);
+		// A slow animation (2 frames a second, due in 500 ms) gets its whole step in one wake; a wake
+		// that comes late does not make it jump.
+		fake.scene.sprites[1] = sprite(100, { accumulator: 0, nextTick: 500 });
+		requestGameFrames();
+		vi.advanceTimersToNextFrame();
+		fake.frame();
+		vi.advanceTimersByTime(500);
+		vi.advanceTimersToNextFrame();
+		expect(fake.game.loop.steps).toHaveLength(4);
+		expect(fake.game.loop.steps[3]).toBeGreaterThanOrEqual(500);
+		// As if the page had been in the background since its last frame.
+		fake.game.loop.lastTime -= 3000;
+		vi.advanceTimersByTime(500);
+		vi.advanceTimersToNextFrame();
+		expect(fake.game.loop.steps[4]).toBe(550);
 	});
 
 	it('wakes for a change of a store it follows and for a queued scene operation, not while stopped', () => {

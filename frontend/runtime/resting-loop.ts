@@ -14,8 +14,11 @@ import type { Readable } from 'svelte/store';
 /** Frames drawn after each wake before the loop may sleep again. */
 const wakeFrames = 2;
 const frameMs = 1000 / 60;
-/** The longest step a timed wake hands the game (an animation catching up after a long rest). */
-const maxTimedStepMs = 250;
+/**
+ * The longest step a timed wake hands the game beyond the time it was due: a wake that comes late
+ * (a page in the background) does not make animations jump.
+ */
+const lateStepMs = 50;
 
 const pointerEvents = [
 	'pointerdown',
@@ -84,6 +87,8 @@ export class RestingLoop {
 	private framesLeft = wakeFrames;
 	private wakeFrame = 0;
 	private wakeTimer: ReturnType<typeof setTimeout> | undefined;
+	/** How long after going to sleep the next thing was due. */
+	private dueMs = 0;
 	private pressInGame = false;
 	private stopped = false;
 	private destroyed = false;
@@ -257,6 +262,7 @@ export class RestingLoop {
 		this.sleeps++;
 		this.clearWakes();
 		const due = this.nextDue();
+		this.dueMs = due ?? 0;
 		if (due !== null)
 			this.wakeTimer = setTimeout(() => {
 				this.wakeTimer = undefined;
@@ -269,14 +275,15 @@ export class RestingLoop {
 
 	/**
 	 * Wakes the loop now (inside an animation frame). The first step is one frame long after input,
-	 * and the time slept (at most 250 ms) after a timed wake, so animations keep their pace.
+	 * and the time since the last step after a timed wake (at most a little more than was due), so
+	 * that an animation advances by one frame per wake and keeps its pace.
 	 */
 	private wakeNow(timed: boolean): void {
 		const loop = this.game.loop as Phaser.Core.TimeStep | undefined;
 		if (!loop || this.destroyed || this.stopped || loop.running || !loop.started || !this.game.isRunning) return;
 		this.clearWakes();
 		const now = performance.now();
-		const step = timed ? Math.min(Math.max(now - loop.lastTime, frameMs), maxTimedStepMs) : frameMs;
+		const step = timed ? Math.min(Math.max(now - loop.lastTime, frameMs), this.dueMs + lateStepMs) : frameMs;
 		loop.lastTime = now - step;
 		if (this.framesLeft < 1) this.framesLeft = 1;
 		loop.wake();
