@@ -176,8 +176,8 @@ it('the map editor at rest on a 256 x 256 map', async () => {
 		console.log(
 			[
 				`the map editor at rest on a ${size} x ${size} map (${process.env.QM_FRONTEND_BUILD ?? buildRoot})`,
-				`  nothing happening, 5 s        ${resting.frames} frames drawn (${(resting.frames / 5).toFixed(1)} a second), main thread busy ${resting.busyMs.toFixed(0)} ms`,
-				`  the game loop stopped, 5 s    ${stopped.frames} frames drawn, main thread busy ${stopped.busyMs.toFixed(0)} ms`,
+				`  nothing happening, 5 s        ${resting.frames} frames drawn (${(resting.frames / 5).toFixed(1)} a second), main thread busy ${resting.busyMs.toFixed(1)} ms`,
+				`  the game loop stopped, 5 s    ${stopped.frames} frames drawn, main thread busy ${stopped.busyMs.toFixed(1)} ms`,
 				`  busy time ratio               ${(resting.busyMs / stopped.busyMs).toFixed(2)} x`,
 				`  the player's figure in view   ${withPlayer.frames} frames drawn in 5 s, main thread busy ${withPlayer.busyMs.toFixed(0)} ms`,
 				`  tool button click to highlight painted: median ${frames[Math.floor(frames.length / 2)]} frames (${ms[Math.floor(ms.length / 2)].toFixed(0)} ms), worst ${frames[frames.length - 1]} frames (${ms[ms.length - 1].toFixed(0)} ms) over ${clicks.length} clicks`
