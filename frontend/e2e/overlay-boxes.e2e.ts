@@ -60,9 +60,13 @@ const indicatorShown = (page: Page) => page.locator('.advance-indicator').isVisi
 /** The parts of a text as the box would split it at its current size, measured in the page. */
 const partsOf = (page: Page, text: string) =>
 	page.evaluate(
-		(value) => (window as unknown as { qmPaginate(t: string): { parts: Part[] } }).qmPaginate(value).parts,
+		async (value) =>
+			(await (window as unknown as { qmPaginate(t: string): Promise<{ parts: Part[] }> }).qmPaginate(value))
+				.parts,
 		text
 	);
+/** Waits until the box has split its page (it waits for the page's fonts first). */
+const paged = (page: Page) => page.locator('.dialogue-text-area:not([aria-busy])').waitFor();
 /** Whether the shown paragraph fits its text area. */
 const paragraphFits = (page: Page) =>
 	page.evaluate(() => {
@@ -172,6 +176,7 @@ describe('dialogue box paging', () => {
 				qm.layout.textBox.textStyles.fontSize = size;
 			}, fontSize);
 			await run(page, (qm, value) => qm.page(value, false), word);
+			await paged(page);
 			const seen: string[] = [];
 			for (let i = 0; i < 600; i++) {
 				seen.push((await shown(page)) ?? '');
@@ -185,6 +190,38 @@ describe('dialogue box paging', () => {
 			await context.close();
 		}
 	);
+
+	it('a page shown before its web font has arrived is split once, after it: the reader is never sent back', async () => {
+		const { page, context } = await open();
+		// The font file is held back until the test lets it through.
+		let release = () => {};
+		const held = new Promise<void>((resolve) => (release = resolve));
+		await page.route('**/*.woff2', async (route) => {
+			await held;
+			await route.continue();
+		});
+		const word = 'Pneumonoultramicroscopicsilicovolcanoconiosis'.repeat(12);
+		await run(page, (qm, value) => qm.page(value, false), word);
+		const seen: string[] = [(await shown(page)) ?? ''];
+		await page.keyboard.press('Enter');
+		seen.push((await shown(page)) ?? '');
+		expect(await run(page, (qm) => qm.calls)).toEqual([]);
+		release();
+		await page.evaluate(() => document.fonts.load('46px "Inter Variable"', 'P'));
+		await paged(page);
+		for (let i = 0; i < 100; i++) {
+			seen.push((await shown(page)) ?? '');
+			expect(await paragraphFits(page)).toBe(true);
+			await page.keyboard.press('Enter');
+			if ((await run(page, (qm) => qm.calls)).includes('advance')) break;
+		}
+		// Nothing is shown while the box waits; then each part once, in order.
+		expect(seen.slice(0, 2)).toEqual(['', '']);
+		expect(seen.slice(2).every((part) => part.length >= 1)).toBe(true);
+		expect(seen.join('')).toBe(word);
+		expect(await partsOf(page, word)).toHaveLength(seen.length - 2);
+		await context.close();
+	});
 
 	it('a resize splits the page again and starts at its first part', async () => {
 		const { page, context } = await open();

@@ -13,6 +13,7 @@ import { currentPath, getAppMode } from './app-mode';
 import { MapScene } from './map-scene';
 import { gameSeams } from './game-seams';
 import { gameSizeFor, scaleModeFor } from './game-size';
+import { gameKeyboardTarget } from './keyboard-owner';
 import type { MusicManager } from './music-manager';
 import type { RuntimeVariables } from './runtime-variables';
 import type { RestingLoop } from './resting-loop';
@@ -32,6 +33,8 @@ export const baseGameConfig: Phaser.Types.Core.GameConfig = {
 	backgroundColor: '#000000',
 	scale: { autoCenter: Phaser.Scale.CENTER_BOTH },
 	physics: { default: 'arcade' },
+	// The keyboard hears only the keys that belong to the game, not those typed into page fields.
+	input: { keyboard: { target: gameKeyboardTarget } },
 	render: { pixelArt: true, antialias: false, antialiasGL: false, roundPixels: false },
 	audio: { noAudio: false, disableWebAudio: false },
 	// Asset files may come from another origin (the desktop shell's asset scheme): request images

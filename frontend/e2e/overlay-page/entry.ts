@@ -3,17 +3,20 @@ import '@fontsource-variable/inter';
 import { mount } from 'svelte';
 import Harness from './Harness.svelte';
 import { harness } from './harness.svelte';
-import { paginateDialogueText, readMeasureStyle } from '$runtime/overlay/paginate';
+import { fontsReadyFor, paginateDialogueText, readMeasureStyle } from '$runtime/overlay/paginate';
 
 mount(Harness, { target: document.body });
 const target = window as unknown as Record<string, unknown>;
 target.qm = harness;
-target.qmPaginate = (text: string) => {
+// The parts the box would make of a text at its current size, once the text's fonts are loaded.
+target.qmPaginate = async (text: string) => {
 	const area = document.querySelector('.dialogue-text-area') as HTMLElement;
 	const paragraph = document.querySelector('.dialogue-text') as HTMLElement;
-	const style = getComputedStyle(area);
-	const width = area.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-	const height = area.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
-	return { parts: paginateDialogueText(text, width, height, readMeasureStyle(paragraph)), width, height };
+	const box = getComputedStyle(area);
+	const width = area.clientWidth - parseFloat(box.paddingLeft) - parseFloat(box.paddingRight);
+	const height = area.clientHeight - parseFloat(box.paddingTop) - parseFloat(box.paddingBottom);
+	const style = readMeasureStyle(paragraph);
+	await fontsReadyFor(style, text);
+	return { parts: paginateDialogueText(text, width, height, style), width, height };
 };
 document.fonts.ready.then(() => (target.qmReady = true));

@@ -23,6 +23,8 @@ class Harness {
 	height = $state(450);
 	layout = $state(dialogueLayout());
 	fullText = $state('');
+	/** A new one with every page shown. */
+	pageKey = $state.raw<object>({});
 	text = $state('');
 	typing = $state(false);
 	showCaret = $state(false);
@@ -43,6 +45,7 @@ class Harness {
 	/** Shows a page: typing from its start, or already complete. */
 	page(fullText: string, typing = true) {
 		this.fullText = fullText;
+		this.pageKey = {};
 		this.text = typing ? '' : fullText;
 		this.typing = typing;
 		this.calls = [];

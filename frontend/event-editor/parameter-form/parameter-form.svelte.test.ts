@@ -216,6 +216,7 @@ describe('values', () => {
 	it('a cleared number stores 0 and a cleared nullable choice stores null', () => {
 		const action = pluginAction({
 			count: { label: 'Count', type: 'number', defaultValue: 5 },
+			speed: { label: 'Speed', type: 'number', defaultValue: 1.5, positive: true },
 			side: {
 				label: 'Side',
 				type: 'string-enum',
@@ -238,6 +239,10 @@ describe('values', () => {
 		expect(count.value).toBe('5');
 		type(count, '', 'change');
 		expect(count.value).toBe('0');
+		// A number meant above 0 (a speed multiplier) goes back to its default instead.
+		const speed = field(target, 'Speed').querySelector('input')!;
+		type(speed, '', 'change');
+		expect([speed.value, (action.pluginParams as Record<string, unknown>).speed]).toEqual(['1.5', 1.5]);
 
 		const side = field(target, 'Side').querySelector('select')!;
 		expect([...side.options].map((option) => [option.text, option.disabled])).toEqual([
@@ -251,7 +256,7 @@ describe('values', () => {
 		plain.value = '';
 		plain.dispatchEvent(new Event('change', { bubbles: true }));
 		flushSync();
-		expect(action.pluginParams).toEqual({ count: 0, side: null, plain: '' });
+		expect(action.pluginParams).toEqual({ count: 0, speed: 1.5, side: null, plain: '' });
 	});
 
 	it('built-in values are own fields, defaults fill null ones, and each edit is one change', () => {

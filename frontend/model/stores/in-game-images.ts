@@ -23,6 +23,13 @@ export interface InGameImage {
 	transition: InGameImageTransition;
 }
 
+/** The easings an image transition may use; no other text reaches the image's style. */
+export const imageTransitionEasings = ['linear', 'ease-in', 'ease-out', 'ease-in-out'] as const;
+
+export function isImageTransitionEasing(value: unknown): value is (typeof imageTransitionEasings)[number] {
+	return (imageTransitionEasings as readonly unknown[]).includes(value);
+}
+
 export function defaultTransition(): InGameImageTransition {
 	return { duration: 0, easing: 'linear' };
 }

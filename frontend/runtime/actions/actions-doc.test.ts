@@ -24,6 +24,7 @@ function notes(key: string, parameter: ParameterDefinition, definition: ActionDe
 	if (parameter.min !== undefined) out.push(`min ${parameter.min}`);
 	if (parameter.max !== undefined) out.push(`max ${parameter.max}`);
 	if (parameter.step !== undefined) out.push(`step ${parameter.step}`);
+	if (parameter.positive) out.push('above 0; cleared: the default');
 	if (parameter.previewInActionsList) out.push('preview');
 	if (parameter.columnDisplay) out.push('label above');
 	if (parameter.hidden) out.push('hidden');

@@ -74,6 +74,8 @@ export interface ParameterDefinition {
 	min?: number;
 	max?: number;
 	step?: number;
+	/** For "number": only a number above 0 is meant; a cleared field stores the default. */
+	positive?: boolean;
 	/** For "in-map-npc": also offer the player. */
 	showPlayerOption?: boolean;
 	/** For "variable-value": the sibling parameter naming the variable whose type the input follows. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { fitCollisionBox, movementInput } from './movement';
+import { fitCollisionBox, movementInput, waypointReached } from './movement';
 
 describe('fitCollisionBox', () => {
 	it.each([
@@ -36,5 +36,36 @@ describe('movementInput', () => {
 		const v = movementInput(input);
 		expect(v.x).toBeCloseTo(x, 12);
 		expect(v.y).toBeCloseTo(y, 12);
+	});
+});
+
+describe('reaching a waypoint', () => {
+	/**
+	 * Walks from 3 towards a waypoint at 140 px along one axis as the patrol does, one frame at a
+	 * time: either the point is reached, or the walker moves one frame's travel towards it. The
+	 * answer is the frame it arrived in, or null when it never did.
+	 */
+	function walk(speed: number, deltaMs: number): number | null {
+		let x = 3;
+		for (let frame = 1; frame <= 600; frame++) {
+			const distance = Math.abs(140 - x);
+			if (waypointReached(distance, speed, deltaMs, 2)) return frame;
+			x += Math.sign(140 - x) * ((speed * deltaMs) / 1000);
+		}
+		return null;
+	}
+
+	it.each([
+		['the default speed, 60 frames a second', 70, 1000 / 60],
+		['ten times the speed', 700, 1000 / 60],
+		['ten times the speed on slow frames', 700, 50],
+		['fifty times the speed', 3500, 1000 / 60],
+		['a hundred and forty times the speed: one step to the point', 9800, 1000 / 60],
+		['the default speed on fast frames', 70, 5]
+	])('at %s the walker arrives and never oscillates', (_, speed, deltaMs) => {
+		const frames = walk(speed, deltaMs);
+		expect(frames).not.toBeNull();
+		// No more frames than the straight walk takes, plus the last step.
+		expect(frames!).toBeLessThanOrEqual(Math.ceil(137 / ((speed * deltaMs) / 1000)) + 1);
 	});
 });

@@ -1,6 +1,7 @@
 import Phaser from 'phaser';
 import type { AnimationSet } from '$model/story';
 import { ActorSprite } from './actor-sprite';
+import { frameTravel, waypointReached } from './movement';
 
 export interface Point {
 	x: number;
@@ -17,19 +18,22 @@ export interface PatrolOptions {
 	onComplete?: () => void;
 }
 
+/** An NPC's speed at creation, in pixels per second. */
+export const defaultNpcSpeed = 70;
+
 /**
  * A non-player character. It has no colliders: it passes through map objects, collision
  * rectangles and the player. Actions make it walk, chase the player or patrol a path.
  */
 export class NpcSprite extends ActorSprite {
 	inGameCharacterId: string;
-	/** Pixels per second. */
-	speed = 70;
+	/** Pixels per second; a value that is not a positive number moves it at the default speed. */
+	speed = defaultNpcSpeed;
 	/** How near a waypoint counts as reached, in pixels. */
 	stoppingDistance = 2;
-	chaseUpdateFn: (() => void) | null = null;
+	chaseUpdateFn: ((time?: number, delta?: number) => void) | null = null;
 	isChasing = false;
-	patrolUpdateFn: (() => void) | null = null;
+	patrolUpdateFn: ((time?: number, delta?: number) => void) | null = null;
 	patrolPath: Point[] | null = null;
 	patrolIndex = 0;
 	patrolOnComplete: (() => void) | null = null;
@@ -43,6 +47,11 @@ export class NpcSprite extends ActorSprite {
 	) {
 		super(scene, x, y, animationSet);
 		this.inGameCharacterId = inGameCharacterId;
+	}
+
+	/** The speed it moves at: `speed` when that is a positive finite number. */
+	movingSpeed(): number {
+		return Number.isFinite(this.speed) && this.speed > 0 ? this.speed : defaultNpcSpeed;
 	}
 
 	private showVelocity(): void {
@@ -63,8 +72,9 @@ export class NpcSprite extends ActorSprite {
 				arrive();
 				return;
 			}
-			this.scene.physics.moveTo(this, point.x, point.y, this.speed);
-			this.scene.time.delayedCall((distance / this.speed) * 1000, arrive);
+			const speed = this.movingSpeed();
+			this.scene.physics.moveTo(this, point.x, point.y, speed);
+			this.scene.time.delayedCall((distance / speed) * 1000, arrive);
 		});
 	}
 
@@ -89,13 +99,17 @@ export class NpcSprite extends ActorSprite {
 		this.stopChase();
 		this.isChasing = true;
 		const scene = this.scene as NpcScene;
-		this.chaseUpdateFn = () => {
+		this.chaseUpdateFn = (_time?: number, delta?: number) => {
 			const player = scene?.player;
 			if (!this.scene || !this.body || !player) {
 				this.stopChase();
 				return;
 			}
-			this.scene.physics.moveTo(this, player.x, player.y, this.speed);
+			const speed = this.movingSpeed();
+			// Close enough to step onto the player this frame: it waits there instead of overshooting.
+			const distance = Phaser.Math.Distance.Between(this.x, this.y, player.x, player.y);
+			if (distance <= frameTravel(speed, delta ?? 0)) this.body.stop();
+			else this.scene.physics.moveTo(this, player.x, player.y, speed);
 			this.showVelocity();
 		};
 		scene.events.on(Phaser.Scenes.Events.UPDATE, this.chaseUpdateFn);
@@ -123,16 +137,20 @@ export class NpcSprite extends ActorSprite {
 		this.patrolPath = path;
 		this.patrolIndex = 0;
 		this.patrolOnComplete = onComplete ?? null;
-		this.patrolUpdateFn = () => {
+		this.patrolUpdateFn = (_time?: number, delta?: number) => {
 			const target = this.patrolPath?.[this.patrolIndex];
 			if (!this.scene || !this.body || !target) {
 				this.stopPatrol();
 				return;
 			}
-			if (Phaser.Math.Distance.Between(this.x, this.y, target.x, target.y) > this.stoppingDistance) {
-				this.scene.physics.moveTo(this, target.x, target.y, this.speed);
+			const speed = this.movingSpeed();
+			const distance = Phaser.Math.Distance.Between(this.x, this.y, target.x, target.y);
+			// A waypoint the next step would pass is reached now: at any speed it is stood on, never
+			// overshot and walked back to.
+			if (!waypointReached(distance, speed, delta ?? 0, this.stoppingDistance)) {
+				this.scene.physics.moveTo(this, target.x, target.y, speed);
 			} else {
-				this.body.stop();
+				this.body.reset(target.x, target.y);
 				this.patrolIndex++;
 				if (this.patrolIndex >= this.patrolPath!.length) {
 					if (!repeat) {

@@ -69,6 +69,26 @@ function start(source: string, onComplete = vi.fn()) {
 }
 
 describe('typing', () => {
+	it.each([
+		['an accent made of two code points', 'Ann: ae\u0301b', ['a', 'ae\u0301', 'ae\u0301b']],
+		[
+			'an emoji joined from several',
+			'Ann: 👩\u200d👩\u200d👧!',
+			['👩\u200d👩\u200d👧', '👩\u200d👩\u200d👧!']
+		],
+		['a flag and a skin tone', 'Ann: 🇫🇷👍🏽', ['🇫🇷', '🇫🇷👍🏽']],
+		['a Thai syllable with its tone mark', 'Ann: ก่า', ['ก่', 'ก่า']]
+	])('types one grapheme cluster every 24 ms: %s', (_, source, steps) => {
+		start(source);
+		const seen: (string | undefined)[] = [];
+		for (let i = 0; i < steps.length; i++) {
+			vi.advanceTimersByTime(24);
+			seen.push(visible());
+		}
+		expect(seen).toEqual(steps);
+		expect(overlay()?.typing).toBe(false);
+	});
+
 	it('types one code point every 24 ms and names the page', () => {
 		start('Ann: H😀i');
 		const seen: [number, string | undefined, boolean | undefined][] = [];
@@ -174,6 +194,39 @@ describe('advancing', () => {
 	});
 });
 
+describe('pausing the game', () => {
+	it('holds typing and a wait while the game is paused, and goes on where it was', () => {
+		const { game } = start('ab\n@wait 500\ncd');
+		vi.advanceTimersByTime(24);
+		game.pause();
+		vi.advanceTimersByTime(2000);
+		expect(visible()).toBe('a');
+		game.resume();
+		vi.advanceTimersByTime(24);
+		expect(visible()).toBe('ab');
+		// 200 ms into the wait the game pauses: the other 300 ms come after the resume.
+		vi.advanceTimersByTime(200);
+		game.pause();
+		vi.advanceTimersByTime(5000);
+		game.resume();
+		vi.advanceTimersByTime(300 + 23);
+		expect(visible()).toBe('ab');
+		vi.advanceTimersByTime(1);
+		expect(visible()).toBe('ab ');
+	});
+
+	it('a dialogue started while the game is paused waits for it to resume', () => {
+		const world = recordingScene();
+		world.game.pause();
+		startDialogue({ source: 'Hi', gameScene: world.scene, onComplete: vi.fn() });
+		vi.advanceTimersByTime(1000);
+		expect(visible()).toBe('');
+		world.game.resume();
+		vi.advanceTimersByTime(48);
+		expect(visible()).toBe('Hi');
+	});
+});
+
 describe('the box driving the typewriter', () => {
 	it('pauses, reveals up to an index with the changes before it, and resumes from there', () => {
 		start('Ann: abcdef\n@portrait ann sad\nghij\n@portrait ann happy\nklm');
@@ -223,6 +276,23 @@ describe('typing sounds', () => {
 		expect(visible()).toBe('abc de');
 		expect(sounds.map((s) => s.stopped)).toEqual([true, true, true]);
 		expect(overlay()?.dialogueSound).toBeNull();
+	});
+
+	it('counts every code point for the rhythm and sounds once at most per typed cluster', () => {
+		storyStore.update((story) => {
+			story.characters[0].dialogueSoundProfiles![0].characterInterval = 2;
+			return story;
+		});
+		// e, the combining accent and b are sounding characters 1, 2 and 3: 1 and 3 sound.
+		const { sounds } = start('@dialogue_sound ann beep\ne\u0301b');
+		vi.advanceTimersByTime(24);
+		expect(sounds).toHaveLength(1);
+		vi.advanceTimersByTime(24);
+		const profile = fixtureStory().characters[0].dialogueSoundProfiles![0];
+		expect(sounds.map((s) => s.key)).toEqual([
+			pickTypingSoundAudio(profile, 'e'),
+			pickTypingSoundAudio(profile, 'b')
+		]);
 	});
 
 	it('plays nothing for audio the game has not loaded', () => {

@@ -1,6 +1,7 @@
 /**
- * Dialogue playback: one dialogue at a time, shown page by page and typed out one code point
- * every 24 ms, with the page's portrait and typing-sound changes at their positions and its waits.
+ * Dialogue playback: one dialogue at a time, shown page by page and typed out one grapheme cluster
+ * (what the reader sees as one character) every 24 ms, with the page's portrait and typing-sound
+ * changes at their positions and its waits. Typing and waits hold while the game is paused.
  *
  * The overlay state (`activeDialogueOverlay`) is what the dialogue box draws; the box drives the
  * typewriter with `pauseTypewriter`, `revealTypewriter`, `resumeTypewriter` and `advanceDialogue`.
@@ -8,6 +9,7 @@
  */
 import { writable, get } from 'svelte/store';
 import { currentStory, type DialogueLayout } from '$model';
+import { graphemeEnds } from './graphemes';
 import { freezePlayer, releasePlayer, watchSceneEnd, type FreezableScene } from './player-freeze';
 import {
 	resolveDialogueLayout,
@@ -63,10 +65,20 @@ export interface TypingSoundObject {
 	once(event: 'complete' | 'stop', callback: () => void): unknown;
 }
 
+/** The game a dialogue scene belongs to: typing holds while it is paused. */
+export interface PausingGame {
+	isPaused?: boolean;
+	events?: {
+		on(event: 'pause' | 'resume', callback: () => void): unknown;
+		off(event: 'pause' | 'resume', callback: () => void): unknown;
+	};
+}
+
 /** The map scene a dialogue is shown on: its player is frozen and its sounds type. */
 export interface DialogueScene extends FreezableScene {
 	sound?: { add(key: string, config: { volume: number; rate: number }): TypingSoundObject };
 	cache?: { audio: { exists(key: string): boolean } };
+	game?: PausingGame | null;
 }
 
 export interface StartDialogueOptions {
@@ -79,6 +91,15 @@ export interface StartDialogueOptions {
 
 let typingTimer: ReturnType<typeof setInterval> | null = null;
 let waitTimer: ReturnType<typeof setTimeout> | null = null;
+/** The wait in progress: what follows it, and how long it still lasts while held. */
+let waitDone: (() => void) | null = null;
+let waitRemainingMs = 0;
+let waitDueAt = 0;
+/** Set while the dialogue's game is paused: typing and waits hold. */
+let gamePaused = false;
+/** Typing held by a pause: how it goes on. */
+let heldTyping: (() => void) | null = null;
+let unwatchPause: (() => void) | null = null;
 let onCompleteCallback: (() => void) | null = null;
 let dialogueScene: DialogueScene | null = null;
 let unwatchScene: (() => void) | null = null;
@@ -95,11 +116,64 @@ function updateOverlay(change: Partial<DialogueOverlayState>): void {
 function stopTypingTimer(): void {
 	if (typingTimer !== null) clearInterval(typingTimer);
 	typingTimer = null;
+	heldTyping = null;
 }
 
 function stopWaitTimer(): void {
 	if (waitTimer !== null) clearTimeout(waitTimer);
 	waitTimer = null;
+	waitDone = null;
+}
+
+function scheduleWait(): void {
+	waitDueAt = Date.now() + waitRemainingMs;
+	waitTimer = setTimeout(() => {
+		waitTimer = null;
+		const done = waitDone;
+		waitDone = null;
+		done?.();
+	}, waitRemainingMs);
+}
+
+/** Waits `ms` (not counting time the game is paused), then calls `done`. */
+function startWait(ms: number, done: () => void): void {
+	stopWaitTimer();
+	waitDone = done;
+	waitRemainingMs = Math.max(0, ms);
+	if (!gamePaused) scheduleWait();
+}
+
+function holdForPause(): void {
+	gamePaused = true;
+	if (typingTimer !== null) {
+		clearInterval(typingTimer);
+		typingTimer = null;
+	}
+	if (waitTimer === null) return;
+	clearTimeout(waitTimer);
+	waitTimer = null;
+	waitRemainingMs = Math.max(0, waitDueAt - Date.now());
+}
+
+function releaseFromPause(): void {
+	gamePaused = false;
+	if (waitDone && waitTimer === null) scheduleWait();
+	const typing = heldTyping;
+	heldTyping = null;
+	typing?.();
+}
+
+/** Holds typing and waits while the scene's game is paused (the in-game menu is open). */
+function watchGamePause(scene: DialogueScene): () => void {
+	const events = scene.game?.events;
+	if (scene.game?.isPaused === true) holdForPause();
+	if (!events) return () => {};
+	events.on('pause', holdForPause);
+	events.on('resume', releaseFromPause);
+	return () => {
+		events.off('pause', holdForPause);
+		events.off('resume', releaseFromPause);
+	};
 }
 
 function stopTimers(): void {
@@ -177,10 +251,7 @@ function runTimelinePoints(index: number, then: () => void): void {
 		return;
 	}
 	if (event.type === 'wait') {
-		waitTimer = setTimeout(() => {
-			waitTimer = null;
-			runTimelinePoints(index, then);
-		}, event.durationMs);
+		startWait(event.durationMs, () => runTimelinePoints(index, then));
 		return;
 	}
 	applyDialogueCommands(event.commands, soundHolder);
@@ -197,23 +268,81 @@ function applyPendingCommandsBefore(count: number): void {
 	}
 }
 
-function typeCharacters(chars: string[], from: number): void {
-	let count = from;
+/** Runs the pending events of several indexes, in order, then `then`. */
+function runTimelinePointsOf(indexes: number[], then: () => void): void {
+	const [first, ...rest] = indexes;
+	if (first === undefined) then();
+	else runTimelinePoints(first, () => runTimelinePointsOf(rest, then));
+}
+
+/** A page's text cut into grapheme clusters: where each ends, in UTF-16 units and in code points. */
+interface ClusteredText {
+	text: string;
+	ends: number[];
+	codePointEnds: number[];
+}
+
+/** The last page clustered: a page is resumed after every part of it the box shows. */
+let lastClustered: ClusteredText | null = null;
+
+function clustered(text: string): ClusteredText {
+	if (lastClustered?.text === text) return lastClustered;
+	const ends = graphemeEnds(text);
+	const codePointEnds: number[] = [];
+	let from = 0;
+	let count = 0;
+	for (const end of ends) {
+		count += codePointLength(text.slice(from, end));
+		codePointEnds.push(count);
+		from = end;
+	}
+	lastClustered = { text, ends, codePointEnds };
+	return lastClustered;
+}
+
+/** The first `count` code points of a text. */
+function codePointPrefix(text: string, count: number): string {
+	let end = 0;
+	for (let seen = 0; seen < count && end < text.length; seen++)
+		end += text.codePointAt(end)! > 0xffff ? 2 : 1;
+	return text.slice(0, end);
+}
+
+/** Types the clusters from index `next` on, one every 24 ms while the game runs. */
+function typeCharacters(page: ClusteredText, next: number): void {
+	const { text, ends, codePointEnds } = page;
 	stopTypingTimer();
+	// A pause holds typing where it is; the resume starts it again with a whole interval.
+	heldTyping = () => typeCharacters(page, next);
+	if (gamePaused) return;
 	typingTimer = setInterval(() => {
-		count += 1;
-		const character = chars[count - 1];
-		updateOverlay({ visibleText: chars.slice(0, count).join(''), typing: count < chars.length });
+		const before = next === 0 ? 0 : codePointEnds[next - 1];
+		const cluster = text.slice(next === 0 ? 0 : ends[next - 1], ends[next]);
+		next += 1;
+		const count = codePointEnds[next - 1];
+		updateOverlay({ visibleText: text.slice(0, ends[next - 1]), typing: next < ends.length });
+		// Every code point counts for the sound rhythm; one sound at most per typed cluster.
 		const player = soundHolder.player;
-		const sound = player?.processCharacter(character);
-		if (player && sound) playTypingSound(player, sound.audioId, sound.pitch);
-		if (count >= chars.length) {
+		let sounded = false;
+		for (const character of cluster) {
+			const sound = player?.processCharacter(character);
+			if (player && sound && !sounded) {
+				playTypingSound(player, sound.audioId, sound.pitch);
+				sounded = true;
+			}
+		}
+		if (next >= ends.length) {
 			stopTypingTimer();
 			return;
 		}
-		if (pendingPoints.has(count)) {
+		// Points inside the cluster just typed were passed with it: they run now, in order.
+		const due = [...pendingPoints.keys()].filter((index) => index > before && index <= count);
+		if (due.length > 0) {
 			stopTypingTimer();
-			runTimelinePoints(count, () => typeCharacters(chars, count));
+			runTimelinePointsOf(
+				due.sort((a, b) => a - b),
+				() => typeCharacters(page, next)
+			);
 		}
 	}, typingIntervalMs);
 }
@@ -226,22 +355,26 @@ function startTyping(
 ): void {
 	stopTimers();
 	if (points) pendingPoints = groupPoints(points, start);
-	const chars = Array.from(text);
-	const s = Math.min(Math.max(0, start), chars.length);
+	const page = clustered(text);
+	const length = page.codePointEnds[page.codePointEnds.length - 1] ?? 0;
+	const s = Math.min(Math.max(0, start), length);
 	soundHolder.player = profile ? createTypingSoundPlayer(profile) : null;
-	if (chars.length === 0) {
+	if (length === 0) {
 		runTimelinePoints(0, () => updateOverlay({ typing: false }));
 		return;
 	}
-	if (s >= chars.length) {
+	if (s >= length) {
 		updateOverlay({ visibleText: text, typing: false });
 		return;
 	}
-	const typed = chars.slice(0, s).join('');
+	const typed = codePointPrefix(text, s);
 	updateOverlay({ visibleText: typed, typing: true });
 	if (soundHolder.player && s > 0)
 		soundHolder.player.reset(countSoundingCharacters(soundHolder.player.profile, typed));
-	runTimelinePoints(s, () => typeCharacters(chars, s));
+	// The next cluster is the first that ends after the typed code points.
+	let next = 0;
+	while (next < page.codePointEnds.length && page.codePointEnds[next] <= s) next += 1;
+	runTimelinePoints(s, () => typeCharacters(page, next));
 }
 
 function showDialoguePage(pages: DialoguePage[], index: number, layout: DialogueLayout): void {
@@ -274,6 +407,9 @@ function resetDialogue(): void {
 	activeDialogueOverlay.set(null);
 	unwatchScene?.();
 	unwatchScene = null;
+	unwatchPause?.();
+	unwatchPause = null;
+	gamePaused = false;
 	if (dialogueScene) {
 		releasePlayer(dialogueScene, 'dialogue');
 		dialogueScene = null;
@@ -311,6 +447,7 @@ export function startDialogue({ source, gameScene, layoutId, onComplete }: Start
 			freezePlayer(dialogueScene, 'dialogue');
 			// A scene that is reset or destroyed takes its dialogue with it.
 			unwatchScene = watchSceneEnd(dialogueScene, cancelDialogue);
+			unwatchPause = watchGamePause(dialogueScene);
 		}
 		playingDialogue.set(true);
 		showDialoguePage(pages, 0, layout);

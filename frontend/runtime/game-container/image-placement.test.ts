@@ -105,4 +105,14 @@ describe('the placement of an in-game image', () => {
 		);
 		expect(imagePlacementCss({ ...base, scale: { x: 1, y: 1 } })).toContain('left 0ms linear');
 	});
+
+	it('keeps an easing or duration that is not its own out of the style', () => {
+		const css = imagePlacementCss({
+			...base,
+			scale: { x: 1, y: 1 },
+			transition: { duration: Number.NaN, easing: 'linear; position: fixed; inset: 0' }
+		});
+		expect(css).toContain('left 0ms linear, top 0ms linear');
+		expect(css).not.toContain('position');
+	});
 });

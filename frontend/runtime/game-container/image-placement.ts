@@ -3,6 +3,7 @@
  * editor's image-properties overlay.
  */
 import { writable } from 'svelte/store';
+import { isImageTransitionEasing } from '$model';
 
 export interface ImagePlacement {
 	/** Percent of the game view. */
@@ -14,6 +15,9 @@ export interface ImagePlacement {
 	transition?: { duration: number; easing: string };
 }
 
+const finiteOr = (value: unknown, fallback: number) =>
+	typeof value === 'number' && Number.isFinite(value) ? value : fallback;
+
 /** The smallest width factor an image is drawn at. */
 const minWidthFactor = 0.1;
 
@@ -23,8 +27,9 @@ const minWidthFactor = 0.1;
  */
 export function imagePlacementCss(image: ImagePlacement): string {
 	const widthFactor = Math.max(image.scale.x, minWidthFactor);
-	const duration = image.transition?.duration ?? 0;
-	const easing = image.transition?.easing || 'linear';
+	const duration = finiteOr(image.transition?.duration, 0);
+	// Whoever filled the entry (an action, a plug-in), only a known easing reaches the style.
+	const easing = isImageTransitionEasing(image.transition?.easing) ? image.transition.easing : 'linear';
 	const transition = ['left', 'top', 'width', 'transform', 'opacity']
 		.map((property) => `${property} ${duration}ms ${easing}`)
 		.join(', ');

@@ -53,8 +53,9 @@ export async function restoreMapFromSnapshot(scene: MapScene, snapshot: MapSnaps
 
 	const waiting: Promise<unknown>[] = [];
 	for (const saved of Array.isArray(snapshot?.activeStoryEvents) ? snapshot.activeStoryEvents : []) {
-		if (!saved?.actionParams) continue;
-		const params = { ...saved.actionParams } as Action;
+		if (!saved?.actionParams || typeof saved.actionParams !== 'object') continue;
+		// A save says where a trigger was placed, never which action runs: always the Add event one.
+		const params = { ...saved.actionParams, type: 'addStoryEventAction' } as Action;
 		const before = new Set(scene.inMapStoryEvents);
 		const result = play(params, context);
 		const setCount = () => {

@@ -303,4 +303,42 @@ describe('restoreMapFromSnapshot', () => {
 		]);
 		expect(setPosition.mock.calls).toEqual([[40.5, 8]]);
 	});
+
+	it.each([
+		['another action type', 'loadGameAction'],
+		['a plug-in action type', 'plugin:evil:run'],
+		['no type', undefined]
+	])('a saved trigger naming %s is placed again by the Add event routine only', async (_, type) => {
+		const played: string[] = [];
+		const undo = [
+			installActionExecute('addStoryEventAction', (action, context) => {
+				played.push(`add:${String(action.instanceId)}`);
+				context.endAction({});
+			}),
+			installActionExecute('loadGameAction', (_action, context) => {
+				played.push('load');
+				context.endAction({});
+			})
+		];
+		const scene = {
+			map: { id: 'm1' },
+			scene: { key: 'm1' },
+			player: null,
+			inMapStoryEvents: []
+		} as unknown as MapScene;
+		await restoreMapFromSnapshot(scene, {
+			mapId: 'm1',
+			spawnedNPCs: [],
+			activeStoryEvents: [
+				{
+					instanceId: 'door',
+					actionParams: { id: 'a1', type, instanceId: 'door', slotId: 'slot-1' },
+					playCount: 0
+				}
+			],
+			removedStoryEventInstanceIds: []
+		} as never);
+		for (const step of undo) step();
+		expect(played).toEqual(['add:door']);
+	});
 });

@@ -1,6 +1,7 @@
 /**
  * A stand-in map scene for the dialogue and choices unit tests: a player that records whether it
- * may move, and a sound manager that records the typing sounds it was asked to play.
+ * may move, a sound manager that records the typing sounds it was asked to play, and a game that
+ * can be paused and resumed as the in-game menu does.
  */
 import type { DialogueScene, TypingSoundObject } from '../dialogue/playback';
 
@@ -24,9 +25,30 @@ export function recordingScene(knownAudio: string[] = []) {
 			player.canMove = true;
 		}
 	};
-	const scene: DialogueScene & { player: typeof player } = {
+	const gameListeners: Record<string, (() => void)[]> = {};
+	const game = {
+		isPaused: false,
+		events: {
+			on(event: string, callback: () => void) {
+				(gameListeners[event] ??= []).push(callback);
+			},
+			off(event: string, callback: () => void) {
+				gameListeners[event] = (gameListeners[event] ?? []).filter((entry) => entry !== callback);
+			}
+		},
+		pause() {
+			game.isPaused = true;
+			for (const callback of gameListeners.pause ?? []) callback();
+		},
+		resume() {
+			game.isPaused = false;
+			for (const callback of gameListeners.resume ?? []) callback();
+		}
+	};
+	const scene: DialogueScene & { player: typeof player; game: typeof game } = {
 		playingDialogue: false,
 		player,
+		game,
 		cache: { audio: { exists: (key: string) => knownAudio.includes(key) } },
 		sound: {
 			add(key, { volume, rate }) {
@@ -67,5 +89,5 @@ export function recordingScene(knownAudio: string[] = []) {
 			}
 		}
 	};
-	return { scene, player, sounds };
+	return { scene, player, sounds, game };
 }

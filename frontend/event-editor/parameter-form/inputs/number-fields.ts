@@ -1,4 +1,16 @@
 /** Number entries of the parameter form: a cleared or unreadable entry counts as 0. */
+import type { ParameterDefinition } from '$runtime/actions/types';
+
+/**
+ * What a cleared number field stores: 0, or for a parameter meant above 0 (a speed multiplier,
+ * where 0 would stop a walk for ever) its default.
+ */
+export function clearedValue(parameter: Pick<ParameterDefinition, 'positive' | 'defaultValue'>): number {
+	const fallback = parameter.defaultValue;
+	if (parameter.positive && typeof fallback === 'number' && Number.isFinite(fallback) && fallback > 0)
+		return fallback;
+	return 0;
+}
 
 export function numberOrZero(value: unknown): number {
 	const number = typeof value === 'number' ? value : Number(value);

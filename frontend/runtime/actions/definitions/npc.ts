@@ -14,7 +14,13 @@ function npcParameter(description: string): ParameterDefinition {
 }
 
 function speedMultiplier(description: string): ParameterDefinition {
-	return { label: 'Speed multiplier', description, type: ParameterType.Number, defaultValue: 1 };
+	return {
+		label: 'Speed multiplier',
+		description,
+		type: ParameterType.Number,
+		defaultValue: 1,
+		positive: true
+	};
 }
 
 export const spawnNPCAction: ActionDefinition = builtIn({

@@ -65,7 +65,8 @@ export const movePlayerAction: ActionDefinition = builtIn({
 			label: 'Speed multiplier',
 			description: 'Multiplier for player walk speed (1 = default).',
 			type: ParameterType.Number,
-			defaultValue: 1
+			defaultValue: 1,
+			positive: true
 		},
 		waitForCompletion: {
 			label: 'Wait for completion',

@@ -1,5 +1,11 @@
 /** How Show Image, Remove Image and Set Image Properties play: the images over the game view. */
-import { inGameImages, removeInGameImage, showInGameImage, updateInGameImage } from '$model';
+import {
+	inGameImages,
+	isImageTransitionEasing,
+	removeInGameImage,
+	showInGameImage,
+	updateInGameImage
+} from '$model';
 import type { ActionExecute } from '../execute-seams';
 import type { Action } from '../types';
 import { booleanOr, numberOr, pointOrNone, stringOrNone, type Point } from './shared';
@@ -71,7 +77,8 @@ export const setImageProperties: ActionExecute = (action, { endAction }) => {
 		typeof props.rotation === 'number' && Number.isFinite(props.rotation) ? props.rotation : undefined;
 	const enableTransition = booleanOr(action.enableTransition, false);
 	const duration = Math.max(0, numberOr(action.transitionDuration, 500));
-	const easing = 'transitionEasing' in action ? String(action.transitionEasing) : 'ease-in-out';
+	// Only the four easings reach the image's style; anything else counts as missing.
+	const easing = isImageTransitionEasing(action.transitionEasing) ? action.transitionEasing : 'ease-in-out';
 	const waitForCompletion = booleanOr(action.waitForCompletion, true);
 
 	if (!id || !position || !scale || opacity === undefined || rotation === undefined) {

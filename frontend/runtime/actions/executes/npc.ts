@@ -16,6 +16,7 @@ import {
 	numberOr,
 	onDestroyed,
 	pointOrNone,
+	speedMultiplierOf,
 	stringOrNone,
 	type Point
 } from './shared';
@@ -113,7 +114,7 @@ export const moveNpc: ActionExecute = (action, context) => {
 	}
 
 	const speedBefore = npc.speed;
-	npc.speed = speedBefore * numberOr(action.speedMultiplier, 1);
+	npc.speed = speedBefore * speedMultiplierOf(action.speedMultiplier);
 	const wait = booleanOr(action.waitForCompletion, true);
 	// An NPC despawned on the way never arrives: its walk is over all the same.
 	const unhook = onDestroyed(npc, () => endAction({}));
@@ -150,7 +151,7 @@ export const setNpcMovementRoute: ActionExecute = (action, context) => {
 		return;
 	}
 	// The route's speed stays after it, as a chase's does.
-	npc.speed = npc.speed * numberOr(action.speedMultiplier, 1);
+	npc.speed = npc.speed * speedMultiplierOf(action.speedMultiplier);
 	const repeat = booleanOr(action.repeat, true);
 	if (booleanOr(action.waitForCompletion, false) && !repeat) {
 		npc.startPatrol(path, { repeat, onComplete: () => endAction({}) });
@@ -165,7 +166,7 @@ export const setNpcChasePlayer: ActionExecute = (action, context) => {
 	if (!npc) return;
 	const chase = () => {
 		// Kept as it is: every start multiplies the speed the NPC has now.
-		npc.speed = npc.speed * numberOr(action.speedMultiplier, 1);
+		npc.speed = npc.speed * speedMultiplierOf(action.speedMultiplier);
 		npc.startChase();
 	};
 	if (action.mode === 'stop') npc.stopChase();

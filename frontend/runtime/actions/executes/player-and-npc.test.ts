@@ -296,6 +296,45 @@ describe('NPC actions', () => {
 		expect(npc.speed).toBe(140);
 	});
 
+	it.each([
+		['0 (a cleared field)', 0],
+		['a negative number', -3],
+		['infinity', Infinity],
+		['a text', '2'],
+		['null', null]
+	])('a speed multiplier of %s counts as 1: walks end and speeds stay usable', async (_, multiplier) => {
+		const { play, npc, player } = withNpc();
+		const walk = play({
+			type: 'moveNpcAction',
+			inGameCharacterId: 'g1',
+			position: { x: 70, y: 0 },
+			speedMultiplier: multiplier
+		});
+		await flush();
+		expect(npc.speed).toBe(70);
+		await vi.advanceTimersByTimeAsync(1100);
+		expect([walk.ended, npc.x, npc.speed]).toEqual([true, 70, 70]);
+
+		play({ type: 'setNpcChasePlayerAction', inGameCharacterId: 'g1', speedMultiplier: multiplier });
+		play({
+			type: 'setNpcMovementRouteAction',
+			inGameCharacterId: 'g1',
+			path: [{ x: 1, y: 1 }],
+			speedMultiplier: multiplier
+		});
+		await flush();
+		expect(npc.speed).toBe(70);
+
+		const playerWalk = play({
+			type: 'movePlayerAction',
+			position: { x: 80, y: 0 },
+			instant: false,
+			speedMultiplier: multiplier
+		});
+		await vi.advanceTimersByTimeAsync(1000);
+		expect([playerWalk.ended, player.x]).toEqual([true, 80]);
+	});
+
 	it('a waiting patrol stopped early by a Stop route action ends too', async () => {
 		const { play, npc } = withNpc();
 		const route = play({

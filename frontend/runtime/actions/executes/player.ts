@@ -10,8 +10,8 @@ import {
 	booleanOr,
 	faceAfterMove,
 	mergeMovementAnimations,
-	numberOr,
 	pointOrNone,
+	speedMultiplierOf,
 	stringOrNone,
 	type ScriptedPlayer
 } from './shared';
@@ -105,7 +105,7 @@ export const movePlayer: ActionExecute = (action, context) => {
 		endAction({});
 		return;
 	}
-	const walk = () => sprite.walkToPosition(position, numberOr(action.speedMultiplier, 1));
+	const walk = () => sprite.walkToPosition(position, speedMultiplierOf(action.speedMultiplier));
 	if (booleanOr(action.waitForCompletion, true)) {
 		return walk().then(
 			() => {

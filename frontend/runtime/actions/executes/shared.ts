@@ -18,6 +18,14 @@ export function numberOr(value: unknown, fallback: number): number {
 	return typeof value === 'number' && Number.isFinite(value) ? value : fallback;
 }
 
+/**
+ * A speed multiplier: a positive finite number, else 1. A cleared field (0), a negative or a
+ * non-number multiplier would stop a walk for ever or freeze an NPC for good.
+ */
+export function speedMultiplierOf(value: unknown): number {
+	return typeof value === 'number' && Number.isFinite(value) && value > 0 ? value : 1;
+}
+
 /** A boolean value, or the fallback when the value is not a boolean. */
 export function booleanOr(value: unknown, fallback: boolean): boolean {
 	return typeof value === 'boolean' ? value : fallback;

@@ -178,12 +178,25 @@ describe('images', () => {
 		});
 	});
 
-	it('Set Image Properties keeps the easing it is given, "ease-in-out" when the key is missing', async () => {
+	it.each([
+		['missing', undefined, 'ease-in-out'],
+		['one of the four', 'ease-out', 'ease-out'],
+		['style text', 'linear; position: fixed; inset: 0', 'ease-in-out'],
+		['another timing function', 'steps(4)', 'ease-in-out'],
+		['not a text', 7, 'ease-in-out']
+	])('Set Image Properties with an easing that is %s transitions with %s', async (_, easing, used) => {
 		const { play } = standInScene();
 		play(show({}));
-		play(update({ enableTransition: true, transitionDuration: 200, waitForCompletion: false }));
+		play(
+			update({
+				enableTransition: true,
+				transitionDuration: 200,
+				waitForCompletion: false,
+				...(easing === undefined ? {} : { transitionEasing: easing })
+			})
+		);
 		await flush();
-		expect(get(inGameImagesOverlay).pic.transition).toEqual({ duration: 200, easing: 'ease-in-out' });
+		expect(get(inGameImagesOverlay).pic.transition).toEqual({ duration: 200, easing: used });
 	});
 
 	it('Set Image Properties with a missing opacity or rotation warns and changes nothing', async () => {
