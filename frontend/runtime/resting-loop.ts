@@ -280,7 +280,8 @@ export class RestingLoop {
 	 */
 	private wakeNow(timed: boolean): void {
 		const loop = this.game.loop as Phaser.Core.TimeStep | undefined;
-		if (!loop || this.destroyed || this.stopped || loop.running || !loop.started || !this.game.isRunning) return;
+		if (!loop || this.destroyed || this.stopped || loop.running || !loop.started || !this.game.isRunning)
+			return;
 		this.clearWakes();
 		const now = performance.now();
 		const step = timed ? Math.min(Math.max(now - loop.lastTime, frameMs), this.dueMs + lateStepMs) : frameMs;

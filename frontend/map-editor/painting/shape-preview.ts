@@ -144,7 +144,8 @@ export class ShapePreview {
 		}
 		// Tiles of the last drawing that this one did not reuse are hidden.
 		for (const batch of this.batches.values())
-			for (let i = batch.used; i < batch.bobs.length; i++) if (batch.bobs[i].visible) batch.bobs[i].setVisible(false);
+			for (let i = batch.used; i < batch.bobs.length; i++)
+				if (batch.bobs[i].visible) batch.bobs[i].setVisible(false);
 		outline.fillStyle(highlightColor, 0.3);
 		for (const [y, left, right] of tint)
 			outline.fillRect(left * size, y * size, (right - left + 1) * size, size);
