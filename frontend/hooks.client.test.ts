@@ -48,3 +48,21 @@ it('puts the save slots into the in-game menu and the play-test page into the wo
 	expect(containerSeams.saveLoadPanel).toBe(SaveLoadPanel);
 	expect(workspaceSeams.playTestPage).toBe(LazyPlayTestPage);
 }, 60_000);
+
+it('plugs the asset registry into the game, the workspace and the map editor frame', async () => {
+	await import('./hooks.client');
+	const { gameSeams } = await import('$runtime/game-seams');
+	const { workspaceSeams } = await import('$shell/workspace/workspace-seams');
+	const { mapEditorFrameSeams } = await import('$map-editor/frame/frame-seams');
+	const registry = await import('$assets/registry');
+	expect(gameSeams.projectAssets.collectUsedAssetRefs).toBe(registry.collectUsedAssetRefs);
+	expect(mapEditorFrameSeams.storyCategories).toBe(registry.storyCategories);
+	workspaceSeams.selectCategory('Map object');
+	expect(registry.selectedCategory).toBe(workspaceSeams.selectedCategory);
+	let chosen: string | null = null;
+	registry.selectedCategory.subscribe((value) => (chosen = value))();
+	expect(chosen).toBe('Map object');
+	workspaceSeams.resetProjectPageSelection();
+	registry.selectedCategory.subscribe((value) => (chosen = value))();
+	expect(chosen).toBeNull();
+}, 60_000);

@@ -1,4 +1,5 @@
 import type { ClientInit, HandleClientError } from '@sveltejs/kit';
+import { installAssetRegistry } from '$assets/registry/install';
 import { installEventEditorPages } from '$event-editor/install-pages';
 import LazyMapEditorFrame from '$map-editor/frame/LazyMapEditorFrame.svelte';
 import { createHandleError, startErrorReporting } from '$shell/boot/error-reporting';
@@ -33,6 +34,10 @@ installProjectPlugins();
 // The map routes show the map editor's frame around the game, its Events tab the event editor.
 setWorkspaceSeams({ mapEditorFrame: LazyMapEditorFrame });
 installEventEditorPages();
+
+// The asset registry: uploads, the references a game loads, the asset browser's selection and
+// the map-object category filter.
+installAssetRegistry();
 
 export const init: ClientInit = () => {
 	const env = publicEnv();

@@ -34,7 +34,7 @@ const layers = () => [
 	{ id: 'ground', name: 'Ground layer', terrainGrid: { '0': { '0': 'tileset__tiles__0' } } }
 ];
 
-/** A project with two maps, a 16 px and a 32 px tileset, an autotile of each size and two map objects. */
+/** A project with two maps, a 16 px and a 32 px tileset, an autotile of each size and two map objects of two categories. */
 export function storyJson(storyId: string) {
 	return JSON.stringify({
 		storyName: 'Frame Story',
@@ -84,8 +84,22 @@ export function storyJson(storyId: string) {
 			}
 		],
 		mapObjects: [
-			{ id: 'tree', name: 'Tree', src: 'tiles.png', type: 'static', collisionBox: null },
-			{ id: 'rock', name: 'Rock', src: 'tiles.png', type: 'static', collisionBox: null }
+			{
+				id: 'tree',
+				name: 'Tree',
+				src: 'tiles.png',
+				type: 'static',
+				collisionBox: null,
+				metadata: { category: 'Plants' }
+			},
+			{
+				id: 'rock',
+				name: 'Rock',
+				src: 'tiles.png',
+				type: 'static',
+				collisionBox: null,
+				metadata: { category: 'Stones' }
+			}
 		]
 	});
 }

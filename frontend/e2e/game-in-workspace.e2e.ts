@@ -33,9 +33,11 @@ it('runs the project game in the workspace, with the in-game menu on the play-te
 		await dialog.getByRole('button', { name: 'Create Project' }).click();
 		await page.waitForURL(/\/maps\/first-map-rakjdawa$/);
 
-		// The map route is the editor mode: the game runs, without the in-game overlay.
+		// The map route is the editor mode: the game runs, without the in-game overlay. (The map
+		// editor lays its grid canvas over the game's inside "#game".)
 		const area = page.getByTestId('workspace-game-area');
-		await area.locator('#game canvas').waitFor();
+		const gameCanvas = area.locator('#game canvas:not(#grid-overlay-canvas)');
+		await gameCanvas.waitFor();
 		expect(await area.locator('#ui-overlay').count()).toBe(0);
 		expect(await area.getByRole('button', { name: 'Menu' }).count()).toBe(0);
 		if (shots) await page.screenshot({ path: `${shots}/workspace-map.png` });
@@ -44,7 +46,7 @@ it('runs the project game in the workspace, with the in-game menu on the play-te
 		const playUrl = page.url().replace(/\/maps\/.*$/, '/play');
 		await page.goto(playUrl);
 		// The page restarts the game: for a frame the old canvas may still be there beside the new one.
-		await expect.poll(() => area.locator('#game canvas').count()).toBe(1);
+		await expect.poll(() => gameCanvas.count()).toBe(1);
 		await area.getByRole('button', { name: 'Menu' }).click();
 		const menu = page.locator('dialog.game-menu');
 		await expect.poll(() => menu.locator('h2').textContent()).toBe('Container Story');

@@ -161,6 +161,19 @@ describe('the map editor frame', () => {
 		await objects.getByPlaceholder('Search assets').fill('tr');
 		expect(await objects.getByRole('button', { name: 'Rock' }).count()).toBe(0);
 		expect(await objects.getByRole('button', { name: 'Tree' }).count()).toBe(1);
+		// The story's map-object categories filter the cards.
+		await objects.getByPlaceholder('Search assets').fill('');
+		const categories = objects.getByRole('radiogroup', { name: 'Category' });
+		expect(
+			await categories
+				.getByRole('radio')
+				.evaluateAll((radios) => radios.map((r) => r.getAttribute('aria-label')))
+		).toEqual(['Plants', 'Stones']);
+		await categories.getByRole('radio', { name: 'Stones' }).check();
+		expect(await objects.getByRole('button', { name: 'Tree' }).count()).toBe(0);
+		expect(await objects.getByRole('button', { name: 'Rock' }).count()).toBe(1);
+		await categories.getByRole('button', { name: 'Clear category' }).click();
+		expect(await objects.getByRole('button', { name: 'Tree' }).count()).toBe(1);
 		await page.close();
 	});
 
@@ -199,6 +212,9 @@ describe('the map editor frame', () => {
 		await page.mouse.down();
 		await page.mouse.move(from.x + from.width / 2, to.y + 2, { steps: 12 });
 		await page.mouse.move(from.x + from.width / 2, to.y + 1, { steps: 2 });
+		// Released only once the list has taken the row's place at the top (the drag library
+		// follows the pointer on its own timer, which a busy machine delays).
+		await expect.poll(async () => (await rows.first().textContent()) ?? '').toContain('Ground layer');
 		await page.mouse.up();
 		await expect.poll(async () => (await rows.first().textContent()) ?? '').toContain('Ground layer');
 

@@ -58,7 +58,13 @@ async function openExample(driver: WebDriver): Promise<void> {
 		async () => (await driver.findElements(By.css('[data-loaded="true"]')))[0],
 		30_000
 	);
-	expect(await driver.getCurrentUrl()).toBe(`qm://localhost/editor/${exampleFolder}/maps/map-wake`);
+	// The workspace shows the project first and then moves on to the map it opens.
+	const mapUrl = `qm://localhost/editor/${exampleFolder}/maps/map-wake`;
+	await waitFor(
+		'the map route',
+		async () => ((await driver.getCurrentUrl()) === mapUrl ? true : undefined),
+		30_000
+	);
 	expect(await inPage<boolean>(driver, `return (${findActiveMapSource})();`)).toBe(true);
 	await waitFor(
 		'the map editor on the scene',

@@ -22,7 +22,8 @@ export const testPageNames = [
 	'game-container-page',
 	'overlay-page',
 	'storage-page',
-	'dialogue-editor-page'
+	'dialogue-editor-page',
+	'asset-library-page'
 ] as const;
 
 export type TestPageName = (typeof testPageNames)[number];

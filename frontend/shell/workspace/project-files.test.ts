@@ -4,7 +4,7 @@ import { gameSeams } from '$runtime/game-seams';
 import type { ProjectStorageApi } from '$storage/project-storage';
 import { activeProjectFolder } from '../hub/catalog';
 import { assetAccess } from '../widgets/asset-access';
-import { assetFileName, installProjectFileAccess } from './project-files';
+import { installProjectFileAccess } from './project-files';
 
 let undo: (() => void) | null = null;
 afterEach(() => {
@@ -15,8 +15,7 @@ afterEach(() => {
 function storage() {
 	return {
 		listAssets: vi.fn(async (folder: string) => (folder === 'qm_1_a' ? ['tree.png'] : [])),
-		getAssetUrl: vi.fn(async (folder: string, reference: string) => `asset://${folder}/${reference}`),
-		writeAsset: vi.fn(async () => {})
+		getAssetUrl: vi.fn(async (folder: string, reference: string) => `asset://${folder}/${reference}`)
 	};
 }
 
@@ -33,19 +32,9 @@ describe('project file access', () => {
 		expect(await assetAccess().loadAssetUrl('hero.png', undefined)).toBe('asset://qm_1_a/hero.png');
 		expect(await assetAccess().loadAssetUrl('hero.png', 'qm_2_b')).toBe('asset://qm_2_b/hero.png');
 
-		const file = new File(['x'], 'my hero ü.png');
-		const reference = await assetAccess().uploadAsset(undefined, file);
-		expect(reference).toMatch(/^asset-[a-z0-9]+-my-hero-%C3%BC\.png$/);
-		expect(facade.writeAsset).toHaveBeenCalledWith('qm_1_a', reference, file);
-
 		undo();
 		undo = null;
 		expect(gameSeams.projectAssets.activeProjectFolder()).toBeNull();
 		expect(await assetAccess().loadAssetUrl('hero.png', 'qm_1_a')).toBeNull();
-	});
-
-	it('names stored files "<prefix>-<random>-<name>", spaces as "-", URI-component encoded', () => {
-		expect(assetFileName('a b.png', 'asset', () => 0.5)).toBe('asset-i-a-b.png');
-		expect(assetFileName('100%.wav', 'sound', () => 0.25)).toBe('sound-9-100%25.wav');
 	});
 });

@@ -1,7 +1,8 @@
 /**
  * Connects the parts that reach the open project's files without knowing the storage layer: the
- * game runtime's project assets and the common widgets' asset access both go through the storage
- * facade, for the folder the workspace has opened (`activeProjectFolder`).
+ * game runtime's project assets and the common widgets' asset URLs both go through the storage
+ * facade, for the folder the workspace has opened (`activeProjectFolder`). Uploads are the asset
+ * registry's (`installAssetRegistry`).
  */
 import { get } from 'svelte/store';
 import { loadAssetUrl } from '$runtime/asset-urls';
@@ -9,19 +10,6 @@ import { gameSeams, installGameSeams } from '$runtime/game-seams';
 import { ProjectStorage, type ProjectStorageApi } from '$storage/project-storage';
 import { activeProjectFolder } from '../hub/catalog';
 import { setAssetAccess } from '../widgets/asset-access';
-
-/**
- * The stored file name of an uploaded file: prefix, a random part and the file's own name joined
- * by "-", spaces turned into "-", then URI-component encoded.
- */
-export function assetFileName(
-	sourceName: string,
-	prefix = 'asset',
-	random: () => number = Math.random
-): string {
-	const randomPart = random().toString(36).slice(2) || '0';
-	return encodeURIComponent(`${prefix}-${randomPart}-${sourceName}`.replace(/ /g, '-'));
-}
 
 /** Plugs the storage facade into the runtime and the widgets; the result undoes it. */
 export function installProjectFileAccess(storage: ProjectStorageApi = ProjectStorage): () => void {
@@ -37,18 +25,11 @@ export function installProjectFileAccess(storage: ProjectStorageApi = ProjectSto
 		loadAssetUrl: async (reference, folder) => {
 			const target = folder ?? get(activeProjectFolder);
 			return target ? loadAssetUrl(reference, target) : null;
-		},
-		uploadAsset: async (folder, file) => {
-			const target = folder ?? get(activeProjectFolder);
-			if (!target) return null;
-			const name = assetFileName(file.name || 'blob');
-			await storage.writeAsset(target, name, file);
-			return name;
 		}
 	});
 	return () => {
 		restoreGame();
-		setAssetAccess({ loadAssetUrl: async () => null, uploadAsset: async () => null });
+		setAssetAccess({ loadAssetUrl: async () => null });
 	};
 }
 
