@@ -11,3 +11,4 @@ export * from './pack-manifest';
 export * from './pack-paths';
 export * from './pack-reader';
 export * from './pack-writer';
+export * from './pack-previews';

@@ -3,7 +3,12 @@ import { collectionKeyToCategory } from './pack-categories';
 import { recordReferences } from './pack-files';
 import { packFileReference } from './pack-paths';
 import { packRecordName, readPackRecord } from './pack-records';
-import { packCollectionKeys, type AssetPackManifest, type PackCollectionKey, type PackEntry } from './pack-format';
+import {
+	packCollectionKeys,
+	type AssetPackManifest,
+	type PackCollectionKey,
+	type PackEntry
+} from './pack-format';
 
 /** True only when the record's `hidden` is the boolean true. */
 export function isHiddenPackAsset(record: unknown): boolean {
@@ -38,7 +43,9 @@ export function listPackEntries(
 			for (const { reference } of recordReferences(collection, record)) {
 				const path = packFileReference(reference);
 				if (path === null) {
-					warn(`${collection} "${record.id}": a file reference names no file inside the pack and is left out.`);
+					warn(
+						`${collection} "${record.id}": a file reference names no file inside the pack and is left out.`
+					);
 				} else if (!filePaths.includes(path)) {
 					filePaths.push(path);
 				}

@@ -65,7 +65,9 @@ function idForFileName(record: Record<string, unknown>): string {
  * "<folder>/<record id>-<file name>", made unique across the pack; a "data:" URL is named by its
  * MIME type.
  */
-export function collectPackFiles(manifest: { assets: Partial<Record<PackCollectionKey, unknown>> }): PackFileEntry[] {
+export function collectPackFiles(manifest: {
+	assets: Partial<Record<PackCollectionKey, unknown>>;
+}): PackFileEntry[] {
 	const used = new Set<string>();
 	const files: PackFileEntry[] = [];
 	for (const collection of packCollectionKeys) {

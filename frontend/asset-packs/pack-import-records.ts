@@ -13,7 +13,9 @@ import { isPlainObject } from './pack-records';
 type AnyRecord = Record<string, unknown>;
 
 /** The pack's name, author and licence as stored on imported records; empty author and licence left out. */
-export function packMetadata(manifest: Pick<AssetPackManifest, 'name' | 'author' | 'license'>): AssetPackOrigin {
+export function packMetadata(
+	manifest: Pick<AssetPackManifest, 'name' | 'author' | 'license'>
+): AssetPackOrigin {
 	const metadata: Partial<AssetPackOrigin> = { packName: manifest.name };
 	if (typeof manifest.author === 'string' && manifest.author !== '') metadata.author = manifest.author;
 	if (typeof manifest.license === 'string' && manifest.license !== '') metadata.license = manifest.license;
@@ -34,7 +36,10 @@ export function remapFileRef(reference: string, written: ReadonlyMap<string, str
 
 /** Which fields hold file references, what an empty one becomes, and how metadata is set. */
 const referenceRules: Readonly<
-	Record<Exclude<AssetPackCategory, 'npcs'>, { fields: string[]; emptyBecomes: 'unchanged' | ''; layOver: boolean }>
+	Record<
+		Exclude<AssetPackCategory, 'npcs'>,
+		{ fields: string[]; emptyBecomes: 'unchanged' | ''; layOver: boolean }
+	>
 > = {
 	images: { fields: ['url'], emptyBecomes: 'unchanged', layOver: false },
 	animations: { fields: ['url'], emptyBecomes: 'unchanged', layOver: false },
@@ -85,12 +90,17 @@ export const animationSetSlots = [
 ] as const;
 
 const nonEmptyIds = (values: unknown): string[] =>
-	Array.isArray(values) ? values.filter((value): value is string => typeof value === 'string' && value !== '') : [];
+	Array.isArray(values)
+		? values.filter((value): value is string => typeof value === 'string' && value !== '')
+		: [];
 
-const recordsIn = (values: unknown): AnyRecord[] => (Array.isArray(values) ? values.filter(isPlainObject) : []);
+const recordsIn = (values: unknown): AnyRecord[] =>
+	Array.isArray(values) ? values.filter(isPlainObject) : [];
 
 /** What an NPC uses of its pack, by category, each id once, in the order they are imported. */
-export function npcDependencies(npc: AnyRecord): { category: 'animations' | 'images' | 'audio'; id: string }[] {
+export function npcDependencies(
+	npc: AnyRecord
+): { category: 'animations' | 'images' | 'audio'; id: string }[] {
 	const animationSet = isPlainObject(npc.animationSet) ? npc.animationSet : {};
 	const portraits = recordsIn(npc.portraits);
 	const portraitIds = (animated: boolean) =>
@@ -177,7 +187,8 @@ export function importedNpc(
 			if (typeof portrait.assetId === 'string' && portrait.assetId !== '') {
 				next.assetId = mapped(portrait.assetId, animated ? maps.animations : maps.images);
 			} else if (source.trim() !== '') {
-				const name = typeof portrait.name === 'string' && portrait.name !== '' ? portrait.name : 'Dialogue portrait';
+				const name =
+					typeof portrait.name === 'string' && portrait.name !== '' ? portrait.name : 'Dialogue portrait';
 				if (animated) {
 					const animation: AnimationAsset = {
 						id: newId('animations'),
@@ -194,7 +205,13 @@ export function importedNpc(
 					legacy.animations.push(animation);
 					next.assetId = animation.id;
 				} else {
-					const image: ImageAsset = { id: newId('images'), name, url: source, hidden: true, metadata: { ...metadata } };
+					const image: ImageAsset = {
+						id: newId('images'),
+						name,
+						url: source,
+						hidden: true,
+						metadata: { ...metadata }
+					};
 					legacy.images.push(image);
 					next.assetId = image.id;
 				}
@@ -209,7 +226,11 @@ export function importedNpc(
 }
 
 /** The ids an NPC record uses, by the category of record they name. */
-export function npcOwnedIds(npc: AnyRecord): { animations: Set<string>; images: Set<string>; audio: Set<string> } {
+export function npcOwnedIds(npc: AnyRecord): {
+	animations: Set<string>;
+	images: Set<string>;
+	audio: Set<string>;
+} {
 	const owned = { animations: new Set<string>(), images: new Set<string>(), audio: new Set<string>() };
 	for (const { category, id } of npcDependencies(npc)) owned[category].add(id);
 	return owned;

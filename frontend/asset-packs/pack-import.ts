@@ -105,10 +105,9 @@ export function getImportContext(pack: ParsedAssetPack): PackImportContext {
 	if (!context) {
 		const entries = listPackEntries(pack.manifest);
 		context = {
-			idMapByCategory: Object.fromEntries(importCategoryOrder.map((category) => [category, new Map()])) as Record<
-				AssetPackCategory,
-				Map<string, string>
-			>,
+			idMapByCategory: Object.fromEntries(
+				importCategoryOrder.map((category) => [category, new Map()])
+			) as Record<AssetPackCategory, Map<string, string>>,
 			entriesByKey: new Map(entries.map((entry) => [entryKey(entry.category, entry.id), entry])),
 			inProgress: new Set()
 		};
@@ -198,7 +197,9 @@ function pendingDependencies(npc: PackEntry, context: PackImportContext): PackEn
 function addToProject(category: Exclude<AssetPackCategory, 'npcs'>, record: Record<string, unknown>): void {
 	switch (category) {
 		case 'images':
-			return editStory((story) => void ensureList<ImageAsset>(story, 'images').push(record as unknown as ImageAsset));
+			return editStory(
+				(story) => void ensureList<ImageAsset>(story, 'images').push(record as unknown as ImageAsset)
+			);
 		case 'animations':
 			return storyAnimations.addAnimation(record as unknown as AnimationAsset);
 		case 'audio':

@@ -41,7 +41,11 @@ export function validatePackManifest(value: unknown): AssetPackManifest {
 	const assets = value.assets;
 	if (!isObject(assets) || !packCollectionKeys.every((key) => Array.isArray(assets[key])))
 		throw new Error(manifestMessages.collections);
-	const manifest: AssetPackManifest = { formatVersion: packFormatVersion, name: value.name, assets: {} as PackCollections };
+	const manifest: AssetPackManifest = {
+		formatVersion: packFormatVersion,
+		name: value.name,
+		assets: {} as PackCollections
+	};
 	for (const key of ['description', 'author', 'license'] as const)
 		if (typeof value[key] === 'string') manifest[key] = value[key];
 	// The collections keep the order they have in the file (the listing follows it); other keys

@@ -25,7 +25,8 @@ export const packReadMessages = {
 		`Import failed: .qmpack entry "${displayEntryName(name)}" is compressed more than ${limit}:1 and was not unpacked.`,
 	overflow: (name: string) =>
 		`Import failed: .qmpack entry "${displayEntryName(name)}" unpacks to more than the archive declares.`,
-	unsafeName: (name: string) => `Import failed: .qmpack holds an entry with an unsafe name: "${displayEntryName(name)}".`,
+	unsafeName: (name: string) =>
+		`Import failed: .qmpack holds an entry with an unsafe name: "${displayEntryName(name)}".`,
 	duplicate: (name: string) => `Import failed: .qmpack holds two entries named "${displayEntryName(name)}".`,
 	duplicateUnnamed: 'Import failed: .qmpack holds two entries with the same name.',
 	symlink: (name: string) => `Import failed: .qmpack holds a link: "${displayEntryName(name)}".`
@@ -57,7 +58,8 @@ async function readDirectory(blob: Blob, limits: PackReadLimits): Promise<ZipDir
 	} catch (error) {
 		if (error instanceof TooManyEntriesError)
 			throw new Error(packReadMessages.tooManyEntries(error.count, limits.maxEntries), { cause: error });
-		if (error instanceof ZipStructureError) throw new Error(packReadMessages.notAZip(error.message), { cause: error });
+		if (error instanceof ZipStructureError)
+			throw new Error(packReadMessages.notAZip(error.message), { cause: error });
 		throw error;
 	}
 }
@@ -92,7 +94,8 @@ function joinChunks(chunks: Uint8Array[], size: number): Uint8Array {
 	let contiguous = true;
 	for (let i = 1; i < chunks.length && contiguous; i++) {
 		const before = chunks[i - 1];
-		contiguous = chunks[i].buffer === first.buffer && chunks[i].byteOffset === before.byteOffset + before.length;
+		contiguous =
+			chunks[i].buffer === first.buffer && chunks[i].byteOffset === before.byteOffset + before.length;
 	}
 	if (contiguous) return new Uint8Array(first.buffer, first.byteOffset, size);
 	const joined = new Uint8Array(size);
@@ -151,7 +154,10 @@ export interface ParseAssetPackOptions {
  * manifest is the first `pack.json` at the root, else the first one in a folder; that folder is
  * stripped from every path (entries outside it keep their full path).
  */
-export async function parseAssetPack(file: Blob, options: ParseAssetPackOptions = {}): Promise<ParsedAssetPack> {
+export async function parseAssetPack(
+	file: Blob,
+	options: ParseAssetPackOptions = {}
+): Promise<ParsedAssetPack> {
 	assertAssetPackFile(file);
 	const limits: PackReadLimits = { ...packReadLimits(), ...options.limits };
 	const directory = await readDirectory(file, limits);
@@ -185,7 +191,8 @@ export async function parseAssetPack(file: Blob, options: ParseAssetPackOptions 
 	for (const { entry, path } of named) {
 		if (entry === manifestFile.entry) continue;
 		let relative = path;
-		if (prefix !== '' && relative.startsWith(prefix)) relative = normalizePackPath(relative.slice(prefix.length));
+		if (prefix !== '' && relative.startsWith(prefix))
+			relative = normalizePackPath(relative.slice(prefix.length));
 		if (relative === '' || relative === packManifestFileName) continue;
 		if (taken.has(relative)) throw new Error(packReadMessages.duplicate(relative));
 		taken.add(relative);
@@ -202,7 +209,8 @@ export async function parseAssetPack(file: Blob, options: ParseAssetPackOptions 
 	const warnings: string[] = [];
 	for (const entry of listPackEntries(manifest, (text) => warnings.push(text)))
 		for (const path of entry.filePaths)
-			if (!bytes.has(path)) warnings.push(`${entry.category} "${entry.id}": the pack lacks its file ${path}.`);
+			if (!bytes.has(path))
+				warnings.push(`${entry.category} "${entry.id}": the pack lacks its file ${path}.`);
 	return { manifest, files: bytes, blobUrls: new Map(), warnings };
 }
 

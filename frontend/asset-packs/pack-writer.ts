@@ -39,10 +39,13 @@ export function setMakerWorkspaceReader(reader: SourceReader): () => void {
  * The bytes behind a maker reference: none for an empty one, a "data:" URL decoded, any other
  * reference read from the maker's workspace (none when the file is not there).
  */
-export async function readSourceBytes(reference: string): Promise<Uint8Array | null> {
+export async function readSourceBytes(
+	reference: string,
+	readFile: SourceReader = makerWorkspaceReader
+): Promise<Uint8Array | null> {
 	if (typeof reference !== 'string' || reference.trim() === '') return null;
 	if (isDataUrl(reference)) return decodeDataUrl(reference);
-	return makerWorkspaceReader(reference);
+	return readFile(reference);
 }
 
 /** A JSON copy: maker records may be reactive proxies, which cannot be cloned structurally. */
@@ -77,8 +80,8 @@ function setAt(root: unknown, path: (string | number)[], value: string): void {
 }
 
 export interface ExportAssetPackOptions {
-	/** Where the files come from; the maker's references by default (`readSourceBytes`). */
-	readSource?: SourceReader;
+	/** Reads a file reference (not a "data:" URL); the maker's workspace by default. */
+	readFile?: SourceReader;
 }
 
 export interface ExportedAssetPack {
@@ -95,14 +98,14 @@ export async function exportAssetPack(
 	project: MakerProjectContent,
 	options: ExportAssetPackOptions = {}
 ): Promise<ExportedAssetPack> {
-	const readSource = options.readSource ?? readSourceBytes;
+	const readFile = options.readFile ?? makerWorkspaceReader;
 	const manifest = buildPackManifest(project);
 	const zip = new JSZip();
 	const warnings: string[] = [];
 	for (const file of collectPackFiles(manifest)) {
 		let bytes: Uint8Array | null = null;
 		try {
-			bytes = await readSource(file.sourceKey);
+			bytes = await readSourceBytes(file.sourceKey, readFile);
 		} catch (error) {
 			console.warn('[asset-packs] could not read', file.sourceKey, error);
 		}

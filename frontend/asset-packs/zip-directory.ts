@@ -7,6 +7,8 @@
 
 export interface ZipDirectoryEntry {
 	name: string;
+	/** 0 stored, 8 deflated. */
+	method: number;
 	compressedSize: number;
 	uncompressedSize: number;
 	isDirectory: boolean;
@@ -89,16 +91,23 @@ async function findEndRecord(blob: Blob): Promise<EndRecord> {
 	if (!zip64) {
 		const extra = endOffset - (directoryOffset + directorySize);
 		if (extra < 0) throw new ZipStructureError('the archive is truncated');
-		return { directoryEnd: endOffset, directorySize, directoryStart: directoryOffset + extra, declaredEntries };
+		return {
+			directoryEnd: endOffset,
+			directorySize,
+			directoryStart: directoryOffset + extra,
+			declaredEntries
+		};
 	}
 	// ZIP64: the locator sits right before the end record and points at the ZIP64 end record.
 	// JSZip takes the last locator signature of the file: one after ours would make it read
 	// another directory, so that is refused.
 	if (endOffset < locatorSize) throw new ZipStructureError('the ZIP64 locator is missing');
 	for (let i = Math.max(0, endOffset - locatorSize + 1 - tailStart); i + 4 <= tail.byteLength; i++)
-		if (tail.getUint32(i, true) === zip64Locator) throw new ZipStructureError('the ZIP64 locator is ambiguous');
+		if (tail.getUint32(i, true) === zip64Locator)
+			throw new ZipStructureError('the ZIP64 locator is ambiguous');
 	const locator = await readRange(blob, endOffset - locatorSize, endOffset);
-	if (locator.getUint32(0, true) !== zip64Locator) throw new ZipStructureError('the ZIP64 locator is missing');
+	if (locator.getUint32(0, true) !== zip64Locator)
+		throw new ZipStructureError('the ZIP64 locator is missing');
 	if (locator.getUint32(16, true) > 1) throw new ZipStructureError('multi-volume archives are not supported');
 	const recordOffset = uint64(locator, 8);
 	if (!Number.isFinite(recordOffset) || recordOffset + 56 > endOffset)
@@ -112,7 +121,12 @@ async function findEndRecord(blob: Blob): Promise<EndRecord> {
 	directoryOffset = uint64(record, 48);
 	const extra = endOffset - (directoryOffset + directorySize + locatorSize + 12 + recordSize);
 	if (!Number.isFinite(extra) || extra < 0) throw new ZipStructureError('the archive is truncated');
-	return { directoryEnd: recordOffset, directorySize, directoryStart: directoryOffset + extra, declaredEntries };
+	return {
+		directoryEnd: recordOffset,
+		directorySize,
+		directoryStart: directoryOffset + extra,
+		declaredEntries
+	};
 }
 
 /** The sizes in a ZIP64 extra field, for each 32-bit size that is set to its maximum. */
@@ -124,7 +138,7 @@ function applyZip64Extra(
 ): void {
 	// As JSZip reads it: fields while more than four bytes are left, the last ZIP64 field counts.
 	let found: [number, number] | null = null;
-	for (let at = start; at + 4 < start + length; ) {
+	for (let at = start; at + 4 < start + length;) {
 		const id = view.getUint16(at, true);
 		const size = view.getUint16(at + 2, true);
 		if (id === 0x0001) found = [at + 4, size];
@@ -159,6 +173,7 @@ export async function readZipDirectory(blob: Blob, maxEntries: number): Promise<
 		if (at + 46 > view.byteLength) throw new ZipStructureError('the central directory is truncated');
 		if (entries.length === maxEntries) throw new TooManyEntriesError(entries.length + 1);
 		const madeBy = view.getUint16(at + 4, true) >> 8;
+		const method = view.getUint16(at + 10, true);
 		const sizes = { compressed: view.getUint32(at + 20, true), uncompressed: view.getUint32(at + 24, true) };
 		const nameLength = view.getUint16(at + 28, true);
 		const extraLength = view.getUint16(at + 30, true);
@@ -171,6 +186,7 @@ export async function readZipDirectory(blob: Blob, maxEntries: number): Promise<
 		applyZip64Extra(view, nameStart + nameLength, extraLength, sizes);
 		entries.push({
 			name,
+			method,
 			compressedSize: sizes.compressed,
 			uncompressedSize: sizes.uncompressed,
 			isDirectory: (external & dosDirectoryFlag) !== 0 || name.endsWith('/'),
