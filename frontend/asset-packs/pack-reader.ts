@@ -39,10 +39,14 @@ export function assertAssetPackFile(file: Blob): void {
 		throw new Error(packReadMessages.wrongExtension);
 }
 
-/** The directory's entries against the limits: links, total size, then each entry's ratio. */
+/** The directory's entries against the limits: links, unsafe names, total size, then each entry's ratio. */
 function checkDirectory(directory: ZipDirectory, limits: PackReadLimits): void {
 	const link = directory.entries.find((entry) => entry.isSymlink);
 	if (link) throw new Error(packReadMessages.symlink(link.name));
+	const unsafe = directory.entries.find(
+		(entry) => !entry.isDirectory && packEntryNameProblem(entry.name) !== null
+	);
+	if (unsafe) throw new Error(packReadMessages.unsafeName(unsafe.name));
 	if (directory.totalUncompressed > limits.maxUncompressedBytes)
 		throw new Error(packReadMessages.tooLarge(directory.totalUncompressed, limits.maxUncompressedBytes));
 	for (const entry of directory.entries) {

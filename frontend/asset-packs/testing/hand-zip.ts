@@ -8,6 +8,8 @@ import { deflateRawSync } from 'node:zlib';
 export interface HandEntry {
 	/** The name as text (written as UTF-8) or as raw bytes. */
 	name: string | Uint8Array;
+	/** Another name for the entry's own header than the directory's (readers differ in which they use). */
+	localName?: string;
 	/** The entry's content (before compression). */
 	data?: Uint8Array | string;
 	/** Deflate the content (method 8); stored otherwise. */
@@ -97,7 +99,8 @@ export function handZip(entries: HandEntry[]): Uint8Array {
 			.u16(0)
 			.u16(0x21);
 		out.u32(crc).u32(size32(compressedSize)).u32(size32(uncompressed));
-		out.u16(name.length).u16(extraBytes.length).bytes(name).bytes(extraBytes).bytes(compressed);
+		const local = entry.localName === undefined ? name : utf8(entry.localName);
+		out.u16(local.length).u16(extraBytes.length).bytes(local).bytes(extraBytes).bytes(compressed);
 
 		const unixMode = entry.symlink ? 0o120777 : entry.directory ? 0o040755 : 0o100644;
 		const external = ((unixMode << 16) >>> 0) | (entry.directory ? 0x10 : 0);
