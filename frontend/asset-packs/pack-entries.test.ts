@@ -93,7 +93,7 @@ describe('listing a pack', () => {
 	it('leaves out fields of the wrong type and keeps the record', () => {
 		const { entries, warnings } = listed({
 			audio: [{ id: 'audio-1', name: 'Beep', key: 42, hidden: 'yes' }],
-			animations: [{ id: 'animation-1', url: 'animations/a.png', frameWidth: '16', frameRate: 1e400 }],
+			animations: [{ id: 'animation-1', url: 'animations/a.png', frameWidth: '16', frameRate: null }],
 			npcs: [
 				{
 					id: 'npc-1',
