@@ -62,6 +62,7 @@ describe('manifest validation', () => {
 	});
 
 	it('keeps optional texts only when they are strings and drops unknown collections', () => {
+		const { npcs, ...others } = collections();
 		const manifest = validatePackManifest({
 			...valid(),
 			name: '',
@@ -69,7 +70,7 @@ describe('manifest validation', () => {
 			author: 42,
 			license: 'CC0',
 			extra: 'ignored',
-			assets: { npcs: [], sounds: [1], ...collections() }
+			assets: { npcs, sounds: [1], ...others }
 		});
 		expect(manifest).toEqual({
 			formatVersion: 2,

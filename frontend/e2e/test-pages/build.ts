@@ -23,7 +23,8 @@ export const testPageNames = [
 	'overlay-page',
 	'storage-page',
 	'dialogue-editor-page',
-	'asset-library-page'
+	'asset-library-page',
+	'asset-packs-page'
 ] as const;
 
 export type TestPageName = (typeof testPageNames)[number];
