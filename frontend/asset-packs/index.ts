@@ -9,6 +9,6 @@ export * from './pack-import-records';
 export * from './pack-limits';
 export * from './pack-manifest';
 export * from './pack-paths';
+export * from './pack-previews';
 export * from './pack-reader';
 export * from './pack-writer';
-export * from './pack-previews';

@@ -51,10 +51,11 @@ const referenceRules: Readonly<
 
 /** The record's own metadata (other keys kept) with the pack's laid over; what the pack lacks goes. */
 function layOverMetadata(own: unknown, pack: AssetPackOrigin): AssetPackOrigin {
-	const kept: AnyRecord = {};
-	if (isPlainObject(own))
-		for (const [key, value] of Object.entries(own))
-			if (key !== 'packName' && key !== 'author' && key !== 'license') kept[key] = value;
+	const kept = isPlainObject(own)
+		? Object.fromEntries(
+				Object.entries(own).filter(([key]) => key !== 'packName' && key !== 'author' && key !== 'license')
+			)
+		: {};
 	return { ...kept, ...pack } as AssetPackOrigin;
 }
 

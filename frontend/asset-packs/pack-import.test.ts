@@ -363,6 +363,19 @@ describe('the imported record', () => {
 		if (!('url' in fields) && collection === 'images') expect('url' in record).toBe(false);
 	});
 
+	it('keeps "__proto__" keys of a record as plain data', async () => {
+		const tileset = JSON.parse(
+			'{"id":"tileset-1","src":"t.png","__proto__":{"polluted":1},"metadata":{"__proto__":{"polluted":2},"source":"x"}}'
+		);
+		const pack = packOf({ tilesets: [tileset] }, { 't.png': 'x' });
+		await addPackAsset(listPackEntries(pack.manifest)[0], pack, folder);
+		const record = story().terrainTilesets![0] as unknown as Record<string, unknown>;
+		expect(Object.getPrototypeOf(record)).toBe(Object.prototype);
+		expect(Object.getPrototypeOf(record.metadata)).toBe(Object.prototype);
+		expect(({} as Record<string, unknown>).polluted).toBeUndefined();
+		expect(record.metadata).toMatchObject({ source: 'x', packName: 'Forest Pack', author: 'Ann', license: 'CC0' });
+	});
+
 	it('gives records a pack without author or licence only the pack name', async () => {
 		const pack = packOf(
 			{ images: [{ id: 'image-1', url: 'i.png' }] },
