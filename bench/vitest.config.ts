@@ -17,7 +17,8 @@ export default defineConfig({
 			'$asset-packs': here('../frontend/asset-packs'),
 			'$map-editor': here('../frontend/map-editor'),
 			'$env/dynamic/public': here('../frontend/e2e/test-pages/public-env.ts'),
-			$storage: here('../frontend/storage')
+			$storage: here('../frontend/storage'),
+			$assets: here('../frontend/assets')
 		}
 	},
 	test: {

@@ -35,8 +35,11 @@ it('workspace: open and autosave of a 50-map story against JSON.parse + JSON.str
 		const deps = {
 			read: (target: string) => storage.readStoryData(target),
 			migrate: (target: string, story: unknown) => migrateStory(target, story as never),
-			write: (target: string, story: unknown) => storage.writeStoryData(target, story)
+			write: (target: string, story: unknown) => storage.writeStoryData(target, story),
+			backup: (target: string, version: number) => storage.backupStoryData(target, version)
 		};
+		const { checkStoryNesting, repairStory } = await import('$model/story-repair');
+		const checks: number[] = [];
 
 		const bare: number[] = [];
 		const opens: number[] = [];
@@ -45,6 +48,12 @@ it('workspace: open and autosave of a 50-map story against JSON.parse + JSON.str
 			let start = performance.now();
 			JSON.stringify(JSON.parse(bytes), null, 2);
 			bare.push(performance.now() - start);
+
+			const parsed = JSON.parse(bytes);
+			start = performance.now();
+			checkStoryNesting(parsed);
+			repairStory(parsed);
+			checks.push(performance.now() - start);
 
 			start = performance.now();
 			const result = await loadProject(folder, deps);
@@ -89,7 +98,8 @@ it('workspace: open and autosave of a 50-map story against JSON.parse + JSON.str
 			[
 				`story.json: ${(bytes.length / 1e6).toFixed(1)} MB, ${bigStoryCells} terrain cells`,
 				`JSON.parse + JSON.stringify: ${b.toFixed(0)} ms (median of ${bare.length})`,
-				`open (read + parse + migration check + store): ${median(opens).toFixed(0)} ms = ${(median(opens) / b).toFixed(2)}x`,
+				`open (read + parse + nesting check + migration check + repairs + store): ${median(opens).toFixed(0)} ms = ${(median(opens) / b).toFixed(2)}x`,
+				`  of which the nesting check and the repairs: ${median(checks).toFixed(0)} ms`,
 				`autosave (stamp + serialise + write): ${median(saves).toFixed(0)} ms = ${(median(saves) / b).toFixed(2)}x`,
 				`open + autosave: ${((median(opens) + median(saves)) / b).toFixed(2)}x (goal: at most 1.5x)`,
 				`edit to bytes on disk (small story, page bridge stand-in): median ${median(latencies).toFixed(1)} ms, max ${Math.max(...latencies).toFixed(1)} ms`

@@ -9,7 +9,9 @@ import { buildSettings, publicEnv } from '$shell/boot/settings';
 import PlayTestPage from '$shell/play/LazyPlayTestPage.svelte';
 import { setStartupHooks } from '$shell/boot/startup-hooks';
 import { installProjectPlugins } from '$shell/plugins/install';
+import WebExportButton from '$shell/export/WebExportButton.svelte';
 import ProjectSettingsPage from '$shell/settings/LazyProjectSettingsPage.svelte';
+import { setSettingsSeams } from '$shell/settings/settings-seams';
 import UpdateAvailableModal from '$shell/updates/UpdateAvailableModal.svelte';
 import { initUpdates } from '$shell/updates/updates';
 import { setWorkspaceSeams } from '$shell/workspace/workspace-seams';
@@ -27,6 +29,8 @@ installGameWiring();
 
 // The project pages of the workspace.
 setWorkspaceSeams({ projectSettingsPage: ProjectSettingsPage, playTestPage: PlayTestPage });
+// The settings page's "Game export" section: the web export (its code loads with the first export).
+setSettingsSeams({ webExportButton: WebExportButton });
 
 // The project's plug-ins: loaded (once trusted) when a project opens; their section and page.
 installProjectPlugins();

@@ -53,7 +53,9 @@ export async function buildPlayer() {
 
 /**
  * Packs a folder as a ZIP: every file under its own path relative to the folder, "/"-separated,
- * compressed, with a fixed date; files in sorted order.
+ * stored (the web export copies every entry into a stored archive, and reading a stored entry
+ * costs nothing; the host compresses what it embeds anyway), with a fixed date; files in sorted
+ * order.
  * @param {string} folder
  * @returns {Promise<Uint8Array>}
  */
@@ -69,7 +71,7 @@ export async function zipFolder(folder) {
 			createFolders: false
 		});
 	}
-	return zip.generateAsync({ type: 'uint8array', compression: 'DEFLATE', compressionOptions: { level: 9 } });
+	return zip.generateAsync({ type: 'uint8array', compression: 'STORE' });
 }
 
 /**

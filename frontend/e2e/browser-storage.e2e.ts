@@ -351,12 +351,13 @@ describe('asset object URLs in the browser', () => {
 });
 
 describe('damaged story files in the browser', () => {
-	it('read as missing or as written, are never rewritten by a read, and a missing one is not backed up', async () => {
+	it('read as written or as unusable with why, are never rewritten by a read, and a missing one is not backed up', async () => {
 		const { page, context } = await openStoragePage();
 		await onPage(page, '(s) => s.chooseProjectsRoot()');
+		const notJson = { error: expect.stringMatching(/^story\.json is not valid JSON: /) };
 		const cases: [string, unknown][] = [
-			['{ "storyName": "A", "maps": [', null],
-			['not json', null],
+			['{ "storyName": "A", "maps": [', notJson],
+			['not json', notJson],
 			['null', null],
 			['[1,2]', [1, 2]],
 			['{"metadata":{"schemaVersion":4}}', { metadata: { schemaVersion: 4 } }]

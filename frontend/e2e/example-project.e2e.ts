@@ -29,7 +29,7 @@ async function openExample(page: Page) {
 	await page.goto(session.baseUrl + '/editor');
 	await page.locator(`[data-folder="${exampleFolder}"]`).click();
 	await page.waitForURL(new RegExp(`/editor/${exampleFolder}/maps/map-wake$`));
-	await page.locator('#game canvas').waitFor();
+	await page.locator('#game canvas:not(#grid-overlay-canvas)').waitFor();
 	expect(await page.evaluate(`(${findActiveMapSource})()`)).toBe(true);
 	await expect.poll(() => page.evaluate('!!window.__qmActiveMap.scene?.sceneCreated')).toBe(true);
 }

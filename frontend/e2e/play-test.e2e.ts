@@ -64,7 +64,7 @@ it('plays the project on the play-test page: mode, variables, restart and save s
 		await dialog.getByPlaceholder('Project name').fill('Play Story');
 		await dialog.getByRole('button', { name: 'Create Project' }).click();
 		await page.waitForURL(/\/maps\/[^/]+$/);
-		await page.locator('#game canvas').waitFor();
+		await page.locator('#game canvas:not(#grid-overlay-canvas)').waitFor();
 		expect(await page.evaluate(`(${findStoryStoreSource})('Play Story')`)).toBe(true);
 		await page.evaluate(`(${addVariablesSource})()`);
 

@@ -1,11 +1,12 @@
 import { mkdir, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { serialize } from 'bson';
+import { serialize, setInternalBufferSize } from 'bson';
 import JSZip from 'jszip';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { pngFrom } from '../../scripts/lib/pixels.mjs';
+import { maxGameDataBytes } from '../model/limits';
 import { buildRoot, startSession, type E2eSession } from './browser';
 
 // The standalone player as an export delivers it: the editor's packed player archive unpacked into
@@ -71,8 +72,33 @@ beforeAll(async () => {
 	await exportGame(zip, '/x/play', good);
 	await exportGame(zip, '/broken', new TextEncoder().encode('not a BSON document at all'));
 	await exportGame(zip, '/other', serialize({ hello: 'world', maps: 'none' }));
+	// A hand-made game: two maps with one id, a canvas no machine allocates, a player that is text.
+	const odd = {
+		...story,
+		maps: [story.maps[0], { ...story.maps[0], name: 'copy' }],
+		gameConfig: { ...story.gameConfig, width: 100000, zoom: 1e300, showSplashScreen: false },
+		characters: 'nobody'
+	};
+	await exportGame(zip, '/odd', serialize(odd));
+	// A real story one byte over the limit, sent as it is read (no stated length).
+	await exportGame(zip, '/huge', new Uint8Array());
+	const huge = serialize({ ...story, storyDescription: '' });
+	const padding = maxGameDataBytes + 1 - huge.byteLength;
+	setInternalBufferSize(maxGameDataBytes + (1 << 20));
+	const hugeGame = serialize({ ...story, storyDescription: 'x'.repeat(padding) });
+	expect(hugeGame.byteLength).toBe(maxGameDataBytes + 1);
 	session = await startSession(folder, async (req, res) => {
 		const path = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
+		if (path === '/huge/game.dat') {
+			res.writeHead(200, { 'content-type': 'application/octet-stream' });
+			for (let at = 0; at < hugeGame.byteLength; at += 1 << 20) {
+				if (!res.write(hugeGame.subarray(at, at + (1 << 20))))
+					await new Promise((resolve) => res.once('drain', resolve));
+				if (res.destroyed) return true;
+			}
+			res.end();
+			return true;
+		}
 		// This host answers the player's route name in the first folder with that folder's page...
 		if (path.startsWith('/a/b/standalone-game-container')) {
 			res.writeHead(200, { 'content-type': 'text/html' });
@@ -181,12 +207,29 @@ describe('the packed standalone player', () => {
 		await context.close();
 	});
 
-	it.each([['/broken/'], ['/other/']])('shows the load error for the game.dat of %s', async (path) => {
-		const { page, context } = await open(path);
-		await page.getByText('Error: Could not load game').waitFor();
-		expect(await page.locator('canvas').count()).toBe(0);
+	it('plays a hand-made game.dat with two maps of one id and a canvas 100000 pixels wide', async () => {
+		const { page, errors, context } = await open('/odd/');
+		await expect.poll(() => activeMap(page), { timeout: 30_000 }).toBe('field');
+		const size = await page.evaluate(() => {
+			const game = (window as unknown as { game: { scale: { gameSize: { width: number; height: number } } } })
+				.game;
+			return [game.scale.gameSize.width, game.scale.gameSize.height];
+		});
+		expect(size).toEqual([4096, 240]);
+		expect(await page.locator('dialog#crashed-modal[open]').count()).toBe(0);
+		expect(errors.filter((text) => !text.includes('status of 404'))).toEqual([]);
 		await context.close();
 	});
+
+	it.each([['/broken/'], ['/other/'], ['/huge/']])(
+		'shows the load error for the game.dat of %s',
+		async (path) => {
+			const { page, context } = await open(path);
+			await page.getByText('Error: Could not load game').waitFor();
+			expect(await page.locator('canvas').count()).toBe(0);
+			await context.close();
+		}
+	);
 
 	it('sends the editor route name of the player back to the folder of the game', async () => {
 		const { page, context } = await open('/a/b/standalone-game-container');

@@ -117,7 +117,7 @@ describe('opening a project', () => {
 			'an unparsable story.json',
 			'qm_0000dead_broken',
 			'{"storyName": "Broken", "maps": [',
-			'No story.json found in this project folder.'
+			'Failed to read project data. Please contact support.'
 		]
 	])(
 		'shows the failure page for %s and leaves the file byte for byte',

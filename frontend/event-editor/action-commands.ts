@@ -5,7 +5,9 @@ import { toastStore } from '$shell/toasts/toast-store.svelte';
 import { actionClipboard, type PastePosition } from './action-clipboard.svelte';
 import {
 	findMapAction,
+	fitsNestingLimit,
 	moveSelectedActions,
+	nestingLimitText,
 	snapshotActionList,
 	type ActionListAddress,
 	type MoveDirection
@@ -44,6 +46,10 @@ export function pasteActions(
 	address: ActionListAddress,
 	singular: string
 ): boolean {
+	if (!fitsNestingLimit(address.storyEventId, address.conditionalId, actionClipboard.items)) {
+		toastStore.add({ message: nestingLimitText });
+		return false;
+	}
 	const result = actionClipboard.paste(targetId, position, address.storyEventId, address.conditionalId);
 	if (!result) return false;
 	toastStore.add({

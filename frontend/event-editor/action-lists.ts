@@ -9,6 +9,8 @@ import { get } from 'svelte/store';
 import {
 	activeMap,
 	activeMapObj,
+	conditionalLevelOf,
+	conditionalNestingLevels,
 	currentStory,
 	findAction,
 	findActionParent,
@@ -21,6 +23,7 @@ import {
 	type StoryEvent,
 	type StoryMap
 } from '$model';
+import { maxConditionalNesting } from '$model/limits';
 import { getActionDefinition } from '$runtime/actions/registry';
 import type { ActionAddContext } from '$runtime/actions/types';
 
@@ -141,6 +144,27 @@ export function resolveActionList(
 	if (!conditionalId) return base;
 	const conditional = findAction(base, conditionalId);
 	return isConditionalAction(conditional) ? conditional.actions : undefined;
+}
+
+/** What the editor says when an addition would nest conditionals past the limit. */
+export const nestingLimitText = `Conditionals can't be nested more than ${maxConditionalNesting} levels deep.`;
+
+/**
+ * Whether the entries can go into the addressed list of the active map without nesting
+ * conditionals deeper than a story may (a deeper story is refused when it is opened).
+ */
+export function fitsNestingLimit(
+	storyEventId: string,
+	conditionalId: string,
+	entries: readonly unknown[],
+	map: StoryMap | undefined = currentMap()
+): boolean {
+	if (!map) return true;
+	const base = storyEventId
+		? listOf(eventsOf(map).find((event) => event.id === storyEventId)?.actions)
+		: listOf(map.initialActions);
+	const level = Math.max(0, conditionalLevelOf(base, conditionalId));
+	return level + conditionalNestingLevels(entries) <= maxConditionalNesting;
 }
 
 /** The addressed list as the story holds it now on the snapshot's map (the active one without a map id). */

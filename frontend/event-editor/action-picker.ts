@@ -18,7 +18,8 @@ import {
 	type PluginDefinition
 } from '$runtime/plugins/plugin-registry';
 import { isPluginActionType } from '$runtime/plugins/plugin-slug';
-import { actionAddContext, collectAllMapIds } from './action-lists';
+import { toastStore } from '$shell/toasts/toast-store.svelte';
+import { actionAddContext, collectAllMapIds, fitsNestingLimit, nestingLimitText } from './action-lists';
 
 /** The "Plugins" chip's filter value. */
 export const pluginsFilter = 'Plugins';
@@ -125,6 +126,10 @@ export function addPickedAction(type: string, target: PickTarget): ActionEntry |
 export function addConditional(storyEventId: string, conditionalId: string): ActionEntry | undefined {
 	if (!get(activeMap)) return undefined;
 	const conditional = newConditional();
+	if (!fitsNestingLimit(storyEventId, conditionalId, [conditional])) {
+		toastStore.add({ message: nestingLimitText });
+		return undefined;
+	}
 	conditional.id = generateId('conditional', collectAllMapIds());
 	mapActions.addAction(conditional, storyEventId, conditionalId);
 	return conditional;

@@ -53,3 +53,36 @@ export function isConditionalAction(entry: unknown): entry is ConditionalAction 
 		Array.isArray((entry as { actions?: unknown }).actions)
 	);
 }
+
+/** How many conditionals deep the list goes: 0 without conditionals, 1 with one holding none, ... */
+export function conditionalNestingLevels(entries: readonly unknown[]): number {
+	let deepest = 0;
+	const stack: [readonly unknown[], number][] = [[entries, 0]];
+	while (stack.length > 0) {
+		const [list, level] = stack.pop()!;
+		for (const entry of list) {
+			if (!isConditionalAction(entry)) continue;
+			deepest = Math.max(deepest, level + 1);
+			stack.push([entry.actions, level + 1]);
+		}
+	}
+	return deepest;
+}
+
+/**
+ * How many conditionals hold the list of the conditional `conditionalId` inside `entries`, that
+ * one included (0 for the list itself when the id is empty); -1 when there is no such conditional.
+ */
+export function conditionalLevelOf(entries: readonly unknown[], conditionalId: string): number {
+	if (!conditionalId) return 0;
+	const stack: [readonly unknown[], number][] = [[entries, 0]];
+	while (stack.length > 0) {
+		const [list, level] = stack.pop()!;
+		for (const entry of list) {
+			if (!isConditionalAction(entry)) continue;
+			if (entry.id === conditionalId) return level + 1;
+			stack.push([entry.actions, level + 1]);
+		}
+	}
+	return -1;
+}

@@ -45,6 +45,15 @@ describe('game size and scale mode', () => {
 		expect(gameSizeFor(undefined)).toEqual({ width: 1280, height: 960 });
 		expect([mapCameraZoom(2, 5), mapCameraZoom(0, 5), mapCameraZoom(undefined, 0)]).toEqual([2, 5, 1]);
 	});
+
+	it('keeps sizes and zooms a canvas and a camera can take, whatever the story holds', () => {
+		expect(gameSizeFor({ width: 100000, height: Infinity })).toEqual({ width: 4096, height: 4096 });
+		expect(gameSizeFor({ width: -3, height: NaN })).toEqual({ width: 1280, height: 960 });
+		expect(gameSizeFor({ width: 2, height: 2 })).toEqual({ width: 2, height: 2 });
+		expect([mapCameraZoom(Infinity, 5), mapCameraZoom(-1, 1e-9), mapCameraZoom(NaN, NaN)]).toEqual([
+			50, 0.1, 1
+		]);
+	});
 });
 
 /**

@@ -63,6 +63,8 @@ export interface FakeShell {
 	/** Process requests ("restart", "exit <code>"); they answer null like the host. */
 	processRequests: string[];
 	callsOf(command: string): FakeShellCall[];
+	/** Queues further answers of the save dialog (a path, or null for a cancel). */
+	answerSaveDialog(...answers: (string | null)[]): void;
 	/** The next `times` calls of the command fail with the text. */
 	failNext(command: string, text: string, times?: number): void;
 	/** Holds the next call of the command until released. */
@@ -153,6 +155,7 @@ const providedCommands = new Set([
 	'plugin:fs|exists',
 	'plugin:fs|mkdir',
 	'plugin:fs|read_dir',
+	'plugin:fs|stat',
 	'plugin:fs|read_text_file',
 	'plugin:fs|write_text_file',
 	'plugin:fs|read_file',
@@ -241,6 +244,8 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 
 	const denied = new Set(options.denied ?? []);
 	const saveAnswers = [...(options.saveDialogAnswers ?? [])];
+	// Like the host: a file picked in the save dialog may be written once through the byte path.
+	const savePicks: string[] = [];
 	const calls: FakeShellCall[] = [];
 	const opened: string[] = [];
 	const processRequests: string[] = [];
@@ -344,6 +349,20 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 					)
 				);
 			}
+			case 'plugin:fs|stat': {
+				// The entry itself: a final link is not followed (the scope check resolves it).
+				scoped(args.path);
+				const path = posix.normalize(stringArg(args, 'path'));
+				return fsCall('stat', path, async () => {
+					const info = await fsp.lstat(path);
+					return {
+						isDirectory: info.isDirectory(),
+						isFile: info.isFile(),
+						isSymlink: info.isSymbolicLink(),
+						size: info.size
+					};
+				});
+			}
 			case 'plugin:fs|read_text_file': {
 				const path = scoped(args.path);
 				return fsCall('read file', path, () => fsp.readFile(path, 'utf8'));
@@ -406,8 +425,17 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 				return normalizePath(stringArg(args, 'path'));
 			case 'plugin:path|is_absolute':
 				return stringArg(args, 'path').startsWith('/');
-			case 'plugin:dialog|save':
-				return saveAnswers.length ? saveAnswers.shift() : null;
+			case 'plugin:dialog|save': {
+				const answer = saveAnswers.length ? saveAnswers.shift() : null;
+				const picked = resolveForScope(answer);
+				if (picked !== null) {
+					const known = savePicks.indexOf(picked);
+					if (known >= 0) savePicks.splice(known, 1);
+					savePicks.push(picked);
+					if (savePicks.length > 8) savePicks.shift();
+				}
+				return answer;
+			}
 			case 'plugin:opener|open_path': {
 				const requested = stringArg(args, 'path');
 				const path = scopedFor(command, requested);
@@ -512,10 +540,13 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 			return textResponse(403, error);
 		}
 		let target: string;
+		const pickAt = operation === 'write_file' ? savePicks.indexOf(resolveForScope(path) ?? '') : -1;
+		if (pickAt >= 0) savePicks.splice(pickAt, 1);
 		try {
 			target = scoped(path);
 		} catch (error) {
-			return textResponse(403, error);
+			if (pickAt < 0) return textResponse(403, error);
+			target = resolveForScope(path)!;
 		}
 		try {
 			if (operation === 'read_file') {
@@ -543,6 +574,9 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 		opened,
 		processRequests,
 		callsOf: (command) => calls.filter((call) => call.command === command),
+		answerSaveDialog(...answers) {
+			saveAnswers.push(...answers);
+		},
 		failNext(command, text, times = 1) {
 			failures.set(command, [...(failures.get(command) ?? []), ...Array<string>(times).fill(text)]);
 		},

@@ -1,5 +1,7 @@
-import { symlinkSync } from 'node:fs';
-import { readFile as nodeReadFile } from 'node:fs/promises';
+import { realpathSync, symlinkSync } from 'node:fs';
+import { mkdtemp, readFile as nodeReadFile, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import {
 	createFakeShell,
@@ -188,8 +190,8 @@ describe('commands and grant', () => {
 		expect(await shell.takePendingQmpackPaths()).toEqual([]);
 		await expect(shell.saveDialog()).rejects.toBe(grantRefusalText('plugin:dialog|save'));
 		await expect(shell.invoke('no_such_command')).rejects.toBe('command no_such_command not found');
-		await expect(shell.invoke('plugin:fs|stat')).rejects.toBe(
-			'command plugin:fs|stat is granted but not provided by this shell'
+		await expect(shell.invoke('plugin:fs|copy_file')).rejects.toBe(
+			'command plugin:fs|copy_file is granted but not provided by this shell'
 		);
 	});
 
@@ -205,6 +207,28 @@ describe('commands and grant', () => {
 		expect(isGrantedCommand(command)).toBe(granted);
 		if (!granted)
 			await expect(shell.invoke(command, { path: fake.home })).rejects.toBe(grantRefusalText(command));
+	});
+
+	it('writes a file picked in the save dialog once, even outside the scope, as the host does', async () => {
+		const outside = realpathSync(await mkdtemp(join(tmpdir(), 'qm-picked-')));
+		const picked = join(outside, 'game.zip');
+		const other = await createFakeShell({ saveDialogAnswers: [picked] });
+		other.install();
+		try {
+			const bytes = new Uint8Array([80, 75, 3, 4]);
+			await expect(shell.writeFile(picked, bytes)).rejects.toBe(scopeRefusalText(picked));
+			expect(await shell.saveDialog()).toBe(picked);
+			await expect(shell.readFile(picked)).rejects.toBe(scopeRefusalText(picked));
+			await expect(shell.writeFile(join(outside, 'other.zip'), bytes)).rejects.toBe(
+				scopeRefusalText(join(outside, 'other.zip'))
+			);
+			await shell.writeFile(picked, bytes);
+			expect(new Uint8Array(await nodeReadFile(picked))).toEqual(bytes);
+			await expect(shell.writeFile(picked, bytes)).rejects.toBe(scopeRefusalText(picked));
+		} finally {
+			await other.dispose();
+			await rm(outside, { recursive: true, force: true });
+		}
 	});
 
 	it('answers the save dialog, opens folders in the home folder and web addresses', async () => {

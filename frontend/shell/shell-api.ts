@@ -113,6 +113,17 @@ export async function mkdir(path: string, options: { recursive?: boolean } = {})
 
 export const readDir = (path: string): Promise<DirEntry[]> => invoke('plugin:fs|read_dir', { path });
 
+/** What `stat` tells of a path: the entry itself, a final link not followed. */
+export interface FileInfo {
+	isDirectory: boolean;
+	isFile: boolean;
+	isSymlink: boolean;
+	/** Bytes (of the link itself for a link). */
+	size: number;
+}
+
+export const stat = (path: string): Promise<FileInfo> => invoke('plugin:fs|stat', { path });
+
 export const readTextFile = (path: string): Promise<string> => invoke('plugin:fs|read_text_file', { path });
 
 /** Creates or replaces the file at once (the shell writes atomically). */

@@ -15,10 +15,20 @@ import {
 	relativeSegments,
 	serializeStory,
 	storyBackupFileName,
+	StoryFileError,
 	storyFileName,
+	storyReadError,
 	toBytes
 } from './layout';
 import type { AssetData, ProjectDirectoryEntry, StorageBackend, StorageCapabilities } from './types';
+
+/** A project's own folder that is a link to another place: it is not followed. */
+export class LinkedProjectFolderError extends Error {
+	constructor(name: string) {
+		super(`The project's "${name}" folder is a link to another place: QM Maker does not follow it.`);
+		this.name = 'LinkedProjectFolderError';
+	}
+}
 
 export const desktopCapabilities: StorageCapabilities = Object.freeze({
 	runtime: 'native',
@@ -35,6 +45,8 @@ export class DesktopStorageBackend implements StorageBackend {
 	private rootPath: Promise<string> | null = null;
 	private readonly knownDirs = new Set<string>();
 	private readonly creating = new Map<string, Promise<void>>();
+	/** Folders inside projects found to be real folders, not links (kept like `knownDirs`). */
+	private readonly realDirs = new Set<string>();
 
 	getCapabilities(): StorageCapabilities {
 		return desktopCapabilities;
@@ -63,8 +75,50 @@ export class DesktopStorageBackend implements StorageBackend {
 
 	/** Forgets every known folder at or below the path (it was renamed or removed). */
 	private forgetDirs(path: string): void {
-		for (const dir of this.knownDirs)
-			if (dir === path || dir.startsWith(path + '/')) this.knownDirs.delete(dir);
+		for (const set of [this.knownDirs, this.realDirs])
+			for (const dir of set) if (dir === path || dir.startsWith(path + '/')) set.delete(dir);
+	}
+
+	/**
+	 * Refuses a project's own sub-folder, or a folder inside it, that is a link: a project comes
+	 * from anyone, and its `assets/` and `plugins/` are never followed out of it. Checks `base`
+	 * joined with each leading segment; a folder that does not exist yet is fine (it is made real).
+	 */
+	private async refuseLinkedFolders(project: string, segments: string[]): Promise<void> {
+		let path = project;
+		for (const segment of segments) {
+			path = joinPath(path, segment);
+			if (this.realDirs.has(path)) continue;
+			if (!(await shell.exists(path))) return;
+			const info = await shell.stat(path);
+			if (info.isSymlink) throw new LinkedProjectFolderError(segments[0]);
+			if (info.isDirectory) this.realDirs.add(path);
+		}
+	}
+
+	/** The entry at a path without following a link, or null when nothing is there. */
+	private async entryAt(path: string): Promise<shell.FileInfo | null> {
+		try {
+			return await shell.stat(path);
+		} catch (error) {
+			if (!(await shell.exists(path).catch(() => true))) return null;
+			throw error;
+		}
+	}
+
+	/** A file of a project's sub-folder to read: null when it is missing or a link (never followed). */
+	private async readableFile(folder: string, subDir: string, name: string): Promise<string | null> {
+		const segments = checkFileName(name);
+		const project = await this.projectPath(folder);
+		await this.refuseLinkedFolders(project, [subDir, ...segments.slice(0, -1)]);
+		const path = joinPath(project, subDir, ...segments);
+		const entry = await this.entryAt(path);
+		if (!entry) return null;
+		if (entry.isSymlink) {
+			console.warn(`[storage] Not following the link ${subDir}/${name} of project "${folder}".`);
+			return null;
+		}
+		return path;
 	}
 
 	private async projectPath(folder: string): Promise<string> {
@@ -79,14 +133,17 @@ export class DesktopStorageBackend implements StorageBackend {
 		return this.inProject(folder, assetsDirName, ...checkFileName(name));
 	}
 
-	private async pluginPath(folder: string, name: string): Promise<string> {
-		return this.inProject(folder, pluginsDirName, ...checkFileName(name));
-	}
-
-	/** Makes the parent folders of a file inside a project sub-folder (names may hold "/"). */
-	private async ensureParent(subDir: string, segments: string[]): Promise<void> {
+	/**
+	 * Makes the parent folders of a file inside a project sub-folder (names may hold "/"), after
+	 * refusing any of them that is a link.
+	 */
+	private async ensureParent(folder: string, subDirName: string, segments: string[]): Promise<string> {
+		const project = await this.projectPath(folder);
+		const subDir = joinPath(project, subDirName);
+		await this.refuseLinkedFolders(project, [subDirName, ...segments.slice(0, -1)]);
 		await this.ensureDirectory(subDir);
 		if (segments.length > 1) await this.ensureDirectory(joinPath(subDir, ...segments.slice(0, -1)));
+		return subDir;
 	}
 
 	async getRootDir(): Promise<string> {
@@ -102,15 +159,11 @@ export class DesktopStorageBackend implements StorageBackend {
 	}
 
 	async getAssetsDir(folder: string): Promise<string> {
-		const path = await this.inProject(folder, assetsDirName);
-		await this.ensureDirectory(path);
-		return path;
+		return this.ensureParent(folder, assetsDirName, []);
 	}
 
 	async getPluginsDir(folder: string): Promise<string> {
-		const path = await this.inProject(folder, pluginsDirName);
-		await this.ensureDirectory(path);
-		return path;
+		return this.ensureParent(folder, pluginsDirName, []);
 	}
 
 	async listProjectDirectories(): Promise<ProjectDirectoryEntry[]> {
@@ -135,9 +188,12 @@ export class DesktopStorageBackend implements StorageBackend {
 		} catch (error) {
 			// A missing file answers null quietly. Asking only after a failed read keeps a
 			// listing of many projects at one bridge call per project.
+			if (error instanceof StoryFileError) throw error;
 			if (path && !(await shell.exists(path).catch(() => true))) return null;
 			console.warn('Error reading story data:', error);
-			return null;
+			// Without a path the projects root itself could not be found: no story to speak of.
+			if (!path) return null;
+			throw storyReadError(error);
 		}
 	}
 
@@ -179,7 +235,9 @@ export class DesktopStorageBackend implements StorageBackend {
 
 	async listAssets(folder: string): Promise<string[]> {
 		try {
-			const dir = await this.inProject(folder, assetsDirName);
+			const project = await this.projectPath(folder);
+			await this.refuseLinkedFolders(project, [assetsDirName]);
+			const dir = joinPath(project, assetsDirName);
 			if (!(await shell.exists(dir))) return [];
 			return (await shell.readDir(dir)).filter((e) => e.isFile && e.name).map((e) => e.name);
 		} catch {
@@ -190,8 +248,8 @@ export class DesktopStorageBackend implements StorageBackend {
 	async getAssetUrl(folder: string, reference: string): Promise<string | null> {
 		if (!isValidFolderName(folder) || !relativeSegments(reference)) return null;
 		try {
-			const path = await this.assetPath(folder, reference);
-			return (await shell.exists(path)) ? shell.toAssetUrl(path) : null;
+			const path = await this.readableFile(folder, assetsDirName, reference);
+			return path ? shell.toAssetUrl(path) : null;
 		} catch (error) {
 			console.warn('Error getting asset URL:', error);
 			return null;
@@ -201,8 +259,8 @@ export class DesktopStorageBackend implements StorageBackend {
 	async readAssetBinary(folder: string, reference: string): Promise<Uint8Array | null> {
 		if (!isValidFolderName(folder) || !relativeSegments(reference)) return null;
 		try {
-			const path = await this.assetPath(folder, reference);
-			return (await shell.exists(path)) ? await shell.readFile(path) : null;
+			const path = await this.readableFile(folder, assetsDirName, reference);
+			return path ? await shell.readFile(path) : null;
 		} catch (error) {
 			console.warn('Error reading asset binary:', error);
 			return null;
@@ -211,19 +269,22 @@ export class DesktopStorageBackend implements StorageBackend {
 
 	async writeAsset(folder: string, name: string, data: AssetData): Promise<void> {
 		const segments = checkFileName(name);
-		const dir = await this.inProject(folder, assetsDirName);
-		await this.ensureParent(dir, segments);
+		const dir = await this.ensureParent(folder, assetsDirName, segments);
 		await shell.writeFile(joinPath(dir, ...segments), await toBytes(data));
 	}
 
 	async deleteAsset(folder: string, name: string): Promise<void> {
+		const segments = checkFileName(name);
+		await this.refuseLinkedFolders(await this.projectPath(folder), [assetsDirName, ...segments.slice(0, -1)]);
 		const path = await this.assetPath(folder, name);
 		if (await shell.exists(path)) await shell.remove(path);
 	}
 
 	async listPluginFiles(folder: string, suffix: string): Promise<string[]> {
 		if (!isValidFolderName(folder)) return [];
-		const dir = await this.inProject(folder, pluginsDirName);
+		const project = await this.projectPath(folder);
+		await this.refuseLinkedFolders(project, [pluginsDirName]);
+		const dir = joinPath(project, pluginsDirName);
 		if (!(await shell.exists(dir))) return [];
 		return (await shell.readDir(dir))
 			.filter((entry) => entry.isFile && entry.name && entry.name.endsWith(suffix))
@@ -232,14 +293,13 @@ export class DesktopStorageBackend implements StorageBackend {
 
 	async readPluginSource(folder: string, name: string): Promise<string | null> {
 		if (!isValidFolderName(folder) || !relativeSegments(name)) return null;
-		const path = await this.pluginPath(folder, name);
-		return (await shell.exists(path)) ? shell.readTextFile(path) : null;
+		const path = await this.readableFile(folder, pluginsDirName, name);
+		return path ? shell.readTextFile(path) : null;
 	}
 
 	async writePluginFile(folder: string, name: string, bytes: AssetData): Promise<void> {
 		const segments = checkFileName(name);
-		const dir = await this.inProject(folder, pluginsDirName);
-		await this.ensureParent(dir, segments);
+		const dir = await this.ensureParent(folder, pluginsDirName, segments);
 		await shell.writeFile(joinPath(dir, ...segments), await toBytes(bytes));
 	}
 

@@ -24,11 +24,41 @@ export function serializeStory(story: unknown): string {
 }
 
 /**
+ * A `story.json` that is there but cannot be used: it could not be read, or it is not JSON.
+ * `reason` says which, in one line; the file itself is never touched.
+ */
+export class StoryFileError extends Error {
+	readonly reason: string;
+	constructor(reason: string, options?: { cause?: unknown }) {
+		super(reason, options);
+		this.name = 'StoryFileError';
+		this.reason = reason;
+	}
+}
+
+/** The one-line text of an error from reading or parsing a file, cut to a readable length. */
+function errorLine(error: unknown): string {
+	const text = error instanceof Error ? error.message : String(error);
+	const line = text.replace(/\s+/g, ' ').trim();
+	return line.length > 200 ? `${line.slice(0, 199)}…` : line;
+}
+
+/**
  * The story of a `story.json` text. A leading byte-order mark (some text editors save one) is
- * not part of the JSON.
+ * not part of the JSON. Text that is not JSON throws `StoryFileError` with the parser's reason.
  */
 export function parseStoryText(text: string): unknown {
-	return JSON.parse(text.charCodeAt(0) === 0xfeff ? text.slice(1) : text);
+	try {
+		return JSON.parse(text.charCodeAt(0) === 0xfeff ? text.slice(1) : text);
+	} catch (error) {
+		throw new StoryFileError(`${storyFileName} is not valid JSON: ${errorLine(error)}`, { cause: error });
+	}
+}
+
+/** A failure to read `story.json` as a `StoryFileError` (one already is one stays as it is). */
+export function storyReadError(error: unknown): StoryFileError {
+	if (error instanceof StoryFileError) return error;
+	return new StoryFileError(`${storyFileName} could not be read: ${errorLine(error)}`, { cause: error });
 }
 
 /**

@@ -1,10 +1,16 @@
 import { existsSync } from 'node:fs';
-import { mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
+import { mkdir, readdir, readFile, rm, symlink, writeFile } from 'node:fs/promises';
+import { dirname } from 'node:path';
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, type FakeShell } from '$shell/fake-shell';
 import { DesktopStorageBackend } from './desktop-backend';
-import { createProjectStorage, stampStoryVersion, type ProjectStorageApi } from './project-storage';
+import {
+	createProjectStorage,
+	stampStoryVersion,
+	StoryFileError,
+	type ProjectStorageApi
+} from './project-storage';
 
 let fake: FakeShell;
 let backend: DesktopStorageBackend;
@@ -72,8 +78,8 @@ describe('desktop back-end through the facade', () => {
 	it.each([
 		['no project folder', null, null, false],
 		['no story.json', undefined, null, false],
-		['not JSON', '{ storyName: nope', null, true],
-		['truncated', '{ "storyName": "A", "maps": [', null, true],
+		['not JSON', '{ storyName: nope', /^story\.json is not valid JSON: /, false],
+		['truncated', '{ "storyName": "A", "maps": [', /^story\.json is not valid JSON: /, false],
 		['null', 'null', null, false],
 		['an array', '[1, 2]', [1, 2], false],
 		['schema 4', '{ "metadata": { "schemaVersion": 4 } }', { metadata: { schemaVersion: 4 } }, false],
@@ -82,7 +88,11 @@ describe('desktop back-end through the facade', () => {
 		const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
 		if (contents !== null) await mkdir(projectFile(), { recursive: true });
 		if (typeof contents === 'string') await putFile(projectFile('story.json'), contents);
-		expect(await storage.readStoryData(folder)).toEqual(answer);
+		if (answer instanceof RegExp) {
+			const failure = await storage.readStoryData(folder).catch((error: unknown) => error);
+			expect(failure).toBeInstanceOf(StoryFileError);
+			expect((failure as StoryFileError).reason).toMatch(answer);
+		} else expect(await storage.readStoryData(folder)).toEqual(answer);
 		expect(warn.mock.calls.map((call) => call[0])).toEqual(warns ? ['Error reading story data:'] : []);
 		expect(writes()).toBe(0);
 		if (typeof contents === 'string')
@@ -243,6 +253,93 @@ describe('names callers pass', () => {
 		}
 		expect(writes()).toBe(0);
 		expect(await readFile(projectFile('story.json'), 'utf8')).toBe('{}');
+	});
+});
+
+describe('links inside a project', () => {
+	// A project folder from elsewhere may hold links; its own folders are never followed out of it.
+	const outside = () => `${fake.home}/elsewhere`;
+	async function linkedProject(links: Record<string, string>) {
+		await mkdir(outside(), { recursive: true });
+		await writeFile(`${outside()}/secret.png`, 'secret');
+		await writeFile(`${outside()}/evil.qm-maker.js`, 'export default {}');
+		await mkdir(projectFile('assets'), { recursive: true });
+		await mkdir(projectFile('plugins'), { recursive: true });
+		for (const [name, target] of Object.entries(links)) {
+			await rm(projectFile(name), { recursive: true, force: true });
+			await mkdir(dirname(projectFile(name)), { recursive: true });
+			await symlink(target, projectFile(name));
+		}
+	}
+	const refusal = (name: string) =>
+		`The project's "${name}" folder is a link to another place: QM Maker does not follow it.`;
+
+	it.each<[string, Record<string, () => string>, (warn: ReturnType<typeof vi.spyOn>) => Promise<void>]>([
+		[
+			'"assets" linked out of the project',
+			{ assets: () => fake.home + '/elsewhere' },
+			async () => {
+				await expect(storage.writeAsset(folder, 'new.png', new Uint8Array([1]))).rejects.toThrow(
+					refusal('assets')
+				);
+				expect(await storage.readAssetBinary(folder, 'secret.png')).toBeNull();
+				expect(await storage.getAssetUrl(folder, 'secret.png')).toBeNull();
+				expect(await storage.listAssets(folder)).toEqual([]);
+			}
+		],
+		[
+			'a folder inside "assets" linked out',
+			{ 'assets/sub': () => fake.home + '/elsewhere' },
+			async () => {
+				await expect(storage.writeAsset(folder, 'sub/new.png', new Uint8Array([1]))).rejects.toThrow(
+					refusal('assets')
+				);
+				expect(await storage.readAssetBinary(folder, 'sub/secret.png')).toBeNull();
+			}
+		],
+		[
+			'"plugins" linked out of the project',
+			{ plugins: () => fake.home + '/elsewhere' },
+			async () => {
+				await expect(storage.listProjectPluginFiles(folder)).rejects.toThrow(refusal('plugins'));
+				await expect(storage.readProjectPluginSource(folder, 'evil.qm-maker.js')).rejects.toThrow(
+					refusal('plugins')
+				);
+				await expect(
+					storage.writeProjectPluginFile(folder, 'a.qm-maker.js', new Uint8Array([1]))
+				).rejects.toThrow(refusal('plugins'));
+				await expect(storage.getPluginsDir(folder)).rejects.toThrow(refusal('plugins'));
+			}
+		],
+		[
+			'a file in "assets" and one in "plugins" that are links',
+			{
+				'assets/linked.png': () => fake.home + '/elsewhere/secret.png',
+				'plugins/linked.qm-maker.js': () => fake.home + '/elsewhere/evil.qm-maker.js'
+			},
+			async (warn) => {
+				expect(await storage.readAssetBinary(folder, 'linked.png')).toBeNull();
+				expect(await storage.getAssetUrl(folder, 'linked.png')).toBeNull();
+				expect(await storage.readProjectPluginSource(folder, 'linked.qm-maker.js')).toBeNull();
+				expect(warn).toHaveBeenCalledWith(
+					'[storage] Not following the link assets/linked.png of project "qm_0a1b2c3d_my_game".'
+				);
+			}
+		]
+	])('%s: nothing is read or written through it', async (_case, links, check) => {
+		const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+		await linkedProject(Object.fromEntries(Object.entries(links).map(([name, target]) => [name, target()])));
+		await check(warn);
+		expect((await readdir(outside())).sort()).toEqual(['evil.qm-maker.js', 'secret.png']);
+	});
+
+	it('reads and writes real folders as before, asking about each folder once', async () => {
+		await linkedProject({});
+		await storage.writeAsset(folder, 'a.png', new Uint8Array([1, 2]));
+		fake.calls.length = 0;
+		await storage.writeAsset(folder, 'b.png', new Uint8Array([3]));
+		expect(fake.callsOf('plugin:fs|stat')).toEqual([]);
+		expect(await storage.readAssetBinary(folder, 'b.png')).toEqual(new Uint8Array([3]));
 	});
 });
 

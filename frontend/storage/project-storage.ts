@@ -23,14 +23,17 @@ export function getStorageCapabilities(): StorageCapabilities {
 	return getStorageBackend().getCapabilities();
 }
 
-export { stampStoryVersion } from './layout';
+export { stampStoryVersion, StoryFileError } from './layout';
 
 export interface ProjectStorageApi {
 	getRootDir(): Promise<string>;
 	getProjectDir(folder: string): Promise<string>;
 	getPluginsDir(folder: string): Promise<string>;
 	listProjectDirectories(): Promise<ProjectDirectoryEntry[]>;
-	/** The parsed `story.json` as written (any schema version), or null when missing or unreadable. */
+	/**
+	 * The parsed `story.json` as written (any schema version), or null when the project or the file
+	 * is missing. A file that is there but cannot be read or is not JSON throws `StoryFileError`.
+	 */
 	readStoryData(folder: string): Promise<unknown>;
 	/** Writes the story stamped with the editor and schema versions; one project's writes run in order. */
 	writeStoryData(folder: string, story: unknown): Promise<void>;

@@ -1,7 +1,12 @@
 import { existsSync } from 'node:fs';
-import { mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
+import { mkdir, readdir, readFile, symlink, writeFile } from 'node:fs/promises';
+import { maxSaveFileBytes } from '$model/limits';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createProjectSaveStorage, type SaveSlotStorage } from '$runtime/saves/save-storage';
+import {
+	createProjectSaveStorage,
+	savesFolderLinkText,
+	type SaveSlotStorage
+} from '$runtime/saves/save-storage';
 import type { SaveRecord } from '$runtime/saves/save-record';
 import { activeProjectFolder } from '$shell/hub/catalog';
 import { installFakeShell, type FakeShell } from '$shell/fake-shell';
@@ -62,16 +67,87 @@ describe('save slots in the project folder', () => {
 		]);
 	});
 
-	it('reads wrong versions, bad JSON and malformed records as empty, and lists only good slots', async () => {
-		await slots.save('good', record('good'));
+	it('lists a table of hostile save files: every readable one once, damaged ones with why', async () => {
+		const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+		await slots.save('good', record('good', { timestamp: 1000 }));
 		const put = (name: string, text: string) => writeFile(`${project}/saves/${name}`, text);
-		await put('slot-old.json', JSON.stringify(record('old', { version: 1 })));
-		await put('slot-broken.json', '{"version": 2,');
-		await put('slot-shape.json', JSON.stringify({ ...record('shape'), variables: 'x' }));
-		await put('notes.txt', 'not a slot');
+		const files: [string, string][] = [
+			['slot-old.json', JSON.stringify(record('old', { version: 1 }))],
+			['slot-broken.json', '{"version": 2,'],
+			['slot-shape.json', JSON.stringify({ ...record('shape'), variables: 'x' })],
+			['slot-where.json', JSON.stringify({ ...record('where'), playerPosition: { x: 'a', y: 1 } })],
+			// Not text: the label of the list falls back; the record still loads.
+			['slot-label.json', JSON.stringify({ ...record('label'), label: { text: 'x' }, timestamp: 'soon' })],
+			['slot-number.json', JSON.stringify({ ...record('number'), label: 42 })],
+			['slot-long.json', JSON.stringify(record('long', { label: 'L'.repeat(1_000_000) }))],
+			// Copies of "good": one made by a file manager (newer), one under another slot's name (older).
+			['slot-good (copy).json', JSON.stringify(record('good', { timestamp: 2000, label: 'copy' }))],
+			['slot-b.json', JSON.stringify(record('good', { timestamp: 500, label: 'older' }))],
+			// Damaged, in a file that names no slot: left out.
+			['slot-a b.json', '{nope'],
+			['notes.txt', 'not a slot']
+		];
+		for (const [name, text] of files) await put(name, text);
 		await mkdir(`${project}/saves/slot-dir.json`);
+		// Larger than the limit: listed as damaged without being read.
+		await put('slot-huge.json', `{"label": "${'x'.repeat(maxSaveFileBytes)}"}`);
+		await symlink(`${project}/story.json`, `${project}/saves/slot-linked.json`);
+		fake.calls.length = 0;
+
+		const listed = await slots.listSlots();
+		const row = (slot: (typeof listed)[number]) => [
+			slot.slotId,
+			slot.source ?? '',
+			slot.label.length > 20 ? `${slot.label.slice(0, 3)}…(${slot.label.length})` : slot.label,
+			slot.duplicate ? 'duplicate' : (slot.damaged ?? '')
+		];
+		expect(listed.map(row).sort((a, b) => `${a[0]}${a[1]}`.localeCompare(`${b[0]}${b[1]}`))).toEqual([
+			['broken', 'slot-broken.json', '', 'The save file is not valid JSON.'],
+			['good', '', 'Label good', 'duplicate'],
+			['good', 'slot-b.json', 'older', 'duplicate'],
+			['good', 'slot-good (copy).json', 'copy', ''],
+			['huge', 'slot-huge.json', '', 'The save file is larger than 16 MB.'],
+			['label', '', '', ''],
+			['linked', 'slot-linked.json', '', 'The save file is a link to another place: it is not followed.'],
+			['long', '', 'LLL…(100)', ''],
+			['number', '', '42', ''],
+			['old', 'slot-old.json', '', 'The save was made by another version of the game.'],
+			['shape', 'slot-shape.json', '', 'The save file is damaged: "variables" is missing or wrong.'],
+			['where', 'slot-where.json', '', 'The save file is damaged: "playerPosition" is missing or wrong.']
+		]);
+		expect(warn).toHaveBeenCalledWith(
+			'[saves] Leaving out a damaged save:',
+			'slot-a b.json',
+			expect.any(String)
+		);
+		const readPaths = fake.callsOf('plugin:fs|read_text_file').map((call) => String(call.args.path));
+		expect(readPaths.some((path) => /slot-(huge|linked)\.json$/.test(path))).toBe(false);
+
+		// Each entry is loaded and deleted where it is kept.
+		expect((await slots.load('good', 'slot-good (copy).json'))?.label).toBe('copy');
+		expect((await slots.load('good'))?.label).toBe('Label good');
+		expect((await slots.load('label'))?.label).toBe('');
+		expect(await slots.read('linked')).toEqual({ damaged: expect.stringMatching(/link/) });
 		for (const id of ['old', 'broken', 'shape', 'missing']) expect(await slots.load(id)).toBeNull();
-		expect((await slots.listSlots()).map((s) => s.slotId)).toEqual(['good']);
+		await slots.delete('good', 'slot-good (copy).json');
+		expect(existsSync(`${project}/saves/slot-good (copy).json`)).toBe(false);
+		expect(existsSync(`${project}/saves/slot-good.json`)).toBe(true);
+		await expect(slots.load('good', '../story.json')).rejects.toThrow(/Invalid save file name/);
+		await expect(slots.delete('good', 'slot-../../story.json')).rejects.toThrow(/Invalid save file name/);
+		expect(existsSync(`${project}/story.json`)).toBe(true);
+	});
+
+	it('never follows a "saves" that is a link: nothing is listed, and a save fails without writing', async () => {
+		vi.spyOn(console, 'warn').mockImplementation(() => {});
+		const elsewhere = `${fake.home}/elsewhere`;
+		await mkdir(elsewhere, { recursive: true });
+		await writeFile(`${elsewhere}/slot-x.json`, JSON.stringify(record('x')));
+		await symlink(elsewhere, `${project}/saves`);
+		expect(await slots.listSlots()).toEqual([]);
+		await expect(slots.save('a', record('a'))).rejects.toThrow(savesFolderLinkText);
+		await expect(slots.load('x')).rejects.toThrow(savesFolderLinkText);
+		await expect(slots.delete('x')).rejects.toThrow(savesFolderLinkText);
+		expect(await readdir(elsewhere)).toEqual(['slot-x.json']);
 	});
 
 	it('replaces a slot on a second save and deletes only its file', async () => {

@@ -18,6 +18,7 @@ export function desktopProjectSaveFiles(
 		projectDir,
 		join: async (...parts) => (await shell()).join(...parts),
 		exists: async (path) => (await shell()).exists(path),
+		stat: async (path) => (await shell()).stat(path),
 		mkdir: async (path, options) => (await shell()).mkdir(path, options),
 		readDir: async (path) => (await shell()).readDir(path),
 		readTextFile: async (path) => (await shell()).readTextFile(path),

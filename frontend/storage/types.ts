@@ -38,7 +38,10 @@ export interface StorageBackend {
 	getAssetsDir(folder: string): Promise<string>;
 	getPluginsDir(folder: string): Promise<string>;
 	listProjectDirectories(): Promise<ProjectDirectoryEntry[]>;
-	/** The parsed `story.json` (of any schema version, as written), or null when missing or unreadable. */
+	/**
+	 * The parsed `story.json` as written (any schema version), or null when the project or the file
+	 * is missing. A file that is there but cannot be read or is not JSON throws `StoryFileError`.
+	 */
 	readStoryData(folder: string): Promise<unknown>;
 	writeStoryData(folder: string, story: unknown): Promise<void>;
 	backupStoryData(folder: string, schemaVersion: number): Promise<void>;

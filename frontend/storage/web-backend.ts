@@ -12,7 +12,9 @@ import {
 	serializeStory,
 	storyBackupFileName,
 	parseStoryText,
+	StoryFileError,
 	storyFileName,
+	storyReadError,
 	toBytes
 } from './layout';
 import type { AssetData, ProjectDirectoryEntry, StorageBackend, StorageCapabilities } from './types';
@@ -305,14 +307,18 @@ export class WebStorageBackend implements StorageBackend {
 		return [...byName.values()];
 	}
 
+	/** Null when the project has no `story.json`; a file that is there but unusable throws `StoryFileError`. */
 	private async readStoryFromHandle(project: FileSystemDirectoryHandle): Promise<unknown> {
+		let text: string;
 		try {
 			const file = await (await project.getFileHandle(storyFileName)).getFile();
-			return parseStoryText(await file.text());
+			text = await file.text();
 		} catch (error) {
-			if (!isDomError(error, 'NotFoundError')) console.warn('Error reading story data:', error);
-			return null;
+			if (isDomError(error, 'NotFoundError')) return null;
+			console.warn('Error reading story data:', error);
+			throw storyReadError(error);
 		}
+		return parseStoryText(text);
 	}
 
 	async readStoryData(folder: string): Promise<unknown> {
@@ -325,6 +331,7 @@ export class WebStorageBackend implements StorageBackend {
 			});
 			return project ? await this.readStoryFromHandle(project) : null;
 		} catch (error) {
+			if (error instanceof StoryFileError) throw error;
 			if (!isMissing(error)) console.warn('Error reading story data:', error);
 			return null;
 		}

@@ -24,7 +24,8 @@ export const testPageNames = [
 	'storage-page',
 	'dialogue-editor-page',
 	'asset-library-page',
-	'asset-packs-page'
+	'asset-packs-page',
+	'web-export-page'
 ] as const;
 
 export type TestPageName = (typeof testPageNames)[number];

@@ -125,18 +125,41 @@ export async function applySaveRecordState(record: SaveRecord): Promise<void> {
 	if (record.activeBgMusicId) game.musicManager?.setBgMusic({ audioId: record.activeBgMusicId });
 }
 
-/** Restarts the game from the slot's record; true when it was loaded. */
-export async function loadGame(slotId: string): Promise<boolean> {
-	const record = await getSaveStorage().load(slotId);
-	if (!record) {
+export const emptySlotText = 'This save slot is empty.';
+export const otherStoryText = 'This save belongs to another story.';
+export const loadTimedOutText = 'The game did not reach the saved map in time.';
+
+/** A load that went through, or why it did not. */
+export type LoadOutcome = { ok: true } | { ok: false; reason: string };
+
+/**
+ * The record a load would start from, or why it cannot be loaded: an empty slot, a damaged record
+ * or a record of another story. Nothing in the running game changes.
+ */
+export async function readSaveForLoading(
+	slotId: string,
+	source?: string
+): Promise<{ record: SaveRecord } | { reason: string }> {
+	const reading = await getSaveStorage().read(slotId, source);
+	if (!reading) {
 		console.warn('Save slot is empty:', slotId);
-		return false;
+		return { reason: emptySlotText };
 	}
+	if ('damaged' in reading) {
+		console.warn('[saves] Cannot load the save:', slotId, reading.damaged);
+		return { reason: reading.damaged };
+	}
+	const { record } = reading;
 	const currentId = storyIdOfCurrentStory();
 	if (record.storyId && record.storyId !== currentId) {
 		console.error('Save file belongs to a different story:', record.storyId, 'vs', currentId);
-		return false;
+		return { reason: otherStoryText };
 	}
+	return { record };
+}
+
+/** Restarts the game from a record (see `readSaveForLoading`). */
+export async function startFromSaveRecord(record: SaveRecord): Promise<LoadOutcome> {
 	sceneSnapshots.loadAll(record.mapSnapshots ?? {});
 	pendingSaveRecord.set(record);
 	try {
@@ -144,13 +167,25 @@ export async function loadGame(slotId: string): Promise<boolean> {
 		await startGame(currentStory(), { initialMapId: record.activeMapId });
 		if (!(await waitForActiveSceneCreated())) {
 			console.error('Loading the save timed out waiting for the map scene:', record.activeMapId);
-			return false;
+			return { ok: false, reason: loadTimedOutText };
 		}
 		await applySaveRecordState(record);
-		return true;
+		return { ok: true };
 	} finally {
 		pendingSaveRecord.set(null);
 	}
+}
+
+/** Restarts the game from a slot's record (the one kept at `source` when given), or says why not. */
+export async function tryLoadGame(slotId: string, source?: string): Promise<LoadOutcome> {
+	const read = await readSaveForLoading(slotId, source);
+	if ('reason' in read) return { ok: false, reason: read.reason };
+	return startFromSaveRecord(read.record);
+}
+
+/** Restarts the game from the slot's record; true when it was loaded. */
+export async function loadGame(slotId: string): Promise<boolean> {
+	return (await tryLoadGame(slotId)).ok;
 }
 
 /** Whether a record waits to be loaded into the game being started. */

@@ -65,18 +65,40 @@ describe('save slots in local storage', () => {
 		expect(await slots.load('b')).toBeNull();
 	});
 
-	it('reads missing, unparsable and version-1 records as empty and lists only good ones', async () => {
+	it('reads missing, unparsable and version-1 records as empty, and lists them as damaged', async () => {
 		await slots.save('good', record('good'));
 		localStorage.setItem('qm-save-abcd1234-old', JSON.stringify(record('old', { version: 1 })));
 		localStorage.setItem('qm-save-abcd1234-bad', '{not json');
-		localStorage.setItem('qm-save-index-abcd1234', JSON.stringify(['old', 'good', 'bad', 'gone', 7]));
+		localStorage.setItem('qm-save-index-abcd1234', JSON.stringify(['old', 'good', 'bad', 'gone', 7, 'good']));
 		for (const id of ['old', 'bad', 'gone']) expect(await slots.load(id)).toBeNull();
-		expect((await slots.listSlots()).map((s) => s.slotId)).toEqual(['good']);
+		expect((await slots.listSlots()).map((s) => [s.slotId, s.damaged ?? ''])).toEqual([
+			['old', 'The save was made by another version of the game.'],
+			['good', ''],
+			['bad', 'The save file is not valid JSON.']
+		]);
 
 		localStorage.setItem('qm-save-index-abcd1234', '{broken');
 		expect(await slots.listSlots()).toEqual([]);
 		await slots.save('next', record('next'));
 		expect(index()).toEqual(['next']);
+	});
+
+	it('lists a record kept under another slot as a duplicate of the newer one, and deletes it there', async () => {
+		await slots.save('a', record('a', { timestamp: 2000 }));
+		localStorage.setItem(
+			'qm-save-abcd1234-copy',
+			JSON.stringify(record('a', { timestamp: 1000, label: 'old' }))
+		);
+		localStorage.setItem('qm-save-index-abcd1234', JSON.stringify(['a', 'copy']));
+		expect(await slots.listSlots()).toEqual([
+			{ slotId: 'a', label: 'Label a', timestamp: 2000, activeMapId: 'm1' },
+			{ slotId: 'a', label: 'old', timestamp: 1000, activeMapId: 'm1', source: 'copy', duplicate: true }
+		]);
+		expect((await slots.load('a', 'copy'))?.label).toBe('old');
+		await slots.delete('a', 'copy');
+		expect(localStorage.getItem('qm-save-abcd1234-copy')).toBeNull();
+		expect(index()).toEqual(['a']);
+		await expect(slots.load('a', '../x')).rejects.toThrow(/Invalid save slot name/);
 	});
 
 	it('uses the prefix "unknown" for a story without an id', async () => {

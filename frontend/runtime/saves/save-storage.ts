@@ -8,21 +8,36 @@
  * storage.
  */
 import { currentStory } from '$model';
+import { maxSaveFileBytes } from '$model/limits';
 import {
-	parseSaveRecord,
+	readSaveRecord,
+	saveTooLargeText,
 	serialiseSaveRecord,
-	summariseSaveRecord,
+	summariseStoredSaves,
+	type SaveReading,
 	type SaveRecord,
-	type SaveSlotSummary
+	type SaveSlotSummary,
+	type StoredSave
 } from './save-record';
 import { checkSlotId, isValidSlotId } from './slot-id';
 
 export interface SaveSlotStorage {
+	/**
+	 * Every readable record once (see `summariseStoredSaves`): duplicates and damaged records are
+	 * listed as such, with the `source` that `read` and `delete` take back.
+	 */
 	listSlots(): Promise<SaveSlotSummary[]>;
 	save(slotId: string, record: SaveRecord): Promise<void>;
 	/** The slot's record, or null when the slot is empty, unreadable or of another version. */
-	load(slotId: string): Promise<SaveRecord | null>;
-	delete(slotId: string): Promise<void>;
+	load(slotId: string, source?: string): Promise<SaveRecord | null>;
+	/** What is stored for the slot (at `source` when given): null when nothing is, else the record or why not. */
+	read(slotId: string, source?: string): Promise<SaveReading | null>;
+	delete(slotId: string, source?: string): Promise<void>;
+}
+
+async function loadFrom(storage: Pick<SaveSlotStorage, 'read'>, slotId: string, source?: string) {
+	const reading = await storage.read(slotId, source);
+	return reading && 'record' in reading ? reading.record : null;
 }
 
 // --- the project's saves folder ------------------------------------------------------------------
@@ -31,6 +46,14 @@ export interface SaveSlotStorage {
 export interface SaveFolderEntry {
 	name: string;
 	isFile?: boolean;
+	isSymlink?: boolean;
+}
+
+/** What `stat` tells of a path (the entry itself; a final link is not followed). */
+export interface SaveFileInfo {
+	isDirectory: boolean;
+	isSymlink: boolean;
+	size: number;
 }
 
 /** The file operations and project folder the desktop back-end works with. */
@@ -41,6 +64,7 @@ export interface ProjectSaveFiles {
 	projectDir(folder: string): Promise<string>;
 	join(...parts: string[]): Promise<string>;
 	exists(path: string): Promise<boolean>;
+	stat(path: string): Promise<SaveFileInfo>;
 	mkdir(path: string, options: { recursive: boolean }): Promise<void>;
 	readDir(path: string): Promise<SaveFolderEntry[]>;
 	readTextFile(path: string): Promise<string>;
@@ -51,10 +75,32 @@ export interface ProjectSaveFiles {
 
 export const savesDirName = 'saves';
 export const noProjectFolderText = 'No active project folder for save storage';
+export const savesFolderLinkText =
+	'The project\'s "saves" folder is a link to another place: saves are not read or written through it.';
+export const savesFolderNotFolderText = 'The project\'s "saves" is not a folder.';
+export const saveFileLinkText = 'The save file is a link to another place: it is not followed.';
 
 /** The file name of a slot: the whole slot id after the prefix ("slot-1" → "slot-slot-1.json"). */
 export function slotFileName(slotId: string): string {
 	return `slot-${checkSlotId(slotId)}.json`;
+}
+
+/** The slot id a file name of the saves folder belongs to, or null when it names none. */
+export function slotIdOfFileName(name: string): string | null {
+	const id = name.slice('slot-'.length, -'.json'.length);
+	return name.startsWith('slot-') && name.endsWith('.json') && isValidSlotId(id) ? id : null;
+}
+
+/** A source the slot list gave out: a plain file name of the saves folder ("slot-….json"). */
+function checkSourceFileName(source: string): string {
+	if (
+		typeof source !== 'string' ||
+		!source.startsWith('slot-') ||
+		!source.endsWith('.json') ||
+		/[/\\\0]/.test(source)
+	)
+		throw new Error(`Invalid save file name ${JSON.stringify(String(source))}.`);
+	return source;
 }
 
 let installedFiles: ProjectSaveFiles | null = null;
@@ -72,64 +118,91 @@ export function projectSaveFiles(): ProjectSaveFiles | null {
 	return installedFiles;
 }
 
-/** Slots as compact JSON files "slot-<slotId>.json" in the project's saves folder. */
+/**
+ * Slots as compact JSON files "slot-<slotId>.json" in the project's saves folder. A project folder
+ * may come from anyone: a "saves" that is a link is never followed, a slot file that is a link is
+ * not read, and a file larger than `maxSaveFileBytes` is listed as damaged without being read.
+ */
 export function createProjectSaveStorage(files: ProjectSaveFiles | null = installedFiles): SaveSlotStorage {
 	const need = (): ProjectSaveFiles => {
 		if (!files) throw new Error('The desktop file operations are not available for save storage');
 		return files;
 	};
-	const savesDir = async (): Promise<string> => {
+	const savesDir = async (create: boolean): Promise<string | null> => {
 		const fs = need();
 		const folder = fs.activeProjectFolder();
 		if (!folder) throw new Error(noProjectFolderText);
 		const dir = await fs.join(await fs.projectDir(folder), savesDirName);
-		if (!(await fs.exists(dir))) await fs.mkdir(dir, { recursive: true });
+		if (!(await fs.exists(dir))) {
+			if (!create) return null;
+			await fs.mkdir(dir, { recursive: true });
+			return dir;
+		}
+		const info = await fs.stat(dir);
+		if (info.isSymlink) throw new Error(savesFolderLinkText);
+		if (!info.isDirectory) throw new Error(savesFolderNotFolderText);
 		return dir;
 	};
-	const slotPath = async (slotId: string): Promise<string> => {
-		const name = slotFileName(slotId);
-		return need().join(await savesDir(), name);
+	const filePath = async (dir: string, slotId: string, source?: string): Promise<string> =>
+		need().join(dir, source === undefined ? slotFileName(slotId) : checkSourceFileName(source));
+	/** The file's record or why not; null when there is no file. */
+	const readFile = async (path: string): Promise<SaveReading | null> => {
+		const fs = need();
+		if (!(await fs.exists(path))) return null;
+		const info = await fs.stat(path);
+		if (info.isSymlink) return { damaged: saveFileLinkText };
+		if (info.size > maxSaveFileBytes) return { damaged: saveTooLargeText };
+		return readSaveRecord(await fs.readTextFile(path));
 	};
 
-	return {
+	const storage: SaveSlotStorage = {
 		async listSlots() {
 			if (!files?.activeProjectFolder()) return [];
 			try {
-				const dir = await savesDir();
-				const slots: SaveSlotSummary[] = [];
+				const dir = await savesDir(false);
+				if (!dir) return [];
+				const found: StoredSave[] = [];
 				for (const entry of await files.readDir(dir)) {
 					const name = entry?.name;
 					if (typeof name !== 'string' || !name.startsWith('slot-') || !name.endsWith('.json')) continue;
-					if (entry.isFile === false) continue;
+					if (entry.isFile === false && !entry.isSymlink) continue;
+					const placeSlotId = slotIdOfFileName(name);
+					let reading: SaveReading | null;
 					try {
-						const record = parseSaveRecord(await files.readTextFile(await files.join(dir, name)));
-						if (record && isValidSlotId(record.slotId)) slots.push(summariseSaveRecord(record));
+						reading = await readFile(await files.join(dir, name));
 					} catch (error) {
-						console.warn('[saves] Skipping unreadable save file', name, error);
+						console.warn('[saves] Could not read the save file', name, error);
+						reading = { damaged: 'The save file could not be read.' };
 					}
+					if (reading) found.push({ placeSlotId, place: name, reading });
 				}
-				return slots;
+				return summariseStoredSaves(found);
 			} catch (error) {
 				console.warn('[saves] Could not list the save slots', error);
 				return [];
 			}
 		},
 		async save(slotId, record) {
-			const path = await slotPath(slotId);
-			await need().writeTextFile(path, serialiseSaveRecord(record));
+			const name = slotFileName(slotId);
+			const dir = (await savesDir(true))!;
+			await need().writeTextFile(await need().join(dir, name), serialiseSaveRecord(record));
 		},
-		async load(slotId) {
-			const path = await slotPath(slotId);
-			const fs = need();
-			if (!(await fs.exists(path))) return null;
-			return parseSaveRecord(await fs.readTextFile(path));
+		load: (slotId, source) => loadFrom(storage, slotId, source),
+		async read(slotId, source) {
+			checkSlotId(slotId);
+			const dir = await savesDir(false);
+			return dir ? readFile(await filePath(dir, slotId, source)) : null;
 		},
-		async delete(slotId) {
-			const path = await slotPath(slotId);
+		async delete(slotId, source) {
+			checkSlotId(slotId);
+			const dir = await savesDir(false);
+			if (!dir) return;
+			const path = await filePath(dir, slotId, source);
 			const fs = need();
 			if (await fs.exists(path)) await fs.remove(path);
 		}
 	};
+	return storage;
 }
 
 // --- browser local storage -------------------------------------------------------------------------
@@ -167,16 +240,18 @@ export function createLocalSaveStorage(
 	const writeIndex = (id: string, slots: string[]) =>
 		storage().setItem(localSaveIndexKey(id), JSON.stringify(slots));
 
-	return {
+	const item = (id: string, slotId: string) => storage().getItem(localSaveRecordKey(id, slotId));
+
+	const slots: SaveSlotStorage = {
 		async listSlots() {
 			const id = storyId();
-			const slots: SaveSlotSummary[] = [];
-			for (const slotId of readIndex(id)) {
+			const found: StoredSave[] = [];
+			for (const slotId of new Set(readIndex(id))) {
 				if (!isValidSlotId(slotId)) continue;
-				const record = parseSaveRecord(storage().getItem(localSaveRecordKey(id, slotId)));
-				if (record) slots.push(summariseSaveRecord(record));
+				const text = item(id, slotId);
+				if (text !== null) found.push({ placeSlotId: slotId, place: slotId, reading: readSaveRecord(text) });
 			}
-			return slots;
+			return summariseStoredSaves(found);
 		},
 		async save(slotId, record) {
 			checkSlotId(slotId);
@@ -185,20 +260,24 @@ export function createLocalSaveStorage(
 			const index = readIndex(id);
 			if (!index.includes(slotId)) writeIndex(id, [...index, slotId]);
 		},
-		async load(slotId) {
+		load: (slotId, source) => loadFrom(slots, slotId, source),
+		async read(slotId, source) {
 			checkSlotId(slotId);
-			return parseSaveRecord(storage().getItem(localSaveRecordKey(storyId(), slotId)));
+			const text = item(storyId(), checkSlotId(source ?? slotId));
+			return text === null ? null : readSaveRecord(text);
 		},
-		async delete(slotId) {
+		async delete(slotId, source) {
 			checkSlotId(slotId);
+			const place = checkSlotId(source ?? slotId);
 			const id = storyId();
-			storage().removeItem(localSaveRecordKey(id, slotId));
+			storage().removeItem(localSaveRecordKey(id, place));
 			writeIndex(
 				id,
-				readIndex(id).filter((entry) => entry !== slotId)
+				readIndex(id).filter((entry) => entry !== place)
 			);
 		}
 	};
+	return slots;
 }
 
 // --- the page's choice ---------------------------------------------------------------------------

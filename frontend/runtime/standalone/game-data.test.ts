@@ -13,7 +13,7 @@ const story = {
 
 describe('game.dat', () => {
 	it('decodes a story document', () => {
-		expect(decodeGameData(serialize(story))).toEqual(story);
+		expect(decodeGameData(serialize(story))).toMatchObject(story);
 	});
 
 	it('never runs code stored in it, and refuses a document holding code or other non-story values', () => {
@@ -50,14 +50,62 @@ describe('game.dat', () => {
 		const fetchFile = vi.fn(
 			async () => new Response(new Blob([serialize(story) as Uint8Array<ArrayBuffer>]))
 		);
-		await expect(loadGameData('http://host/a/b/index.html', fetchFile as typeof fetch)).resolves.toEqual(
-			story
-		);
+		await expect(
+			loadGameData('http://host/a/b/index.html', fetchFile as typeof fetch)
+		).resolves.toMatchObject(story);
 		expect(String((fetchFile.mock.calls[0] as unknown[])[0])).toBe('http://host/a/b/game.dat');
 
 		const missing = vi.fn(async () => new Response('no', { status: 404 }));
 		await expect(loadGameData('http://host/a/b/', missing as typeof fetch)).rejects.toThrow('404');
 	});
+});
+
+describe('game.dat from elsewhere', () => {
+	it('makes a decoded story usable: duplicate map ids, odd types, sizes out of range', () => {
+		const odd = {
+			...story,
+			maps: [story.maps[0], { ...story.maps[0], name: 'Copy' }],
+			gameConfig: { width: 100000, height: 100000, zoom: 1e300 },
+			characters: 'none'
+		};
+		vi.spyOn(console, 'warn').mockImplementation(() => {});
+		const decoded = decodeGameData(serialize(odd));
+		expect(new Set(decoded.maps.map((m) => m.id)).size).toBe(2);
+		expect(decoded.gameConfig).toMatchObject({ width: 4096, height: 4096, zoom: 50 });
+		expect(decoded.characters).toEqual([]);
+		vi.restoreAllMocks();
+	});
+
+	it('refuses conditionals nested past the limit', () => {
+		let actions: unknown[] = [];
+		for (let level = 0; level < 40; level++) actions = [{ id: `c${level}`, isConditional: true, actions }];
+		const deep = { ...story, maps: [{ ...story.maps[0], initialActions: actions }] };
+		expect(() => decodeGameData(serialize(deep))).toThrow(/nest conditionals more than 32 levels deep/);
+	});
+
+	it.each([
+		['states its length', true],
+		['streams without a length', false]
+	])(
+		'refuses a file over the size limit when the response %s, before reading it whole',
+		async (_case, stated) => {
+			const limit = 1024;
+			let pulled = 0;
+			const body = new ReadableStream<Uint8Array>({
+				pull(controller) {
+					pulled++;
+					controller.enqueue(new Uint8Array(512));
+					if (pulled > 100) controller.close();
+				}
+			});
+			const headers = stated ? { 'content-length': String(512 * 101) } : undefined;
+			const fetchFile = vi.fn(async () => new Response(body, { headers }));
+			await expect(loadGameData('http://host/', fetchFile as typeof fetch, limit)).rejects.toThrow(
+				/more than the 1024 a game may have/
+			);
+			expect(pulled).toBeLessThan(stated ? 3 : 5);
+		}
+	);
 });
 
 describe('player paths', () => {

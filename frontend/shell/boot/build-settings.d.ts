@@ -6,6 +6,8 @@ interface ImportMetaEnv {
 	readonly VITE_BUILD_TYPE?: string;
 	readonly VITE_SUPPORT_EMAIL?: string;
 	readonly VITE_COMMUNITY_URL?: string;
+	readonly VITE_GAME_HOSTING_NAME?: string;
+	readonly VITE_GAME_HOSTING_UPLOAD_GUIDE_URL?: string;
 }
 
 interface ImportMeta {

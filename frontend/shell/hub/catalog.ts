@@ -4,6 +4,7 @@
  */
 import { writable } from 'svelte/store';
 import { deepCopy, defaultStory, type Story } from '$model/story';
+import { StoryFileError } from '$storage/layout';
 import { getStorageCapabilities, ProjectStorage } from '$storage/project-storage';
 
 /** One project folder found in the projects root. */
@@ -13,6 +14,8 @@ export interface ProjectListing {
 	slug: string;
 	/** The parsed `story.json`, or null when it is missing or unreadable. */
 	storyData: Story | null;
+	/** Why a `story.json` that is there could not be used (absent when it was read, or is missing). */
+	storyError?: string;
 	fullPath: string;
 }
 
@@ -93,20 +96,25 @@ export async function mapWithLimit<T, R>(
 	return results;
 }
 
-async function readListedStory(folderName: string): Promise<Story | null> {
+async function readListedStory(
+	folderName: string
+): Promise<{ storyData: Story | null; storyError?: string }> {
 	try {
 		const story = await ProjectStorage.readStoryData(folderName);
-		return typeof story === 'object' && story !== null && !Array.isArray(story) ? (story as Story) : null;
+		if (story === null || story === undefined) return { storyData: null };
+		if (typeof story === 'object' && !Array.isArray(story)) return { storyData: story as Story };
+		return { storyData: null, storyError: 'story.json does not hold an object.' };
 	} catch (error) {
 		console.error(`Skipping project "${folderName}": could not read story.json.`, error);
-		return null;
+		const reason = error instanceof StoryFileError ? error.reason : 'story.json could not be read.';
+		return { storyData: null, storyError: reason };
 	}
 }
 
 /**
  * Every project folder of the root, newest first. Folders whose names are not project names are
- * skipped; a project whose story cannot be read is kept with `storyData` null. Stories are read
- * a few at a time.
+ * skipped; a project whose story cannot be read is kept with `storyData` null (and the reason in
+ * `storyError` when the file is there but unusable). Stories are read a few at a time.
  */
 export async function listProjects(): Promise<ProjectListing[]> {
 	const entries = await ProjectStorage.listProjectDirectories();
@@ -118,10 +126,10 @@ export async function listProjects(): Promise<ProjectListing[]> {
 	const stories = await mapWithLimit(projects, storyReadConcurrency, ({ entry }) =>
 		readListedStory(entry.folderName)
 	);
-	const listings = projects.map(({ entry, parsed }, index) => ({
+	const listings: ProjectListing[] = projects.map(({ entry, parsed }, index) => ({
 		...parsed,
 		folderName: entry.folderName,
-		storyData: stories[index],
+		...stories[index],
 		fullPath: entry.fullPath
 	}));
 	return listings.sort((a, b) => lastUpdated(b) - lastUpdated(a));

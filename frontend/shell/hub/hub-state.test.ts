@@ -5,7 +5,12 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useMemoryStorage } from './testing/mock-storage';
 import { activeProjectFolder } from './catalog';
 import { setExampleArchiveFetch } from './example-project';
-import { checkProjectBeforeOpening, createProjectFromHub, loadHubEntries } from './hub-state';
+import {
+	checkProjectBeforeOpening,
+	createProjectFromHub,
+	loadHubEntries,
+	loadHubProjects
+} from './hub-state';
 import ProjectList from './ProjectList.svelte';
 
 vi.mock('$storage/project-storage', async () => (await import('./testing/mock-storage')).mockedFacade);
@@ -35,11 +40,23 @@ describe('opening a project from the hub', () => {
 			case: 'a failing read',
 			story: 'throw',
 			result: { kind: 'error', message: 'Failed to read project data. Please try again.' }
+		},
+		{
+			case: 'a story.json that is not JSON',
+			story: 'not json',
+			result: {
+				kind: 'error',
+				message: expect.stringMatching(
+					/^Failed to read project data\. Please try again\. story\.json is not valid JSON: /
+				)
+			}
 		}
 	])('$case', async ({ story, result }) => {
 		const storage = useMemoryStorage();
 		vi.spyOn(console, 'error').mockImplementation(() => {});
 		if (story === 'throw') storage.failingReads.add('qm_0000000a_a b');
+		else if (story === 'not json')
+			storage.folders.set('qm_0000000a_a b', new Map([['story.json', '{"a": NaN}']]));
 		else if (story) await storage.backend.writeStoryData('qm_0000000a_a b', story);
 		expect(await checkProjectBeforeOpening('qm_0000000a_a b')).toMatchObject(result);
 	});
@@ -89,12 +106,16 @@ describe('loading the hub', () => {
 		storage.folders.set('qm_0000000b_not-json', new Map([['story.json', '{ nope']]));
 		setExampleArchiveFetch(async () => new Response(null, { status: 404 }));
 
-		const entries = await loadHubEntries(true);
+		storage.folders.set('qm_0000000c_empty-file', new Map([['story.json', '']]));
+		storage.failingReads.add('qm_0000000d_unreadable');
+		storage.folders.set('qm_0000000d_unreadable', new Map([['story.json', '{}']]));
+
+		const { stories: entries, damaged } = await loadHubProjects(true);
 		const target = document.createElement('div');
 		document.body.appendChild(target);
 		const list = mount(ProjectList, {
 			target,
-			props: { stories: entries, onopen: () => {}, oncreate: () => {}, canCreate: true }
+			props: { stories: entries, damaged, onopen: () => {}, oncreate: () => {}, canCreate: true }
 		});
 		flushSync();
 		const cards = Array.from(target.querySelectorAll('[data-testid="project-card"]'));
@@ -102,7 +123,19 @@ describe('loading the hub', () => {
 			card.querySelector('[data-testid="project-title"]')!.textContent,
 			/Last edited/.test(card.textContent ?? '')
 		]);
+		// A story.json that is there but cannot be used is listed after the others, with why.
+		const damagedCards = Array.from(target.querySelectorAll('[data-testid="damaged-project-card"]')).map(
+			(card) => [
+				card.getAttribute('data-folder'),
+				card.querySelector('[data-testid="damaged-project-reason"]')!.textContent
+			]
+		);
 		unmount(list);
+		expect(damagedCards).toEqual([
+			['qm_0000000b_not-json', expect.stringMatching(/^story\.json is not valid JSON: /)],
+			['qm_0000000c_empty-file', expect.stringMatching(/^story\.json is not valid JSON: /)],
+			['qm_0000000d_unreadable', 'story.json could not be read.']
+		]);
 		expect(shown).toEqual([
 			['Newer', true],
 			// Equal times by name: "", "", "42", "Good" ("" shows as "Untitled project").

@@ -4,6 +4,7 @@
  */
 import { isSupportedStorySchema } from '$model/schema-version';
 import type { Story } from '$model/story';
+import { StoryFileError } from '$storage/layout';
 import { getStorageCapabilities, ProjectStorage } from '$storage/project-storage';
 import { captureEvent } from '../boot/analytics';
 import { activeProjectFolder, createProject, listProjects, type ProjectListing } from './catalog';
@@ -70,21 +71,47 @@ function editDate(value: unknown): Date | undefined {
 	return Number.isNaN(date.getTime()) ? undefined : date;
 }
 
+/** A project whose `story.json` is there but cannot be used: listed with why. */
+export interface DamagedProject {
+	/** The project folder name. */
+	folderName: string;
+	reason: string;
+}
+
+/** The projects of a listing whose story file could not be used, in listing order. */
+export function toDamagedProjects(listing: readonly ProjectListing[]): DamagedProject[] {
+	return listing.flatMap((project) =>
+		!project.storyData && project.storyError
+			? [{ folderName: project.folderName, reason: project.storyError }]
+			: []
+	);
+}
+
+export interface HubProjects {
+	stories: HubEntry[];
+	damaged: DamagedProject[];
+}
+
 /**
  * Lists the projects; in the desktop runtime, or in a browser with a chosen root, the example
- * project is seeded first when missing. Any failure gives an empty list.
+ * project is seeded first when missing. Any failure gives empty lists.
  */
-export async function loadHubEntries(hasRoot: boolean): Promise<HubEntry[]> {
+export async function loadHubProjects(hasRoot: boolean): Promise<HubProjects> {
 	try {
 		let listing = await listProjects();
 		if (getStorageCapabilities().runtime === 'native' || hasRoot) {
 			if (await seedExampleProject(listing)) listing = await listProjects();
 		}
-		return toHubEntries(listing);
+		return { stories: toHubEntries(listing), damaged: toDamagedProjects(listing) };
 	} catch (error) {
 		console.error('Failed to load projects:', error);
-		return [];
+		return { stories: [], damaged: [] };
 	}
+}
+
+/** The hub's cards of the projects that open (see `loadHubProjects`). */
+export async function loadHubEntries(hasRoot: boolean): Promise<HubEntry[]> {
+	return (await loadHubProjects(hasRoot)).stories;
 }
 
 export type OpenCheck =
@@ -99,7 +126,8 @@ export async function checkProjectBeforeOpening(folderName: string): Promise<Ope
 		story = await ProjectStorage.readStoryData(folderName);
 	} catch (error) {
 		console.error('Failed to read project data:', error);
-		return { kind: 'error', message: 'Failed to read project data. Please try again.' };
+		const reason = error instanceof StoryFileError ? ` ${error.reason}` : '';
+		return { kind: 'error', message: `Failed to read project data. Please try again.${reason}` };
 	}
 	if (story === null || story === undefined)
 		return { kind: 'error', message: 'No story.json found in this project folder.' };

@@ -7,10 +7,14 @@ import { getSaveStorage, resetSaveStorageChoice } from '$runtime/saves/save-stor
 // The panel against the real local-storage slots; only the running game is stood in for: the
 // record of "now" and the load that restarts the game.
 const game = vi.hoisted(() => ({ canSave: null as unknown as import('svelte/store').Writable<boolean> }));
-vi.mock('$runtime/saves/save-game', async () => {
+vi.mock('$runtime/saves/save-game', async (original) => {
 	const { writable } = await import('svelte/store');
+	const actual = await original<typeof import('$runtime/saves/save-game')>();
 	game.canSave = writable(true);
 	return {
+		// The real check of a record before a load; only the restart is stood in for.
+		readSaveForLoading: actual.readSaveForLoading,
+		startFromSaveRecord: vi.fn(async () => ({ ok: true })),
 		canSave: game.canSave,
 		buildSaveRecord: vi.fn(async (slotId: string, label: string): Promise<SaveRecord> => ({
 			version: 2,
@@ -23,12 +27,11 @@ vi.mock('$runtime/saves/save-game', async () => {
 			variables: [],
 			activeBgMusicId: null,
 			mapSnapshots: {}
-		})),
-		loadGame: vi.fn(async () => true)
+		}))
 	};
 });
 
-const { buildSaveRecord, loadGame } = await import('$runtime/saves/save-game');
+const { buildSaveRecord, startFromSaveRecord } = await import('$runtime/saves/save-game');
 const { default: SaveLoadPanel } = await import('./SaveLoadPanel.svelte');
 
 let component: ReturnType<typeof mount> | null = null;
@@ -77,7 +80,7 @@ beforeEach(() => {
 	resetSaveStorageChoice();
 	game.canSave.set(true);
 	storyStore.update((story) => ({ ...story, metadata: { ...story.metadata, storyId: 'story1' } }));
-	vi.mocked(loadGame).mockClear();
+	vi.mocked(startFromSaveRecord).mockClear();
 });
 
 afterEach(() => {
@@ -106,7 +109,7 @@ describe('SaveLoadPanel', () => {
 	it('saves an edited label with Save, but Load leaves the stored one and closes first', async () => {
 		await seed('s1', 'Village', 1000);
 		await seed('s2', 'Cave', 2000);
-		const onclose = vi.fn(() => expect(loadGame).not.toHaveBeenCalled());
+		const onclose = vi.fn(() => expect(startFromSaveRecord).not.toHaveBeenCalled());
 		await render({ onclose });
 
 		const edit = (slotId: string, value: string) => {
@@ -123,7 +126,9 @@ describe('SaveLoadPanel', () => {
 		const text = await confirmOnSlot('s2', 'Load', 'Load');
 		expect(text).toContain('Loading "Deep cave" will replace your current in-game progress.');
 		expect(onclose).toHaveBeenCalledOnce();
-		expect(loadGame).toHaveBeenCalledWith('s2');
+		expect(startFromSaveRecord).toHaveBeenCalledWith(
+			expect.objectContaining({ slotId: 's2', label: 'Cave' })
+		);
 		expect((await getSaveStorage().load('s2'))?.label).toBe('Cave');
 		// The edit stays in the field.
 		expect(slotRow('s2').querySelector('input')!.value).toBe('Deep cave');
@@ -174,6 +179,91 @@ describe('SaveLoadPanel', () => {
 			expect.stringMatching(/^Save \d/)
 		]);
 		expect(target.querySelectorAll('[data-slot-id]')).toHaveLength(1);
+	});
+
+	it('lists a damaged record, a record with a label that is not text, and a copy beside the good slots', async () => {
+		await seed('good', 'Good', 3000);
+		const key = (slotId: string) => `qm-save-story1-${slotId}`;
+		const stored = JSON.parse(localStorage.getItem(key('good'))!);
+		localStorage.setItem(
+			key('odd'),
+			JSON.stringify({ ...stored, slotId: 'odd', label: { x: 1 }, timestamp: 2000 })
+		);
+		localStorage.setItem(key('copy'), JSON.stringify({ ...stored, label: 'Copied', timestamp: 1000 }));
+		localStorage.setItem(key('bad'), '{"version": 2');
+		localStorage.setItem('qm-save-index-story1', JSON.stringify(['good', 'odd', 'copy', 'bad']));
+		const onclose = vi.fn();
+		await render({ onclose });
+
+		const rows = Array.from(target.querySelectorAll<HTMLElement>('[data-slot-id]'));
+		expect(rows.map((row) => [row.dataset.slotId, row.dataset.slotSource ?? ''])).toEqual([
+			['good', ''],
+			['odd', ''],
+			['good', 'copy'],
+			['bad', 'bad']
+		]);
+		const [good, odd, copy, bad] = rows;
+		expect(odd.querySelector('input')!.value).toBe('');
+		expect(copy.textContent).toContain('Duplicate');
+		expect(
+			Array.from(
+				copy.querySelectorAll('button'),
+				(b) => b.textContent?.trim() || b.getAttribute('aria-label')
+			)
+		).not.toContain('Save');
+		expect(bad.textContent).toContain('Damaged');
+		expect(bad.textContent).toContain('The save file is not valid JSON.');
+		expect(buttonIn(bad, 'Load')).toBeUndefined();
+		expect(buttonIn(good, 'Save')).toBeDefined();
+
+		// The copy loads from where it is kept; the damaged record can be deleted.
+		buttonIn(copy, 'Load').click();
+		buttonIn(
+			Array.from(copy.querySelectorAll('dialog')).find((d) => d.open)!,
+			'Load'
+		).click();
+		await settle();
+		expect(startFromSaveRecord).toHaveBeenCalledWith(expect.objectContaining({ label: 'Copied' }));
+		buttonIn(bad, 'Delete save').click();
+		buttonIn(
+			Array.from(bad.querySelectorAll('dialog')).find((d) => d.open)!,
+			'Delete'
+		).click();
+		await settle();
+		expect(localStorage.getItem(key('bad'))).toBeNull();
+		expect(target.querySelectorAll('[data-slot-id]')).toHaveLength(3);
+	});
+
+	it('says why a load failed and keeps the menu open: another story, a record gone', async () => {
+		await seed('theirs', 'Theirs', 2000);
+		await seed('gone', 'Gone', 1000);
+		const key = (slotId: string) => `qm-save-story1-${slotId}`;
+		localStorage.setItem(
+			key('theirs'),
+			JSON.stringify({ ...JSON.parse(localStorage.getItem(key('theirs'))!), storyId: 'other' })
+		);
+		const onclose = vi.fn();
+		await render({ onclose });
+		localStorage.removeItem(key('gone'));
+		const error = () => target.querySelector('[data-testid="save-load-error"]')?.textContent;
+
+		await confirmOnSlot('theirs', 'Load', 'Load');
+		expect(error()).toBe('Could not load "Theirs": This save belongs to another story.');
+		await confirmOnSlot('gone', 'Load', 'Load');
+		expect(error()).toBe('Could not load "Gone": This save slot is empty.');
+		expect(onclose).not.toHaveBeenCalled();
+		expect(startFromSaveRecord).not.toHaveBeenCalled();
+
+		// A restart that fails after the menu closed is told too (the play-test page stays).
+		vi.mocked(startFromSaveRecord).mockResolvedValueOnce({
+			ok: false,
+			reason: 'The game did not reach the saved map in time.'
+		});
+		await seed('late', 'Late', 3000);
+		if (component) unmount(component);
+		await render({});
+		await confirmOnSlot('late', 'Load', 'Load');
+		expect(error()).toBe('Could not load "Late": The game did not reach the saved map in time.');
 	});
 
 	it('refuses to create while saving is not allowed', async () => {

@@ -16,6 +16,7 @@ import {
 	type PluginFiles
 } from './plugin-loader';
 import {
+	pluginLoadingKey,
 	pluginSourceHash,
 	pluginTrustKey,
 	setPluginTrustAsker,
@@ -179,6 +180,38 @@ describe('trusting a project', () => {
 		await reloadProjectPlugins(folder, { files: changed, load: dataImport, askDeclined: true });
 		expect(questions[2].files).toEqual(['a.qm-maker.js']);
 		expect(names()).toEqual(['A', 'B v2']);
+	});
+
+	it('asks again about a trusted module whose loading never finished, and can refuse it', async () => {
+		await reloadProjectPlugins(folder, { files: files(), load: dataImport });
+		expect(localStorage.getItem(pluginLoadingKey(projectId))).toBeNull();
+
+		// The page hung while B loaded: its note stayed (as if the page had been killed then).
+		const hangs: ModuleImporter = async (url) => {
+			const text = await resolveObjectURL(url)!.text();
+			if (text.includes('"B"')) {
+				expect(localStorage.getItem(pluginLoadingKey(projectId))).toBe(await pluginSourceHash(plugin('B')));
+				throw new Error('killed');
+			}
+			return dataImport(url);
+		};
+		await reloadProjectPlugins(folder, { files: files(), load: hangs });
+		localStorage.setItem(pluginLoadingKey(projectId), await pluginSourceHash(plugin('B')));
+
+		answer = false;
+		await reloadProjectPlugins(folder, { files: files(), load: dataImport });
+		expect(questions.at(-1)).toEqual({ folder, files: ['b.qm-maker.js'], unfinished: ['b.qm-maker.js'] });
+		expect(names()).toEqual(['A']);
+		// Refused: not asked again, not run.
+		await reloadProjectPlugins(folder, { files: files(), load: dataImport });
+		expect(questions).toHaveLength(2);
+		expect(names()).toEqual(['A']);
+
+		// Trusted again ("Reload"): it loads, and the note is gone.
+		answer = true;
+		await reloadProjectPlugins(folder, { files: files(), load: dataImport, askDeclined: true });
+		expect(names()).toEqual(['A', 'B']);
+		expect(localStorage.getItem(pluginLoadingKey(projectId))).toBeNull();
 	});
 
 	it('remembers answers by content hash in local storage, per project', async () => {

@@ -9,7 +9,12 @@ import { pluginRegistry, type PluginDefinition } from '$runtime/plugins';
 import { pluginFileSuffix } from '$storage/layout';
 import { ProjectStorage } from '$storage/project-storage';
 import { getProjectId } from '../hub/catalog';
-import { decidePluginTrust, pluginSourceHash, type PluginModuleSource } from './plugin-trust';
+import {
+	decidePluginTrust,
+	notePluginLoading,
+	pluginSourceHash,
+	type PluginModuleSource
+} from './plugin-trust';
 
 export { pluginFileSuffix };
 
@@ -135,9 +140,14 @@ export async function loadProjectPlugins(
 	if (!isCurrent()) return loaded;
 	withheldPluginFiles.set(withheld);
 	const runs = new Set(allowed);
+	const projectId = getProjectId(folder);
 	for (const module of modules) {
 		if (!runs.has(module.name)) continue;
+		// Noted first and given a moment to be stored: a module that hangs the page stays noted.
+		notePluginLoading(projectId, module.hash);
+		await new Promise((resolve) => setTimeout(resolve, 0));
 		const definition = await importPluginModule(module.source, module.name, options.load);
+		notePluginLoading(projectId, null);
 		if (!isCurrent()) return loaded;
 		if (!definition) continue;
 		const registered = registerDefinition(definition, module.name);

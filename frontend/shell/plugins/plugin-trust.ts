@@ -20,6 +20,8 @@ export type TrustDecision = 'trusted' | 'declined';
 export interface PluginTrustQuestion {
 	folder: string;
 	files: string[];
+	/** Files among them whose loading did not finish the last time (the editor may have hung). */
+	unfinished?: string[];
 }
 
 /** Answers true ("Trust and load"), false ("Don't load") or null (closed unanswered: not now). */
@@ -79,6 +81,36 @@ export function rememberTrust(
 	}
 }
 
+const loadingKeyPrefix = 'qm-plugin-loading-';
+
+/** Where the hash of the module being loaded now is kept until its loading has finished. */
+export function pluginLoadingKey(projectId: string): string {
+	return loadingKeyPrefix + projectId;
+}
+
+/**
+ * Notes the module whose loading starts now (a hash), or that none is loading (null). A module
+ * that never finishes loading (a loop at its top level hangs the page) stays noted, and the next
+ * open of the project asks about it again before anything runs.
+ */
+export function notePluginLoading(projectId: string, hash: string | null): void {
+	try {
+		if (hash === null) localStorage.removeItem(pluginLoadingKey(projectId));
+		else localStorage.setItem(pluginLoadingKey(projectId), hash);
+	} catch (error) {
+		console.warn('[plugins] Could not note the plugin being loaded', error);
+	}
+}
+
+/** The hash of the module whose loading did not finish the last time, or null. */
+export function unfinishedPluginLoad(projectId: string): string | null {
+	try {
+		return localStorage.getItem(pluginLoadingKey(projectId));
+	} catch {
+		return null;
+	}
+}
+
 let asker: PluginTrustAsker | null = null;
 
 /**
@@ -102,7 +134,8 @@ export interface TrustOutcome {
 /**
  * Sorts a project's modules into those that may run and those that may not. Modules already
  * answered follow the remembered answer; `askDeclined` (the user pressed "Reload") asks again about
- * declined ones. The rest are put to the user in one question; no modules, no question.
+ * declined ones, and a trusted module whose loading did not finish the last time is asked about
+ * again. The rest are put to the user in one question; no modules, no question.
  */
 export async function decidePluginTrust(
 	folder: string,
@@ -111,15 +144,27 @@ export async function decidePluginTrust(
 	options: { askDeclined?: boolean } = {}
 ): Promise<TrustOutcome> {
 	const record = readTrustRecord(projectId);
+	const unfinished = unfinishedPluginLoad(projectId);
+	if (unfinished !== null && !modules.some((module) => module.hash === unfinished))
+		notePluginLoading(projectId, null);
 	const open = modules.filter((module) => {
 		const decision = record[module.hash];
-		return decision === undefined || (decision === 'declined' && options.askDeclined === true);
+		return (
+			decision === undefined ||
+			(decision === 'declined' && options.askDeclined === true) ||
+			(decision === 'trusted' && module.hash === unfinished)
+		);
 	});
 	let answer: boolean | null = null;
 	if (open.length > 0) {
 		if (asker) {
 			try {
-				answer = await asker({ folder, files: open.map((module) => module.name) });
+				const hung = open.filter((module) => module.hash === unfinished).map((module) => module.name);
+				answer = await asker({
+					folder,
+					files: open.map((module) => module.name),
+					...(hung.length > 0 ? { unfinished: hung } : {})
+				});
 			} catch (error) {
 				console.error('[plugins] The trust prompt failed', error);
 				answer = null;

@@ -62,6 +62,13 @@ describe('game window settings', () => {
 			width: 1,
 			zoom: 0.5
 		});
+		// Sizes a canvas cannot be allocated at and zooms past the camera's range are brought in;
+		// Infinity is no usable number at all.
+		expect(acceptGameConfig({ ...good, width: 100000, height: Infinity, zoom: 1e9 }, good)).toEqual({
+			...good,
+			width: 4096,
+			zoom: 50
+		});
 	});
 });
 

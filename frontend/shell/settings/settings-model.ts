@@ -2,6 +2,7 @@
  * What the project settings page reads from and writes into the story: the game window's
  * configuration with its canvas presets, and the attribution list.
  */
+import { gameSizeLimits, zoomLimits } from '$model/limits';
 import { defaultStory, type Attribution, type GameConfig, type Story } from '$model/story';
 
 export interface CanvasPreset {
@@ -50,15 +51,20 @@ export function initialGameConfig(story: Story): GameConfigFields {
 	};
 }
 
+function within(value: number, limits: { min: number; max: number }): number {
+	return Math.min(limits.max, Math.max(limits.min, value));
+}
+
 /**
  * The values to store after an entry: a width, height or zoom that is not a positive number keeps
- * the last good value, so the game never gets a canvas or camera of NaN, 0 or less.
+ * the last good value, so the game never gets a canvas or camera of NaN, 0 or less; a positive one
+ * is brought into the range a canvas and a camera can take.
  */
 export function acceptGameConfig(entered: GameConfigFields, lastGood: GameConfigFields): GameConfigFields {
 	return {
-		width: positive(entered.width) ? entered.width : lastGood.width,
-		height: positive(entered.height) ? entered.height : lastGood.height,
-		zoom: positive(entered.zoom) ? entered.zoom : lastGood.zoom,
+		width: positive(entered.width) ? within(entered.width, gameSizeLimits) : lastGood.width,
+		height: positive(entered.height) ? within(entered.height, gameSizeLimits) : lastGood.height,
+		zoom: positive(entered.zoom) ? within(entered.zoom, zoomLimits) : lastGood.zoom,
 		mode: entered.mode,
 		showSplashScreen: entered.showSplashScreen
 	};

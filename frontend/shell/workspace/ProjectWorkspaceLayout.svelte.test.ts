@@ -49,7 +49,7 @@ const dialogs = () => [...document.querySelectorAll<HTMLElement>('[data-testid="
 beforeEach(() => {
 	localStorage.clear();
 	address.path = `/editor/${folder}/settings`;
-	load.result = { ok: true, story, migrated: false };
+	load.result = { ok: true, story, migrated: false, repairs: [] };
 	autosave.started = [];
 	autosave.destroyed = 0;
 	vi.spyOn(console, 'error').mockImplementation(() => {});
@@ -83,6 +83,16 @@ describe('project workspace layout', { timeout: 20_000 }, () => {
 		layout = mount(ProjectWorkspaceLayout, { target: document.body });
 		await settle();
 		expect(dialogs()).toEqual([]);
+		unmount(layout);
+	});
+
+	it('tells in one toast what was repaired in the story it opened', async () => {
+		load.result = { ok: true, story, migrated: false, repairs: ['"maps" was text.', 'Two maps had one id.'] };
+		const layout = mount(ProjectWorkspaceLayout, { target: document.body });
+		await settle();
+		expect(toastStore.toasts.map((t) => t.message)).toEqual([
+			'story.json needed repairs to open: "maps" was text. (and 1 more in the console)'
+		]);
 		unmount(layout);
 	});
 
@@ -124,11 +134,21 @@ describe('project workspace layout', { timeout: 20_000 }, () => {
 		}
 		unmount(layout);
 
-		load.result = { ok: false, error: 'No story.json found in this project folder.' };
+		load.result = {
+			ok: false,
+			error: 'Failed to read project data. Please contact support.',
+			reason: 'story.json is not valid JSON: <b>nope</b>'
+		};
 		layout = mount(ProjectWorkspaceLayout, { target: document.body });
 		await settle();
 		expect(document.body.textContent).toContain('Failed to Load Project');
-		expect(document.body.textContent).toContain('No story.json found in this project folder.');
+		expect(document.querySelector('[data-testid="project-load-error"]')!.textContent).toBe(
+			'Failed to read project data. Please contact support.'
+		);
+		// The reason comes from the file: shown as text.
+		expect(document.querySelector('[data-testid="project-load-reason"]')!.textContent).toBe(
+			'story.json is not valid JSON: <b>nope</b>'
+		);
 		expect(autosave.started).toEqual([folder]);
 		const event = new KeyboardEvent('keydown', { key: 's', ctrlKey: true, cancelable: true });
 		document.dispatchEvent(event);

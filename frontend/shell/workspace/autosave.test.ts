@@ -127,13 +127,44 @@ describe('autosave', () => {
 		expect(recorder.writes).toEqual([]);
 
 		await vi.advanceTimersByTimeAsync(1500);
-		expect(get(saveStatus)).toBe('error'); // no change, no retry
+		expect(get(saveStatus)).toBe('error'); // not tried again yet
 
 		edit('kept');
 		expect(get(saveStatus)).toBe('saving');
 		await vi.advanceTimersByTimeAsync(0);
 		expect(get(saveStatus)).toBe('idle');
 		expect(recorder.writes.map((w) => w.storyName)).toEqual(['kept']);
+	});
+
+	it('tries a failed save again on its own, waiting longer each time, until one succeeds', async () => {
+		recorder.failNext(5);
+		edit('unsaved');
+		const tries: number[] = [];
+		const t0 = Date.now();
+		const watch = saveStatus.subscribe((status) => status === 'saving' && tries.push(Date.now() - t0));
+		await vi.advanceTimersByTimeAsync(0);
+		expect(get(saveStatus)).toBe('error');
+		// 2 s, 5 s, 10 s, then every 30 s.
+		await vi.advanceTimersByTimeAsync(2000 + 5000 + 10_000 + 30_000 + 29_000);
+		expect(recorder.writes).toEqual([]);
+		expect(get(saveStatus)).toBe('error');
+		await vi.advanceTimersByTimeAsync(1000);
+		watch();
+		expect(tries).toEqual([0, 2000, 7000, 17_000, 47_000, 77_000]);
+		expect(recorder.writes.map((w) => w.storyName)).toEqual(['unsaved']);
+		expect(get(saveStatus)).toBe('idle');
+		// Written once it went through: no more tries.
+		await vi.advanceTimersByTimeAsync(60_000);
+		expect(recorder.writes).toHaveLength(1);
+	});
+
+	it('stops trying again once halted', async () => {
+		recorder.failNext(1);
+		edit('unsaved');
+		await vi.advanceTimersByTimeAsync(0);
+		await autosave.halt();
+		await vi.advanceTimersByTimeAsync(60_000);
+		expect(recorder.writes).toEqual([]);
 	});
 
 	it('never overlaps writes, and stays "saving" until its own last write has finished', async () => {

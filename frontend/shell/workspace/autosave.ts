@@ -2,7 +2,8 @@
  * The workspace's autosave: the open story is written back to its project folder after every
  * change, at most once per quiet window. The first change of a window is written at once; the
  * last state reached inside the window is written when it closes, so no edit waits for another
- * one to reach the disk. Saves never overlap: each waits for the one before it.
+ * one to reach the disk. Saves never overlap: each waits for the one before it. A failed save is
+ * tried again on its own, after `autosaveRetryMs` (the last delay repeats) until one succeeds.
  */
 import { getContext, setContext } from 'svelte';
 import { get, writable, type Readable } from 'svelte/store';
@@ -17,6 +18,9 @@ export type SaveStatus = 'idle' | 'saving' | 'error';
 export const saveStatus = writable<SaveStatus>('idle');
 
 export const autosaveQuietMs = 1000;
+
+/** Delays before the tries after a failed save; the last one repeats while saves keep failing. */
+export const autosaveRetryMs = [2000, 5000, 10_000, 30_000] as const;
 
 export interface AutosaveOptions {
 	store?: Readable<Story | null | undefined>;
@@ -54,6 +58,10 @@ export function startAutosave(startFolder: string, options: AutosaveOptions = {}
 	let paused = false;
 	let inFlight = 0;
 	let chain: Promise<void> = Promise.resolve();
+	let retry: ReturnType<typeof setTimeout> | null = null;
+	let failures = 0;
+	// The last save failed: the story still has to be written, changed or not.
+	let unsaved = false;
 	// Set from the story as the autosave found it (the first notification).
 	let stamps: SaveStamps = createSaveStamps(null);
 
@@ -83,9 +91,33 @@ export function startAutosave(startFolder: string, options: AutosaveOptions = {}
 				console.error('handleAutoSave: writeStoryData failed', error);
 			}
 			inFlight--;
-			if (failed) saveStatus.set('error');
-			else if (inFlight === 0) saveStatus.set('idle');
+			if (failed) {
+				saveStatus.set('error');
+				failures++;
+				unsaved = true;
+				scheduleRetry();
+			} else {
+				failures = 0;
+				unsaved = false;
+				if (inFlight === 0) saveStatus.set('idle');
+			}
 		});
+	}
+
+	function scheduleRetry(): void {
+		if (retry !== null || stopped) return;
+		const delay = autosaveRetryMs[Math.min(failures, autosaveRetryMs.length) - 1];
+		retry = setTimeout(() => {
+			retry = null;
+			if (!unsaved || stopped || paused) return;
+			save();
+			if (window === null) openWindow();
+		}, delay);
+	}
+
+	function cancelRetry(): void {
+		if (retry !== null) clearTimeout(retry);
+		retry = null;
 	}
 
 	function openWindow(): void {
@@ -119,7 +151,7 @@ export function startAutosave(startFolder: string, options: AutosaveOptions = {}
 	}
 
 	function flush(): Promise<void> {
-		if (dirty && !paused) {
+		if ((dirty || unsaved) && !paused) {
 			if (window !== null) clearTimeout(window);
 			window = null;
 			save();
@@ -135,6 +167,7 @@ export function startAutosave(startFolder: string, options: AutosaveOptions = {}
 			const done = flush();
 			stopped = true;
 			cancelWindow();
+			cancelRetry();
 			return done;
 		},
 		pause() {
@@ -147,7 +180,7 @@ export function startAutosave(startFolder: string, options: AutosaveOptions = {}
 			if (next !== undefined) folder = next;
 			paused = false;
 			if (stopped) return;
-			if (dirty && window === null) {
+			if ((dirty || unsaved) && window === null) {
 				save();
 				openWindow();
 			}
@@ -157,6 +190,7 @@ export function startAutosave(startFolder: string, options: AutosaveOptions = {}
 			stopped = true;
 			dirty = false;
 			cancelWindow();
+			cancelRetry();
 			return chain;
 		}
 	};

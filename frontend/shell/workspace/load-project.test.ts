@@ -34,7 +34,8 @@ beforeAll(async () => {
 	deps = {
 		read: (target) => storage.readStoryData(target),
 		migrate: (target, story) => migrateStory(target, story as Story),
-		write: (target, story) => storage.writeStoryData(target, story)
+		write: (target, story) => storage.writeStoryData(target, story),
+		backup: (target, version) => storage.backupStoryData(target, version)
 	};
 });
 afterAll(async () => {
@@ -75,20 +76,69 @@ describe('loading a project from its folder', () => {
 		expect(await readFile(file('story.json'), 'utf8')).toBe(text);
 	});
 
+	const deep = (levels: number) => {
+		let actions: unknown[] = [{ id: 'leaf', type: 'waitAction' }];
+		for (let level = 0; level < levels; level++)
+			actions = [{ id: `c${level}`, isConditional: true, variableId: '', comparison: '=', actions }];
+		return actions;
+	};
+
 	it.each([
 		[
 			'a newer schema',
 			JSON.stringify({ storyName: 'Future', metadata: { schemaVersion: 4 } }),
-			newerVersionText
+			newerVersionText,
+			undefined
 		],
-		['text that does not parse', '{"storyName": "Broken", "maps": [', missingStoryText],
-		['a story that is not an object', '[1, 2, 3]', unreadableText],
-		['an empty file', '', missingStoryText]
-	])('refuses %s and leaves the file byte for byte as it was', async (_case, text, error) => {
+		[
+			'text that does not parse',
+			'{"storyName": "Broken", "maps": [',
+			unreadableText,
+			/^story\.json is not valid JSON: /
+		],
+		[
+			'a NaN literal',
+			'{"storyName": NaN}',
+			unreadableText,
+			/^story\.json is not valid JSON: .*NaN|Unexpected token/
+		],
+		['an empty file', '', unreadableText, /^story\.json is not valid JSON: /],
+		['a story that is not an object', '[1, 2, 3]', unreadableText, /^story\.json does not hold an object\.$/],
+		[
+			// An old schema: refused before its backup is written.
+			'conditionals nested 1,000 deep',
+			JSON.stringify({
+				metadata: { schemaVersion: 2 },
+				maps: [{ id: 'm', name: 'Cave', storyEvents: [{ id: 'e', name: 'Boss', actions: deep(1000) }] }]
+			}),
+			unreadableText,
+			/^The event "Boss" on map "Cave" nests conditionals more than 32 levels deep\.$/
+		]
+	])('refuses %s and leaves the file byte for byte as it was', async (_case, text, error, reason) => {
 		await putStory(text);
-		expect(await loadProject(folder, deps)).toEqual({ ok: false, error });
+		const result = await loadProject(folder, deps);
+		expect(result).toMatchObject({ ok: false, error });
+		if (reason) expect((result as { reason: string }).reason).toMatch(reason);
+		else expect(result).not.toHaveProperty('reason');
 		expect(await readFile(file('story.json'), 'utf8')).toBe(text);
 		expect(await readdir(`${fake.appLocalData}/projects/${folder}`)).toEqual(['story.json']);
+	});
+
+	it('opens a story that needed repairs, copying it aside but leaving story.json as it was', async () => {
+		// 1e400 is read as Infinity.
+		const text =
+			'{"storyName": "Odd", "metadata": {"schemaVersion": 3}, "maps": {"a": 1}, "player": "me",' +
+			' "gameConfig": {"width": 1e400, "height": 100000, "zoom": -3}}';
+		await putStory(text);
+		const result = await loadProject(folder, deps);
+		if (!result.ok) throw new Error(result.error);
+		expect(result.migrated).toBe(false);
+		expect(result.story.maps.map((map) => map.name)).toEqual(['Map 1']);
+		expect(result.story.player.portraits).toEqual([]);
+		expect(result.story.gameConfig).toMatchObject({ width: 4096, height: 4096, zoom: 0.1 });
+		expect(result.repairs).toHaveLength(5);
+		expect(await readFile(file('story.json'), 'utf8')).toBe(text);
+		expect(await readFile(file('story.backup-schema-v3.json'), 'utf8')).toBe(text);
 	});
 
 	it('reports a missing story, and a failing backup with the generic text', async () => {
@@ -100,8 +150,15 @@ describe('loading a project from its folder', () => {
 			},
 			write: async () => {
 				throw new Error('must not be called');
+			},
+			backup: async () => {
+				throw new Error('must not be called');
 			}
 		});
-		expect(failing).toEqual({ ok: false, error: unreadableText });
+		expect(failing).toEqual({
+			ok: false,
+			error: unreadableText,
+			reason: 'Cannot back up missing story.json.'
+		});
 	});
 });

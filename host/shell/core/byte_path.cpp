@@ -3,6 +3,7 @@
 
 #include "core/asset_protocol.h"
 #include "core/fs_ops.h"
+#include "core/save_choices.h"
 #include "core/services.h"
 
 namespace qm::shell {
@@ -77,6 +78,11 @@ ParsedByteRequest parse_byte_request(const App& app, const ByteRequest& request,
     return parsed;
   }
   parsed.scope = std::move(check.scope);
+  // A file the user picked in the save dialog is writable once, wherever it lies.
+  if (parsed.command == "write_file")
+    if (auto* choices = app.try_state<SaveChoices>())
+      if (auto chosen = choices->take(parsed.path); chosen && !parsed.scope.allows(parsed.path))
+        parsed.scope.allow_exactly(*chosen);
   return parsed;
 }
 

@@ -1,5 +1,6 @@
 // "plugin:dialog|save": the save-file dialog.
 #include "core/plugin_args.h"
+#include "core/save_choices.h"
 #include "core/service_plugins.h"
 
 namespace qm::shell {
@@ -8,6 +9,7 @@ namespace {
 class DialogPlugin final : public Plugin {
  public:
   std::string_view name() const override { return "dialog"; }
+  void setup(App& app) override { app.state().manage(SaveChoices{}); }
   bool handle(App& app, Invoke& call) override {
     if (command_of(call) != "save") return false;
     answering(call, [&] {
@@ -30,7 +32,9 @@ class DialogPlugin final : public Plugin {
       }
       Platform& platform = platform_or_throw(app, "the save dialog");
       auto later = call.detach();
-      platform.show_save_dialog(options, [later](std::optional<std::string> chosen) {
+      SaveChoices* choices = app.try_state<SaveChoices>();
+      platform.show_save_dialog(options, [later, choices](std::optional<std::string> chosen) {
+        if (chosen && choices) choices->remember(*chosen);
         later->resolve(chosen ? Json(*chosen) : Json(nullptr));
       });
     });

@@ -142,6 +142,18 @@ std::vector<DirEntry> read_dir(const PathScope& scope, std::string_view path) {
   return entries;
 }
 
+FileInfo stat(const PathScope& scope, std::string_view path) {
+  const auto target = checked(scope, path);
+  struct stat info {};
+  if (::lstat(target.c_str(), &info) != 0) fail_errno("stat", target);
+  FileInfo result;
+  result.is_directory = S_ISDIR(info.st_mode);
+  result.is_file = S_ISREG(info.st_mode);
+  result.is_symlink = S_ISLNK(info.st_mode);
+  result.size = static_cast<std::uint64_t>(info.st_size);
+  return result;
+}
+
 std::string read_file(const PathScope& scope, std::string_view path) {
   const auto target = checked(scope, path);
   // Without O_NONBLOCK, opening a pipe waits for a writer that may never come.

@@ -17,6 +17,14 @@ class CommandError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// What `stat` answers about a path: the entry itself, a final link not followed.
+struct FileInfo {
+  bool is_directory = false;
+  bool is_file = false;
+  bool is_symlink = false;
+  std::uint64_t size = 0;
+};
+
 struct DirEntry {
   std::string name;
   bool is_directory = false;
@@ -35,6 +43,9 @@ bool exists(const PathScope& scope, std::string_view path);
 void make_dir(const PathScope& scope, std::string_view path, bool recursive);
 /// Entries in directory order; `is_directory` and `is_file` follow symbolic links.
 std::vector<DirEntry> read_dir(const PathScope& scope, std::string_view path);
+/// The entry at `path` without following a final link: its kind and size in bytes (for a link,
+/// the link's own). Fails when nothing is there.
+FileInfo stat(const PathScope& scope, std::string_view path);
 /// Regular files only: a pipe, socket or device is refused at once, without waiting for a peer.
 std::string read_file(const PathScope& scope, std::string_view path);
 /// Creates or replaces the file atomically: the bytes go to a temporary file in the same

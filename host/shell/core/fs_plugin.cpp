@@ -41,6 +41,14 @@ class FsPlugin final : public Plugin {
         work = [scope, path = string_arg(args, "path")]() -> Json {
           return entries_json(fsops::read_dir(scope, path));
         };
+      } else if (command == "stat") {
+        work = [scope, path = string_arg(args, "path")]() -> Json {
+          const FileInfo info = fsops::stat(scope, path);
+          return Json{{"isDirectory", info.is_directory},
+                      {"isFile", info.is_file},
+                      {"isSymlink", info.is_symlink},
+                      {"size", info.size}};
+        };
       } else if (command == "read_text_file") {
         work = [scope, path = string_arg(args, "path")]() -> Json { return fsops::read_file(scope, path); };
       } else if (command == "write_text_file") {

@@ -45,6 +45,9 @@ class PathScope {
 
   bool allows(std::string_view path) const;
   bool empty() const noexcept { return allow_.empty(); }
+  /// Allows one more path, already resolved, exactly (not what lies below it); deny patterns
+  /// still win.
+  void allow_exactly(const std::filesystem::path& resolved) { allow_.push_back({resolved, false}); }
 
  private:
   std::vector<PathPattern> allow_;

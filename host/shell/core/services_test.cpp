@@ -13,6 +13,7 @@
 #include "core/builder.h"
 #include "core/fs_ops.h"
 #include "core/plugins.h"
+#include "core/save_choices.h"
 
 namespace qm::shell {
 namespace {
@@ -160,8 +161,27 @@ TEST_F(ServicesTest, ArgumentsOfTheWrongShapeAreRejected) {
   EXPECT_TRUE(call("plugin:dialog|save", {{"filters", {{{"name", 7}, {"extensions", {"zip"}}}}}})
                   .starts_with("error invalid arguments"));
   EXPECT_EQ(platform_->titles.size(), 0u);
-  EXPECT_EQ(call("plugin:fs|stat", {{"path", home().string()}}),
-            "error command plugin:fs|stat is granted but not provided by this shell");
+  EXPECT_EQ(call("plugin:fs|copy_file", {{"path", home().string()}}),
+            "error command plugin:fs|copy_file is granted but not provided by this shell");
+}
+
+TEST_F(ServicesTest, StatTellsKindAndSizeWithoutFollowingALink) {
+  const auto dir = home() / "docs/stat";
+  fs::create_directories(dir / "folder");
+  std::ofstream(dir / "file.json") << std::string(1234, 'x');
+  fs::create_symlink(root_ / "outside", dir / "link-out");
+  fs::create_symlink(dir / "file.json", dir / "link-in");
+  const auto stat = [&](const std::string& name) {
+    return call("plugin:fs|stat", {{"path", (dir / name).string()}});
+  };
+  EXPECT_EQ(stat("file.json"), R"(ok {"isDirectory":false,"isFile":true,"isSymlink":false,"size":1234})");
+  EXPECT_TRUE(stat("folder").starts_with(R"(ok {"isDirectory":true,"isFile":false,"isSymlink":false,)"));
+  EXPECT_TRUE(stat("link-in").starts_with(R"(ok {"isDirectory":false,"isFile":false,"isSymlink":true)"));
+  // A link out of the scope is refused as its target would be: the check resolves links.
+  EXPECT_TRUE(stat("link-out").starts_with("error forbidden path")) << stat("link-out");
+  EXPECT_TRUE(stat("missing").starts_with("error failed to stat")) << stat("missing");
+  EXPECT_TRUE(
+      call("plugin:fs|stat", {{"path", (root_ / "outside").string()}}).starts_with("error forbidden path"));
 }
 
 TEST(AtomicWrite, ReadersSeeTheOldOrTheNewContentNeverAPart) {
@@ -398,6 +418,55 @@ TEST_F(ServicesTest, TheSaveDialogAnswersLaterWithThePathOrNull) {
             "error command plugin:dialog|ask is granted but not provided by this shell");
   EXPECT_EQ(call("plugin:process|exit", {{"code", 3}}), "ok null");
   EXPECT_EQ(platform_->exit_codes, std::vector<int>{3});
+}
+
+TEST_F(ServicesTest, AFilePickedInTheSaveDialogIsWritableOnceWhereverItLies) {
+  const auto picked = (root_ / "outside/My Game.zip").string();
+  const auto other = (root_ / "outside/other.zip").string();
+  const auto query = [](const std::string& path) { return "?path=%2F" + file_uri(path).substr(8); };
+  const auto write = [&](const std::string& path, const std::string& bytes) {
+    return serve_byte_request(*app_, {"POST", "qm://localhost/__bridge/write_file" + query(path), bytes},
+                              kMainPage)
+        .status;
+  };
+  const auto pick = [&](std::optional<std::string> answer) {
+    Invoke invoke(
+        "plugin:dialog|save", Json::object(), [](Json) {}, [](std::string) {});
+    app_->dispatch(invoke, kMainPage);
+    platform_->pending_save(std::move(answer));
+  };
+
+  EXPECT_EQ(write(picked, "zip"), 403);  // outside the scope until the user picks it
+  pick(std::nullopt);
+  EXPECT_EQ(write(picked, "zip"), 403);
+  pick(picked);
+  // Only the byte write of that one file is widened: not a text write, a read, or a neighbour.
+  EXPECT_TRUE(call("plugin:fs|write_text_file", {{"path", picked}, {"contents", "x"}})
+                  .starts_with("error forbidden path"));
+  EXPECT_EQ(
+      serve_byte_request(*app_, {"GET", "qm://localhost/__bridge/read_file" + query(picked), ""}, kMainPage)
+          .status,
+      403);
+  EXPECT_EQ(write(other, "zip"), 403);
+  EXPECT_EQ(write(picked, "PK archive"), 200);
+  EXPECT_EQ(slurp(picked), "PK archive");
+  EXPECT_EQ(write(picked, "again"), 403);  // once
+  EXPECT_EQ(slurp(picked), "PK archive");
+
+  // The same file reached through "..", and a pick inside the scope that leaves nothing behind.
+  pick(picked);
+  EXPECT_EQ(write((root_ / "outside/../outside/My Game.zip").string(), "second"), 200);
+  EXPECT_EQ(slurp(picked), "second");
+  const auto inside = (home() / "docs/game.zip").string();
+  pick(inside);
+  EXPECT_EQ(write(inside, "home"), 200);
+  EXPECT_EQ(write(inside, "home again"), 200);
+
+  // Only the most recent picks are kept.
+  for (std::size_t i = 0; i <= SaveChoices::kKept; ++i)
+    pick((root_ / ("outside/" + std::to_string(i))).string());
+  EXPECT_EQ(write((root_ / "outside/0").string(), "old"), 403);
+  EXPECT_EQ(write((root_ / ("outside/" + std::to_string(SaveChoices::kKept))).string(), "new"), 200);
 }
 
 TEST(FileUris, EscapeEverythingButUnreservedBytes) {

@@ -4,7 +4,7 @@
  * write does not, like the real ones.
  */
 import { readable } from 'svelte/store';
-import { stampStoryVersion } from '$storage/layout';
+import { parseStoryText, stampStoryVersion } from '$storage/layout';
 
 export interface MemoryStorageOptions {
 	runtime?: 'native' | 'web';
@@ -52,7 +52,7 @@ export function createMemoryStorage(options: MemoryStorageOptions = {}) {
 		async readStoryData(name: string) {
 			if (failingReads.has(name)) throw new Error('disk on fire');
 			const text = folders.get(name)?.get('story.json');
-			return typeof text === 'string' ? JSON.parse(text) : null;
+			return typeof text === 'string' ? parseStoryText(text) : null;
 		},
 		/** The facade's write: the real version stamp, then the back-end's plain write. */
 		async writeStoryData(name: string, story: Record<string, unknown>) {

@@ -1,0 +1,205 @@
+/**
+ * The web export: the open project as one ZIP that plays in any browser. It holds the standalone
+ * player (the archive the editor carries, copied entry by entry), every asset file the story uses
+ * under "game-assets/", and the story as `game.dat` (one BSON document) whose references to those
+ * files are rewritten to the files' addresses inside the export.
+ */
+import { calculateObjectSize, serialize, setInternalBufferSize } from 'bson';
+import JSZip from 'jszip';
+import type { Story } from '$model';
+import { relativeSegments } from '$storage/layout';
+import { ProjectStorage } from '$storage/project-storage';
+import { collectUsedAssetRefs } from '$assets/registry/used-assets';
+import { dosDateTime, readStoredZip, writeStoredZip, type StoredEntry } from './stored-zip';
+
+/** Where the editor serves the packed player, beside its own pages. */
+export const playerArchiveUrl = '/game-container.zip';
+/** The folder of the export that holds the packed asset files. */
+export const exportAssetsFolder = 'game-assets/';
+/** The story's entry, read by the player's page. */
+export const gameDataEntry = 'game.dat';
+export const containerNotFoundText = 'Game container not found.';
+export const containerUnreadableText = 'The game container could not be read.';
+
+export type WebExportStep = 'Loading game container' | 'Loading assets' | 'Packaging';
+export type WebExportProgress = (step: WebExportStep, done: number, total: number) => void;
+
+/** What the export reads: the player archive, the project's asset files, the story's references. */
+export interface WebExportDeps {
+	fetchPlayerArchive(): Promise<Response>;
+	/** The bytes of an asset file of the project, or null when it has none by that name. */
+	readAssetBinary(folder: string, reference: string): Promise<Uint8Array | null>;
+	/** Every asset reference the story uses (duplicates and empty values allowed). */
+	collectUsedAssetRefs(story: Story): unknown[];
+}
+
+/**
+ * The path segments of the file a reference names inside the asset folder ("/" and "\" both
+ * separate, as the storage reads it), or null when it names no file there: empty, ".", ".."
+ * segments, or an address with a scheme (a data or blob address) are left out like a missing file.
+ */
+export function referenceSegments(reference: string): string[] | null {
+	if (/^[a-z][a-z0-9+.-]*:/i.test(reference)) return null;
+	return relativeSegments(reference);
+}
+
+/** The entry of a packed file: "game-assets/" and its path. */
+export function exportedAssetEntry(segments: string[]): string {
+	return exportAssetsFolder + segments.join('/');
+}
+
+/**
+ * The address the exported game loads a packed file from. References are file names that may
+ * hold escapes themselves ("asset-…-%C3%A9t%C3%A9.png"), and a web server decodes the request's
+ * path once before it looks for the file: each segment is encoded once more, so that the decoded
+ * path is the entry's own name.
+ */
+export function exportedAssetUrl(segments: string[]): string {
+	return exportAssetsFolder + segments.map(encodeURIComponent).join('/');
+}
+
+/** The distinct non-empty string references, in the order first seen. */
+export function distinctReferences(references: unknown[]): string[] {
+	const seen = new Set<string>();
+	for (const reference of references) if (typeof reference === 'string' && reference) seen.add(reference);
+	return [...seen];
+}
+
+/** Whether JSON leaves this value out of an object (and writes null for it in an array). */
+const isUnwritable = (value: unknown) =>
+	value === undefined || typeof value === 'function' || typeof value === 'symbol';
+
+/**
+ * A copy of a document as JSON would give it back (`JSON.parse(JSON.stringify(value))`: `toJSON`
+ * applied, -0 as 0, numbers that are not finite as null, undefined and functions left out of
+ * objects and null in arrays, a cycle refused), in which every string, value or object key, that
+ * is a key of `replacements` is its replacement. One walk over the document, whatever its strings
+ * hold (quotes, backslashes, "$" patterns); no JSON text is made.
+ */
+export function rewrittenCopy(document: unknown, replacements: ReadonlyMap<string, string>): unknown {
+	const open = new Set<object>();
+	function copy(input: unknown, key: string): unknown {
+		let value = input;
+		if (
+			typeof value === 'object' &&
+			value !== null &&
+			typeof (value as { toJSON?: unknown }).toJSON === 'function'
+		)
+			value = (value as { toJSON(key: string): unknown }).toJSON(key);
+		if (value instanceof String || value instanceof Number || value instanceof Boolean)
+			value = value.valueOf();
+		if (typeof value === 'string') return replacements.get(value) ?? value;
+		if (typeof value === 'number') return Number.isFinite(value) ? value + 0 : null; // -0 as 0
+		if (typeof value === 'boolean' || value === null) return value;
+		if (typeof value === 'bigint') throw new TypeError('Do not know how to serialize a BigInt');
+		if (typeof value !== 'object') return undefined;
+		if (open.has(value)) throw new TypeError('Converting circular structure to JSON');
+		open.add(value);
+		let result: unknown[] | Record<string, unknown>;
+		if (Array.isArray(value)) {
+			result = new Array<unknown>(value.length);
+			for (let i = 0; i < value.length; i++) {
+				const item = copy(value[i], String(i));
+				result[i] = isUnwritable(item) ? null : item;
+			}
+		} else {
+			result = {};
+			for (const name of Object.keys(value)) {
+				const item = copy((value as Record<string, unknown>)[name], name);
+				if (!isUnwritable(item)) result[replacements.get(name) ?? name] = item;
+			}
+		}
+		open.delete(value);
+		return result;
+	}
+	return copy(document, '');
+}
+
+/** The story as one BSON document. */
+export function serializeGameData(story: object): Uint8Array {
+	// The library serialises into one shared buffer (17 MiB unless made larger) and does not check
+	// its end, so the buffer is made as large as the document first.
+	setInternalBufferSize(calculateObjectSize(story));
+	return serialize(story);
+}
+
+/**
+ * The file entries of the player archive, bytes and time stamps as they are. The archive the
+ * editor carries is stored and read directly; another (compressed) one goes through JSZip.
+ */
+async function readPlayerArchive(bytes: Uint8Array): Promise<StoredEntry[]> {
+	const stored = readStoredZip(bytes);
+	if (stored) return stored;
+	let zip: JSZip;
+	try {
+		zip = await JSZip.loadAsync(bytes);
+	} catch (error) {
+		throw new Error(containerUnreadableText, { cause: error });
+	}
+	const entries: StoredEntry[] = [];
+	for (const entry of Object.values(zip.files)) {
+		if (entry.dir) continue;
+		entries.push({ name: entry.name, data: await entry.async('uint8array'), ...dosDateTime(entry.date) });
+	}
+	return entries;
+}
+
+/** The open project's files through the storage facade, and the player the editor serves. */
+export const projectExportDeps: WebExportDeps = {
+	fetchPlayerArchive: () => fetch(playerArchiveUrl, { cache: 'no-store' }),
+	readAssetBinary: (folder, reference) => ProjectStorage.readAssetBinary(folder, reference),
+	collectUsedAssetRefs: (story) => collectUsedAssetRefs(story)
+};
+
+/**
+ * Builds the exported game. Progress comes as (step, done, total): ("Loading game container", 0, 1)
+ * before the player is fetched and (1, 1) once it is copied; ("Loading assets", n, count) after
+ * each asset lookup in the order they end; ("Packaging", 0, 1) before the story is serialised and
+ * (1, 1) once the archive is made. Every entry is stored, not compressed: the player's entries as
+ * they are (bytes, checksums, time stamps), then the asset files in the story's order, then
+ * `game.dat`.
+ */
+export async function buildWebExport(
+	folder: string,
+	story: Story,
+	onProgress: WebExportProgress = () => {},
+	deps: WebExportDeps = projectExportDeps
+): Promise<Blob> {
+	if (typeof story !== 'object' || story === null) throw new Error('There is no story to export.');
+	onProgress('Loading game container', 0, 1);
+	const response = await deps.fetchPlayerArchive();
+	if (!response.ok) throw new Error(containerNotFoundText);
+	// Entries by name, in the order they go into the archive; a later one of the same name wins.
+	const entries = new Map<string, StoredEntry>();
+	for (const entry of await readPlayerArchive(new Uint8Array(await response.arrayBuffer())))
+		entries.set(entry.name, entry);
+	onProgress('Loading game container', 1, 1);
+
+	// Every file is read at once; the entries go in in the story's order, whatever order they end in.
+	const references = distinctReferences(deps.collectUsedAssetRefs(story));
+	let looked = 0;
+	const files = await Promise.all(
+		references.map(async (reference) => {
+			const bytes = referenceSegments(reference) ? await deps.readAssetBinary(folder, reference) : null;
+			looked += 1;
+			onProgress('Loading assets', looked, references.length);
+			return bytes;
+		})
+	);
+	const packed = new Map<string, string>();
+	references.forEach((reference, index) => {
+		const bytes = files[index];
+		const segments = referenceSegments(reference);
+		if (!bytes || !segments) return;
+		const name = exportedAssetEntry(segments);
+		entries.set(name, { name, data: bytes });
+		packed.set(reference, exportedAssetUrl(segments));
+	});
+
+	const rewritten = rewrittenCopy(story, packed) as object;
+	onProgress('Packaging', 0, 1);
+	entries.set(gameDataEntry, { name: gameDataEntry, data: serializeGameData(rewritten) });
+	const archive = writeStoredZip([...entries.values()]);
+	onProgress('Packaging', 1, 1);
+	return archive;
+}

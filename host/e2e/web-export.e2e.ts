@@ -1,0 +1,178 @@
+/**
+ * The web export on the real host: "Export for Web (HTML5)" on the settings page asks the native
+ * save dialog, which the test answers by typing a path as a user would; the archive is written
+ * there, also outside the home folder, and "View files" opens the folder it went to.
+ */
+import { execFile } from 'node:child_process';
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+import JSZip from 'jszip';
+import { By, type WebDriver } from 'selenium-webdriver';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { pngFrom } from '../../scripts/lib/pixels.mjs';
+import { loadPage, startHarness, waitFor, waitForBridge, type Harness, type HostSession } from './harness';
+
+const run = promisify(execFile);
+const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
+
+let harness: Harness;
+let host: HostSession;
+let openedLog: string;
+
+const folder = 'qm_0e7e0e7e_ete-1';
+const imageRef = encodeURIComponent('asset-k2j4h5q8z1-été #1.png'.replace(/ /g, '-'));
+const image = pngFrom(8, 8, () => [200, 30, 30, 255]);
+
+/** A fake system handler for folders: it logs what it was given. */
+function registerFakeFolderHandler(): void {
+	openedLog = join(harness.folders.root, 'opened.log');
+	const script = join(harness.folders.root, 'fake-open.sh');
+	writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> "${openedLog}"\n`);
+	chmodSync(script, 0o755);
+	const applications = join(harness.folders.data, 'applications');
+	mkdirSync(applications, { recursive: true });
+	writeFileSync(
+		join(applications, 'qm-e2e-open.desktop'),
+		[
+			'[Desktop Entry]',
+			'Type=Application',
+			'Name=QM e2e opener',
+			`Exec=${script} %u`,
+			'MimeType=inode/directory;',
+			'NoDisplay=true',
+			''
+		].join('\n')
+	);
+	writeFileSync(
+		join(harness.folders.config, 'mimeapps.list'),
+		['[Default Applications]', 'inode/directory=qm-e2e-open.desktop', ''].join('\n')
+	);
+}
+
+const opened = () =>
+	existsSync(openedLog) ? readFileSync(openedLog, 'utf8').split('\n').filter(Boolean) : [];
+
+beforeAll(async () => {
+	harness = await startHarness();
+	registerFakeFolderHandler();
+	host = await harness.start();
+	await waitForBridge(host.driver);
+	const project = join(harness.appLocalData(), 'projects', folder);
+	mkdirSync(join(project, 'assets'), { recursive: true });
+	writeFileSync(join(project, 'assets', imageRef), image);
+	writeFileSync(
+		join(project, 'story.json'),
+		JSON.stringify({
+			storyName: 'Été #1',
+			storyDescription: '',
+			metadata: { storyId: '0e7e0e7e', schemaVersion: 3 },
+			images: [{ id: 'ete', name: 'été', url: imageRef }],
+			maps: [{ id: 'm', name: 'Map', tileSize: 16, terrainLayers: [], storyEvents: [], initialActions: [] }],
+			player: { startingMap: 'm' }
+		})
+	);
+});
+
+afterAll(async () => {
+	await host?.quit();
+	await harness?.close();
+});
+
+/** The X window with this exact title, once it exists. */
+async function findWindow(title: string): Promise<string | undefined> {
+	const { stdout } = await run('xdotool', ['search', '--name', `^${title}$`], { env: harness.env }).catch(
+		() => ({
+			stdout: ''
+		})
+	);
+	return stdout.trim().split('\n')[0] || undefined;
+}
+
+/**
+ * Answers the native save dialog as a user would: the whole name field replaced by `path`, then
+ * Return. A dialog that is mapped but not yet taking keys (a loaded machine) gets them again.
+ */
+async function answerSaveDialog(title: string, path: string): Promise<void> {
+	await waitFor(`the dialog "${title}"`, () => findWindow(title), 30_000);
+	for (let attempt = 0; attempt < 10; attempt++) {
+		const id = await findWindow(title);
+		if (!id) return;
+		await sleep(300);
+		const xdotool = (...args: string[]) => run('xdotool', args, { env: harness.env }).catch(() => undefined);
+		await xdotool('windowfocus', '--sync', id);
+		await xdotool('key', '--clearmodifiers', 'ctrl+a');
+		await xdotool('type', '--delay', '15', path);
+		await xdotool('key', 'Return');
+		const end = Date.now() + 2000;
+		while (Date.now() < end && (await findWindow(title))) await sleep(100);
+	}
+}
+
+const statusText = (driver: WebDriver) =>
+	driver.executeScript<string>(
+		`return document.querySelector('[data-testid="web-export-status"]')?.textContent.replace(/\\s+/g, ' ').trim() ?? '';`
+	);
+const errorText = (driver: WebDriver) =>
+	driver.executeScript<string>(
+		`return document.querySelector('[data-testid="web-export-error"]')?.textContent ?? '';`
+	);
+
+async function exportTo(driver: WebDriver, path: string) {
+	const button = await driver.findElement(By.xpath("//button[normalize-space()='Export for Web (HTML5)']"));
+	await button.click();
+	await answerSaveDialog('Export Game', path);
+	await waitFor(
+		'the export to end',
+		async () => ((await statusText(driver)) === 'Export complete! View files' ? true : undefined),
+		60_000
+	);
+	expect(await errorText(driver)).toBe('');
+}
+
+async function expectGameArchive(path: string) {
+	const { stdout } = await run('unzip', ['-t', path]);
+	expect(stdout).toContain('No errors detected');
+	const zip = await JSZip.loadAsync(readFileSync(path));
+	expect(Object.keys(zip.files)).toEqual(
+		expect.arrayContaining(['index.html', 'game.dat', `game-assets/${imageRef}`])
+	);
+	expect(Buffer.from(await zip.file(`game-assets/${imageRef}`)!.async('uint8array'))).toEqual(image);
+}
+
+describe('the web export on the real host', () => {
+	it('writes the archive where the save dialog was answered, and offers its folder', async () => {
+		const driver = host.driver;
+		await loadPage(driver, `qm://localhost/editor/${folder}/settings`);
+		await waitFor(
+			'the export button',
+			async () =>
+				(await driver.findElements(By.xpath("//button[normalize-space()='Export for Web (HTML5)']")))[0],
+			30_000
+		);
+
+		// Into the home folder: "View files" shows the folder in the system's handler.
+		const games = join(harness.folders.home, 'Games');
+		mkdirSync(games);
+		await exportTo(driver, join(games, 'My Game.zip'));
+		await expectGameArchive(join(games, 'My Game.zip'));
+		const shots = process.env.QM_SCREENSHOTS;
+		if (shots) {
+			await driver.executeScript(`document.querySelector('[data-testid="web-export"]').scrollIntoView();`);
+			writeFileSync(join(shots, 'host-web-export.png'), Buffer.from(await driver.takeScreenshot(), 'base64'));
+		}
+		await driver.findElement(By.xpath("//button[normalize-space()='View files']")).click();
+		await waitFor('the folder in the handler', () => (opened().length ? true : undefined), 10_000);
+		expect(opened()).toEqual([games]);
+
+		// Outside the home folder and the program's data: written all the same, the folder is not opened.
+		const outside = join(harness.folders.root, 'outside');
+		mkdirSync(outside);
+		await exportTo(driver, join(outside, 'game.zip'));
+		await expectGameArchive(join(outside, 'game.zip'));
+		await driver.findElement(By.xpath("//button[normalize-space()='View files']")).click();
+		await waitFor('the refusal', async () => ((await errorText(driver)) ? true : undefined));
+		expect(await errorText(driver)).toBe(`forbidden path: ${outside}`);
+		expect(opened()).toEqual([games]);
+	});
+});
