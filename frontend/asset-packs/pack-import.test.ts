@@ -373,7 +373,12 @@ describe('the imported record', () => {
 		expect(Object.getPrototypeOf(record)).toBe(Object.prototype);
 		expect(Object.getPrototypeOf(record.metadata)).toBe(Object.prototype);
 		expect(({} as Record<string, unknown>).polluted).toBeUndefined();
-		expect(record.metadata).toMatchObject({ source: 'x', packName: 'Forest Pack', author: 'Ann', license: 'CC0' });
+		expect(record.metadata).toMatchObject({
+			source: 'x',
+			packName: 'Forest Pack',
+			author: 'Ann',
+			license: 'CC0'
+		});
 	});
 
 	it('gives records a pack without author or licence only the pack name', async () => {
