@@ -8,3 +8,5 @@ export * from './workspace/maker-workspace';
 export * from './workspace/pick-workspace-storage';
 export * from './workspace/workspace-files';
 export * from './workspace/workspace-paths';
+export * from './import-project';
+export * from './save-pack';
