@@ -10,3 +10,7 @@ export * from './workspace/workspace-files';
 export * from './workspace/workspace-paths';
 export * from './import-project';
 export * from './save-pack';
+export * from './license-suggestions';
+export * from './maker-drop';
+export * from './maker-entries';
+export * from './maker-paths';
