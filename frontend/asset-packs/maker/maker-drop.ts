@@ -25,12 +25,6 @@ export function isImageFile(file: File): boolean {
 	return file.type.startsWith('image/') || imageExtensions.test(file.name);
 }
 
-/** The name a create dialog fills in: the file's name without its last extension. */
-export function presetFileName(name: string): string {
-	const dot = name.lastIndexOf('.');
-	return dot > 0 ? name.slice(0, dot) : name;
-}
-
 /** What to do with dropped or pasted files on a page (null: no page is shown). */
 export type MakerDropPlan =
 	| { kind: 'import-pack'; file: File; notices: string[] }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { filterLicenseSuggestions } from './license-suggestions';
-import { makerDropMessages, makerTakesPaste, planMakerDrop, presetFileName } from './maker-drop';
+import { makerDropMessages, makerTakesPaste, planMakerDrop } from './maker-drop';
 import { makerCategoryCount, visibleMakerEntries } from './maker-entries';
 import { assetPath, categoryPath, parseMakerPath } from './maker-paths';
 import { normalizeMakerProject } from './project/maker-records';
@@ -103,12 +103,6 @@ describe('dropping and pasting files', () => {
 		expect(plan.kind).toBe(kind);
 		expect(plan.notices).toEqual(notices);
 		if (plan.kind !== 'refuse') expect(plan.file).toBe(files[0]);
-	});
-
-	it('presets take the name without its last extension', () => {
-		expect(presetFileName('hero.walk.png')).toBe('hero.walk');
-		expect(presetFileName('.png')).toBe('.png');
-		expect(presetFileName('noext')).toBe('noext');
 	});
 
 	it("a paste is the maker's only while its list is hovered or focused, never while typing", () => {
