@@ -18,7 +18,7 @@ const emptyAssets = {
 async function packFile(entries: Record<string, string>, name = 'forest.qmpack'): Promise<File> {
 	const zip = new JSZip();
 	for (const [path, text] of Object.entries(entries)) zip.file(path, text);
-	return new File([await zip.generateAsync({ type: 'uint8array' })], name);
+	return new File([await zip.generateAsync({ type: 'arraybuffer' })], name);
 }
 
 const forest = {

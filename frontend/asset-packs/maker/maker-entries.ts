@@ -36,7 +36,7 @@ export function visibleMakerEntries(
 ): MakerAssetEntry[] {
 	const owned = npcOwnedIds(project.assets.npcs, category);
 	const query = search.trim().toLowerCase();
-	const records = project.assets[categoryToCollectionKey(category)] as MakerAssetEntry['data'][];
+	const records = project.assets[categoryToCollectionKey(category)] as unknown as MakerAssetEntry['data'][];
 	return records
 		.filter((record) => !isHiddenPackAsset(record) && !owned.has(String(record.id)))
 		.map((record) => makerEntry(category, record as never))

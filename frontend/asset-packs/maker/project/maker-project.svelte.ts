@@ -87,9 +87,14 @@ export class MakerProjectState {
 	addAssetInCategory = (category: AssetPackCategory) => this.addAsset(category);
 	getCategoryFromCollectionKey = (key: PackCollectionKey) => collectionKeyToCategory(key);
 
+	/** A plain copy of the project (the pack writer's input). */
+	snapshot(): MakerProject {
+		return $state.snapshot(this.project) as MakerProject;
+	}
+
 	/** The project as `pack.json` holds it. */
 	toManifest(): AssetPackManifest {
-		return buildPackManifest($state.snapshot(this.project) as MakerProject);
+		return buildPackManifest(this.snapshot());
 	}
 
 	/** Takes a manifest's meta and collections; another format version is refused. */
