@@ -4,6 +4,7 @@
  */
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { pngFrom } from '../../scripts/lib/pixels.mjs';
 import { startSession, type E2eSession } from './browser';
 
 let session: E2eSession;
@@ -72,6 +73,108 @@ describe('the asset pack maker', () => {
 			await page.goto(`${session.baseUrl}/asset-pack-maker`);
 			await page.waitForURL('**/asset-pack-maker/asset-pack-settings');
 			await expect.poll(() => page.getByLabel('Pack name').inputValue()).toBe('My Cool Pack!');
+			expect(errors).toEqual([]);
+		} finally {
+			await context.close();
+		}
+	});
+
+	it('lists a category with thumbnails and counts, edits a record in place and deletes it', async () => {
+		const { context, page, errors } = await session.newPage();
+		const png = Array.from(pngFrom(16, 16, () => [30, 160, 60, 255]));
+		const manifest = {
+			formatVersion: 2,
+			name: 'Forest',
+			assets: {
+				images: [
+					{ id: 'image-1', name: 'Tree', url: 'images/image-1-tree.png' },
+					{ id: 'image-2', name: 'Face', url: 'images/image-1-tree.png', hidden: true }
+				],
+				animations: [
+					{
+						id: 'walk',
+						name: 'Walk',
+						url: 'images/image-1-tree.png',
+						frameWidth: 16,
+						frameHeight: 16,
+						frameRate: 4,
+						margin: 0,
+						spacing: 0
+					}
+				],
+				audio: [],
+				tilesets: [],
+				autotiles: [],
+				mapObjects: [],
+				npcs: [
+					{
+						id: 'npc-1',
+						name: 'Ann',
+						key: 'ann',
+						description: '',
+						animations: ['walk'],
+						animationSet: { down: 'walk' }
+					}
+				]
+			}
+		};
+		try {
+			await page.goto(`${session.baseUrl}/editor`);
+			await page.evaluate(
+				async ({ manifest, png }) => {
+					const root = await navigator.storage.getDirectory();
+					const folder = await root.getDirectoryHandle('qm-asset-pack-maker', { create: true });
+					const write = async (dir: FileSystemDirectoryHandle, name: string, data: BlobPart) => {
+						const writable = await (await dir.getFileHandle(name, { create: true })).createWritable();
+						await writable.write(new Blob([data]));
+						await writable.close();
+					};
+					await write(folder, 'pack.json', JSON.stringify(manifest));
+					const images = await (
+						await folder.getDirectoryHandle('assets', { create: true })
+					).getDirectoryHandle('images', { create: true });
+					await write(images, 'image-1-tree.png', new Uint8Array(png));
+				},
+				{ manifest, png }
+			);
+			await page.goto(`${session.baseUrl}/asset-pack-maker/images`);
+			const nav = page.getByRole('navigation');
+			await nav
+				.getByRole('button', { name: /Images/ })
+				.getByText('1')
+				.waitFor();
+			expect(await nav.getByRole('button', { name: /Animations/ }).textContent()).not.toMatch(/\d/);
+			expect(await nav.getByRole('button', { name: /NPCs/ }).textContent()).toMatch(/1/);
+			const list = page.getByRole('list', { name: 'Assets' });
+			expect(await list.getByRole('button').allTextContents()).toEqual([expect.stringContaining('Tree')]);
+			await list.locator('img').first().waitFor();
+
+			await page.getByPlaceholder('Search assets').fill('zzz');
+			await page.getByText('No assets found.').waitFor();
+			await page.getByPlaceholder('Search assets').fill('');
+			await list.getByRole('button', { name: /Tree/ }).press('Enter');
+			await page.waitForURL('**/asset-pack-maker/images/image-1');
+			await page.getByRole('heading', { name: 'Edit asset' }).waitFor();
+			await page.getByLabel('Image name').fill('Oak');
+			await page.getByRole('button', { name: 'Back' }).click();
+			await page.waitForURL('**/asset-pack-maker/images');
+			await list.getByRole('button', { name: /Oak/ }).waitFor();
+
+			// A reload at once (the page does not wait for the workspace's write): the rename is kept.
+			// A hidden record is not opened by its address.
+			await page.goto(`${session.baseUrl}/asset-pack-maker/images/image-2`);
+			await page.getByRole('heading', { name: 'Images' }).waitFor();
+
+			await page.getByRole('button', { name: /Oak/ }).click();
+			await page.getByRole('button', { name: 'Delete asset' }).click();
+			await page.getByRole('dialog', { name: 'Delete Oak' }).getByRole('button', { name: 'Delete' }).click();
+			await page.getByText('No assets found.').waitFor();
+			await page.waitForFunction(async () => {
+				const root = await navigator.storage.getDirectory();
+				const folder = await root.getDirectoryHandle('qm-asset-pack-maker');
+				const text = await (await (await folder.getFileHandle('pack.json')).getFile()).text();
+				return JSON.parse(text).assets.images.length === 1;
+			});
 			expect(errors).toEqual([]);
 		} finally {
 			await context.close();

@@ -9,6 +9,8 @@ import type { MakerProjectState } from './maker-project.svelte';
 export const makerAutosaveDelayMs = 450;
 
 export interface MakerAutosave {
+	/** Whether a change waits for its write (its timer runs, or its write has not ended). */
+	pending(): boolean;
 	/** Writes a waiting change now; resolves when every write started so far has ended. */
 	flush(): Promise<void>;
 	/** Stops watching; a waiting change is written first. */
@@ -27,15 +29,21 @@ export function startMakerAutosave(
 	let timer: ReturnType<typeof setTimeout> | null = null;
 	let writing: Promise<void> = Promise.resolve();
 	let stopped = false;
+	let unwritten = 0;
 
 	const write = () => {
 		timer = null;
 		if (!state.ready) return writing;
 		const manifest = state.toManifest();
+		unwritten++;
 		writing = writing.then(() =>
-			save(manifest).catch((error: unknown) => {
-				console.error('Failed saving OPFS pack manifest:', error);
-			})
+			save(manifest)
+				.catch((error: unknown) => {
+					console.error('Failed saving OPFS pack manifest:', error);
+				})
+				.finally(() => {
+					unwritten--;
+				})
 		);
 		return writing;
 	};
@@ -65,6 +73,7 @@ export function startMakerAutosave(
 	};
 
 	return {
+		pending: () => timer !== null || unwritten > 0,
 		flush,
 		async stop() {
 			stopped = true;

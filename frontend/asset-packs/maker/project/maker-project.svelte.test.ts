@@ -7,6 +7,7 @@ import { startMakerAutosave } from './maker-autosave.svelte';
 import { loadMakerProject } from './load-maker-project';
 import { MakerProjectState } from './maker-project.svelte';
 import { createDefaultAsset, makeMakerAssetId } from './maker-records';
+import { forgetUnsavedManifest, rememberUnsavedManifest, unsavedManifest } from './unsaved-manifest';
 
 const manifestPath = 'qm-asset-pack-maker/pack.json';
 const emptyCollections = {
@@ -59,6 +60,28 @@ describe('loading the workspace project', () => {
 		await expect(loadMakerProject(state)).rejects.toThrow(message);
 		expect(state.ready).toBe(false);
 		expect(await files.text(manifestPath)).toBe(text);
+	});
+
+	it('a change the last visit could not write is restored and written, once', async () => {
+		await files.writeFile(
+			manifestPath,
+			new Blob([JSON.stringify({ formatVersion: 2, name: 'Disk', assets: {} })])
+		);
+		const kept = { formatVersion: 2, name: 'Kept', assets: emptyCollections };
+		rememberUnsavedManifest(kept);
+		forgetUnsavedManifest({ ...kept, name: 'Other' });
+		const state = new MakerProjectState();
+		await loadMakerProject(state);
+		expect(state.project.meta.name).toBe('Kept');
+		expect(JSON.parse((await files.text(manifestPath))!)).toEqual(kept);
+		expect(unsavedManifest()).toBeNull();
+
+		localStorage.setItem('qm-asset-pack-maker-unsaved', '{ damaged');
+		vi.spyOn(console, 'warn').mockImplementation(() => {});
+		const next = new MakerProjectState();
+		await loadMakerProject(next);
+		expect(next.project.meta.name).toBe('Kept');
+		expect(localStorage.getItem('qm-asset-pack-maker-unsaved')).toBeNull();
 	});
 
 	it('reads a stranger-edited manifest by type', () => {
