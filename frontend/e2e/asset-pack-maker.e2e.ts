@@ -2,17 +2,24 @@
  * The asset pack maker in Chromium on the real origin-private file system: the first visit writes
  * an empty pack; a name typed just before leaving the maker is on disk and shown on the next visit.
  */
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import JSZip from 'jszip';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { pngFrom } from '../../scripts/lib/pixels.mjs';
 import { startSession, type E2eSession } from './browser';
 
 let session: E2eSession;
+let folder: string;
 beforeAll(async () => {
 	session = await startSession();
+	folder = await mkdtemp(join(tmpdir(), 'qm-maker-e2e-'));
 }, 120_000);
 afterAll(async () => {
 	await session?.close();
+	if (folder) await rm(folder, { recursive: true, force: true });
 });
 
 /** The workspace's pack.json as the page's origin-private file system holds it, or null. */
@@ -27,6 +34,21 @@ function readWorkspaceManifest(page: Page): Promise<unknown> {
 			return null;
 		}
 	});
+}
+
+interface StoredManifest {
+	name: string;
+	assets: { images: unknown[] };
+}
+
+/**
+ * Waits until the workspace's pack.json passes `check` (it is written after the automatic save's
+ * delay). A read that meets a write in progress counts as not yet.
+ */
+async function waitForWorkspaceManifest(page: Page, check: (manifest: StoredManifest | null) => boolean) {
+	await expect
+		.poll(async () => check((await readWorkspaceManifest(page)) as StoredManifest | null), { interval: 50 })
+		.toBe(true);
 }
 
 describe('the asset pack maker', () => {
@@ -63,12 +85,7 @@ describe('the asset pack maker', () => {
 				link.click();
 			});
 			await page.waitForURL('**/editor');
-			await page.waitForFunction(async () => {
-				const root = await navigator.storage.getDirectory();
-				const folder = await root.getDirectoryHandle('qm-asset-pack-maker');
-				const text = await (await (await folder.getFileHandle('pack.json')).getFile()).text();
-				return JSON.parse(text).name === 'My Cool Pack!';
-			});
+			await waitForWorkspaceManifest(page, (manifest) => manifest?.name === 'My Cool Pack!');
 
 			await page.goto(`${session.baseUrl}/asset-pack-maker`);
 			await page.waitForURL('**/asset-pack-maker/asset-pack-settings');
@@ -169,13 +186,71 @@ describe('the asset pack maker', () => {
 			await page.getByRole('button', { name: 'Delete asset' }).click();
 			await page.getByRole('dialog', { name: 'Delete Oak' }).getByRole('button', { name: 'Delete' }).click();
 			await page.getByText('No assets found.').waitFor();
-			await page.waitForFunction(async () => {
-				const root = await navigator.storage.getDirectory();
-				const folder = await root.getDirectoryHandle('qm-asset-pack-maker');
-				const text = await (await (await folder.getFileHandle('pack.json')).getFile()).text();
-				return JSON.parse(text).assets.images.length === 1;
-			});
+			await waitForWorkspaceManifest(page, (manifest) => manifest?.assets.images.length === 1);
 			expect(errors).toEqual([]);
+		} finally {
+			await context.close();
+		}
+	});
+
+	it('imports a pack in place of the project; a refused file leaves the project and workspace as they were', async () => {
+		const { context, page, errors } = await session.newPage();
+		const zip = new JSZip();
+		zip.file(
+			'Forest/images/image-1-tree.png',
+			pngFrom(8, 8, () => [10, 120, 40, 255])
+		);
+		zip.file(
+			'Forest/pack.json',
+			JSON.stringify({
+				formatVersion: 2,
+				name: 'Forest',
+				author: 'Ann',
+				assets: {
+					images: [{ id: 'image-1', name: 'Tree', url: 'images/image-1-tree.png' }],
+					animations: [],
+					audio: [],
+					tilesets: [],
+					autotiles: [],
+					mapObjects: [],
+					npcs: []
+				}
+			})
+		);
+		const packPath = join(folder, 'forest.qmpack');
+		await writeFile(packPath, await zip.generateAsync({ type: 'uint8array' }));
+		const wrongPath = join(folder, 'forest.zip');
+		await writeFile(wrongPath, 'not a pack');
+		try {
+			await page.goto(`${session.baseUrl}/asset-pack-maker`);
+			await page.getByLabel('Pack name').fill('Old');
+			await page.getByLabel('Pack name').press('Tab');
+			await waitForWorkspaceManifest(page, (manifest) => manifest?.name === 'Old');
+
+			await page.getByRole('button', { name: 'Import', exact: true }).click();
+			const dialog = page.getByRole('dialog', { name: 'Import project' });
+			await dialog.getByText('Importing will replace your current project!').waitFor();
+			await dialog.locator('input[type=file]').setInputFiles(wrongPath);
+			await dialog.getByRole('button', { name: 'Import project' }).click();
+			await dialog.getByText('Import failed: select a .qmpack file.').waitFor();
+			expect(await page.getByLabel('Pack name').inputValue()).toBe('Old');
+			expect(((await readWorkspaceManifest(page)) as { name: string }).name).toBe('Old');
+
+			await dialog.getByRole('button', { name: 'Choose different file' }).click();
+			await dialog.locator('input[type=file]').setInputFiles(packPath);
+			await dialog.getByRole('button', { name: 'Import project' }).click();
+			await page.getByText('Project imported.').waitFor();
+			await dialog.waitFor({ state: 'hidden' });
+			expect(await page.getByLabel('Pack name').inputValue()).toBe('Forest');
+			expect(await page.getByLabel('Author').inputValue()).toBe('Ann');
+			expect(await readWorkspaceManifest(page)).toMatchObject({ name: 'Forest', author: 'Ann' });
+			await page
+				.getByRole('navigation')
+				.getByRole('button', { name: /Images/ })
+				.click();
+			await page.getByRole('list', { name: 'Assets' }).locator('img').first().waitFor();
+			// The refused file is logged; nothing else went wrong.
+			expect(errors).toEqual([expect.stringContaining('Import failed: select a .qmpack file.')]);
 		} finally {
 			await context.close();
 		}
