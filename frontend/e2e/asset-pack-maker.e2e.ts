@@ -255,4 +255,67 @@ describe('the asset pack maker', () => {
 			await context.close();
 		}
 	});
+
+	it('takes dropped and pasted files by the page rules, each refusal with its line', async () => {
+		const { context, page, errors } = await session.newPage();
+		/** Drops (or pastes) files made in the page onto the element of `selector`. */
+		const send = (how: 'drop' | 'paste', selector: string, files: { name: string; type: string }[]) =>
+			page.evaluate(
+				({ how, selector, files }) => {
+					const transfer = new DataTransfer();
+					for (const file of files) transfer.items.add(new File(['x'], file.name, { type: file.type }));
+					const target = document.querySelector(selector)!;
+					if (how === 'paste') {
+						target.dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true }));
+						return;
+					}
+					for (const type of ['dragenter', 'dragover', 'drop'])
+						target.dispatchEvent(
+							new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true })
+						);
+				},
+				{ how, selector, files }
+			);
+		const png = { name: 'tree.png', type: 'image/png' };
+		try {
+			await page.goto(`${session.baseUrl}/asset-pack-maker`);
+			await page.getByLabel('Pack name').waitFor();
+			await send('drop', 'main', [png]);
+			await page.getByText('Import failed: select a .qmpack file.').waitFor();
+			await send('drop', 'main', [{ name: 'Forest.qmpack', type: '' }]);
+			const dialog = page.getByRole('dialog', { name: 'Import project' });
+			expect(await dialog.getByTestId('chosen-pack').textContent()).toBe('Forest.qmpack');
+			await dialog.getByRole('button', { name: 'Cancel' }).click();
+
+			await page.getByRole('navigation').getByRole('button', { name: 'Images', exact: true }).click();
+			await page.getByTestId('maker-drop-area').waitFor();
+			await send('drop', '[data-testid=maker-drop-area]', [{ name: 'wind.ogg', type: 'audio/ogg' }]);
+			await page.getByText('This category accepts image file only.').waitFor();
+
+			// A paste while typing in the search field is the field's.
+			await page.getByPlaceholder('Search assets').focus();
+			await send('paste', 'input[placeholder="Search assets"]', [png, png]);
+			await page.getByTestId('maker-drop-area').hover();
+			await page.getByPlaceholder('Search assets').blur();
+			await send('paste', 'body', [png, png, png]);
+			await page.getByText('Only the first file was used.').waitFor();
+			await expect
+				.poll(() =>
+					page.evaluate(async () => {
+						const root = await navigator.storage.getDirectory();
+						const dir = await (
+							await root.getDirectoryHandle('qm-asset-pack-maker')
+						).getDirectoryHandle('assets');
+						const names: string[] = [];
+						for await (const name of (await dir.getDirectoryHandle('asset')).keys()) names.push(name);
+						return names;
+					})
+				)
+				.toEqual([expect.stringMatching(/^[a-z0-9]+-tree\.png$/)]);
+			expect(await page.getByText('Only the first file was used.').count()).toBe(1);
+			expect(errors).toEqual([]);
+		} finally {
+			await context.close();
+		}
+	});
 });
