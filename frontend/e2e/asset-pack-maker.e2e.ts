@@ -172,6 +172,8 @@ describe('the asset pack maker', () => {
 			await list.getByRole('button', { name: /Tree/ }).press('Enter');
 			await page.waitForURL('**/asset-pack-maker/images/image-1');
 			await page.getByRole('heading', { name: 'Edit asset' }).waitFor();
+			// The editor shows the workspace's picture.
+			await page.getByRole('img', { name: 'Image' }).waitFor();
 			await page.getByLabel('Image name').fill('Oak');
 			await page.getByRole('button', { name: 'Back' }).click();
 			await page.waitForURL('**/asset-pack-maker/images');
