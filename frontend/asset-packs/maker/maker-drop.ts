@@ -72,3 +72,23 @@ export function makerTakesPaste(state: {
 	const shown = (state.listShown && (state.listHovered || state.listFocused)) || state.detailsShown;
 	return shown && !isTextEntry(state.target) && !isTextEntry(state.active);
 }
+
+/** The drop hint's size as laid out (one line of small text). */
+export const dropHintSize = { width: 160, height: 32 };
+
+/**
+ * Where the "Drop to add asset" hint goes: 24 px right of the pointer, its top at the pointer's,
+ * kept 12 px inside the window.
+ */
+export function dropHintPosition(
+	pointer: { x: number; y: number },
+	window: { width: number; height: number },
+	size = dropHintSize
+): { left: number; top: number } {
+	const margin = 12;
+	const clamp = (value: number, max: number) => Math.max(margin, Math.min(value, max));
+	return {
+		left: clamp(pointer.x + 24, window.width - margin - size.width),
+		top: clamp(pointer.y, window.height - margin - size.height)
+	};
+}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { filterLicenseSuggestions } from './license-suggestions';
-import { makerDropMessages, makerTakesPaste, planMakerDrop } from './maker-drop';
+import { dropHintPosition, makerDropMessages, makerTakesPaste, planMakerDrop } from './maker-drop';
 import { makerCategoryCount, visibleMakerEntries } from './maker-entries';
 import { assetPath, categoryPath, parseMakerPath } from './maker-paths';
 import { normalizeMakerProject } from './project/maker-records';
@@ -125,6 +125,18 @@ describe('dropping and pasting files', () => {
 		expect(makerTakesPaste({ ...base, active: search })).toBe(false);
 		expect(makerTakesPaste({ ...base, target: rich })).toBe(false);
 		expect(makerTakesPaste({ ...base, listShown: false, listHovered: false, detailsShown: true })).toBe(true);
+	});
+});
+
+describe('the drop hint', () => {
+	const window = { width: 1000, height: 600 };
+	it.each([
+		['beside the pointer', { x: 100, y: 200 }, { left: 124, top: 200 }],
+		['kept inside on the right', { x: 990, y: 200 }, { left: 828, top: 200 }],
+		['kept inside at the bottom', { x: 100, y: 599 }, { left: 124, top: 556 }],
+		['kept inside at the top left', { x: -50, y: -10 }, { left: 12, top: 12 }]
+	])('%s', (_case, pointer, expected) => {
+		expect(dropHintPosition(pointer, window)).toEqual(expected);
 	});
 });
 
