@@ -52,7 +52,7 @@ async function waitForWorkspaceManifest(page: Page, check: (manifest: StoredMani
 }
 
 describe('the asset pack maker', () => {
-	it('starts an empty pack, and keeps a change made right before leaving', async () => {
+	it('starts an empty pack, keeps a change made right before leaving, and resets', async () => {
 		const { context, page, errors } = await session.newPage();
 		try {
 			await page.goto(`${session.baseUrl}/`);
@@ -90,6 +90,15 @@ describe('the asset pack maker', () => {
 			await page.goto(`${session.baseUrl}/asset-pack-maker`);
 			await page.waitForURL('**/asset-pack-maker/asset-pack-settings');
 			await expect.poll(() => page.getByLabel('Pack name').inputValue()).toBe('My Cool Pack!');
+
+			// Reset empties the project; the automatic save then stores the empty one.
+			await page.getByRole('button', { name: 'Reset' }).click();
+			await page
+				.getByRole('dialog', { name: 'Clear asset pack' })
+				.getByRole('button', { name: 'Clear asset pack' })
+				.click();
+			await expect.poll(() => page.getByLabel('Pack name').inputValue()).toBe('');
+			await waitForWorkspaceManifest(page, (manifest) => manifest?.name === '');
 			expect(errors).toEqual([]);
 		} finally {
 			await context.close();
