@@ -300,6 +300,30 @@ describe('the asset pack maker', () => {
 
 			await page.getByRole('navigation').getByRole('button', { name: 'Images', exact: true }).click();
 			await page.getByTestId('maker-drop-area').waitFor();
+			// Files dragged over the list: the label beside the pointer, gone when the drag leaves.
+			await page.evaluate(() => {
+				const area = document.querySelector('[data-testid=maker-drop-area]')!;
+				const transfer = new DataTransfer();
+				transfer.items.add(new File(['x'], 'a.png', { type: 'image/png' }));
+				for (const type of ['dragenter', 'dragover'])
+					area.dispatchEvent(
+						new DragEvent(type, {
+							dataTransfer: transfer,
+							bubbles: true,
+							cancelable: true,
+							clientX: 400,
+							clientY: 300
+						})
+					);
+			});
+			const hint = page.getByText('Drop to add asset');
+			expect(await hint.boundingBox()).toMatchObject({ x: 424, y: 300 });
+			await page.evaluate(() =>
+				document
+					.querySelector('[data-testid=maker-drop-area]')!
+					.dispatchEvent(new DragEvent('dragleave', { bubbles: true }))
+			);
+			await hint.waitFor({ state: 'detached' });
 			await send('drop', '[data-testid=maker-drop-area]', [{ name: 'wind.ogg', type: 'audio/ogg' }]);
 			await page.getByText('This category accepts image file only.').waitFor();
 
