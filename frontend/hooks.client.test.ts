@@ -73,3 +73,16 @@ it("plays animated portraits with the asset previews' strip player", async () =>
 	const { default: AnimationStripPreview } = await import('$assets/previews/AnimationStripPreview.svelte');
 	expect(stripPreviewComponent()).toBe(AnimationStripPreview);
 }, 60_000);
+
+it('registers the asset create dialogs by kind and in the map editor palettes', async () => {
+	await import('./hooks.client');
+	const { createDialogs } = await import('$assets/create-dialog-seam');
+	const { mapEditorFrameSeams } = await import('$map-editor/frame/frame-seams');
+	let dialogs: Record<string, unknown> = {};
+	createDialogs.subscribe((value) => (dialogs = value))();
+	expect(Object.keys(dialogs).sort()).toEqual(
+		expect.arrayContaining(['animation', 'audio', 'image', 'map-object', 'npc', 'tileset'])
+	);
+	expect(mapEditorFrameSeams.createTilesetDialog).toBe(dialogs.tileset);
+	expect(mapEditorFrameSeams.createMapObjectDialog).toBe(dialogs['map-object']);
+}, 60_000);

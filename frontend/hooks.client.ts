@@ -1,5 +1,6 @@
 import type { ClientInit, HandleClientError } from '@sveltejs/kit';
 import { installAssetPreviews } from '$assets/previews/install';
+import { installCreateDialogs } from '$assets/create/install';
 import { installAssetRegistry } from '$assets/registry/install';
 import { installEventEditorPages } from '$event-editor/install-pages';
 import LazyMapEditorFrame from '$map-editor/frame/LazyMapEditorFrame.svelte';
@@ -43,6 +44,8 @@ installEventEditorPages();
 // The asset registry: uploads, the references a game loads, the asset browser's selection and
 // the map-object category filter.
 installAssetRegistry();
+// The asset create dialogs, by kind and in the map editor's palettes.
+installCreateDialogs();
 
 // Animated portraits play under the pointer.
 installAssetPreviews();
