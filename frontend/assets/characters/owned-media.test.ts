@@ -139,13 +139,13 @@ describe('releasing portrait media', () => {
 		const { bob } = setUp();
 		const [own, , publicOne, , twin] = bob.portraits!;
 		await uploadPortraitSource(bobRef, bob, own, 'new.png', 'new');
-		const added = currentStory().images.find((entry) => entry.id === own.assetId)!;
+		const added = (currentStory().images ?? []).find((entry) => entry.id === own.assetId)!;
 		expect(added).toMatchObject({ url: 'new.png', name: 'new', hidden: true });
 		// The twin still shows the old picture.
 		expect(ids('images')).toContain('img-own');
 		await uploadPortraitSource(bobRef, bob, twin, 'other.png', '');
 		expect(ids('images')).not.toContain('img-own');
-		expect(currentStory().images.find((entry) => entry.id === twin.assetId)!.name).toBe('twin');
+		expect((currentStory().images ?? []).find((entry) => entry.id === twin.assetId)!.name).toBe('twin');
 		await uploadPortraitSource(bobRef, bob, publicOne, 'p.png', 'p');
 		expect(ids('images')).toContain('img-public');
 	});
@@ -154,7 +154,7 @@ describe('releasing portrait media', () => {
 		const { bob } = setUp();
 		const [own, , , stripPortrait] = bob.portraits!;
 		await uploadPortraitSource(bobRef, bob, stripPortrait, 'talk.png', 'talk');
-		expect(currentStory().animations.find((entry) => entry.id === stripPortrait.assetId)).toMatchObject({
+		expect((currentStory().animations ?? []).find((entry) => entry.id === stripPortrait.assetId)).toMatchObject({
 			url: 'talk.png',
 			hidden: true,
 			frameWidth: 32,
@@ -164,7 +164,7 @@ describe('releasing portrait media', () => {
 		expect(ids('animations')).not.toContain('anim-own');
 		setPortraitSourceType(bobRef, bob, own, 'animated');
 		await uploadPortraitSource(bobRef, bob, own, 'b.png', 'b');
-		expect(currentStory().animations.find((entry) => entry.id === own.assetId)).toMatchObject({
+		expect((currentStory().animations ?? []).find((entry) => entry.id === own.assetId)).toMatchObject({
 			frameWidth: 16,
 			frameHeight: 16,
 			frameRate: 4,
