@@ -1,5 +1,6 @@
 import type { ClientInit, HandleClientError } from '@sveltejs/kit';
 import { installAssetPreviews } from '$assets/previews/install';
+import { installCharacterEditors } from '$assets/characters/install';
 import { installCreateDialogs } from '$assets/create/install';
 import { installAssetRegistry } from '$assets/registry/install';
 import { installEventEditorPages } from '$event-editor/install-pages';
@@ -49,6 +50,9 @@ installCreateDialogs();
 
 // Animated portraits play under the pointer.
 installAssetPreviews();
+
+// The player and NPC editors on the project's assets route.
+installCharacterEditors();
 
 export const init: ClientInit = () => {
 	const env = publicEnv();

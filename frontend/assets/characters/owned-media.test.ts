@@ -154,7 +154,9 @@ describe('releasing portrait media', () => {
 		const { bob } = setUp();
 		const [own, , , stripPortrait] = bob.portraits!;
 		await uploadPortraitSource(bobRef, bob, stripPortrait, 'talk.png', 'talk');
-		expect((currentStory().animations ?? []).find((entry) => entry.id === stripPortrait.assetId)).toMatchObject({
+		expect(
+			(currentStory().animations ?? []).find((entry) => entry.id === stripPortrait.assetId)
+		).toMatchObject({
 			url: 'talk.png',
 			hidden: true,
 			frameWidth: 32,
