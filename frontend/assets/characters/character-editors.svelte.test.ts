@@ -49,7 +49,9 @@ const strip = (id: string, url = `${id}.png`): AnimationAsset => ({
 	url,
 	frameWidth: 16,
 	frameHeight: 16,
-	frameRate: 4
+	frameRate: 4,
+	margin: 0,
+	spacing: 0
 });
 
 describe('PlayerEditor', () => {
@@ -193,7 +195,10 @@ describe('sound profiles', () => {
 			{ id: 'a', type: 'dialogueAction', dialogueSource: '@dialogue_sound box soft' }
 		] as never;
 		const { state, props } = bound('owner', layout, { ownerKind: 'layout', ownerKey: 'box' });
-		const root = project.mount(SoundProfilesSection, props);
+		const root = project.mount(
+			SoundProfilesSection,
+			props as typeof props & { ownerKind: 'layout'; ownerKey: string }
+		);
 		await settle();
 
 		await click(button(root, 'Soft (soft)'));
