@@ -234,6 +234,29 @@ describe('sound profiles', () => {
 		expect(text(root.querySelector('[data-testid="sound-pool"]')!)).toContain('Blip');
 	});
 
+	it('"Edit audio" saves a renamed sound at once; deleting a pool sound takes it out and hands it to the owner', async () => {
+		project = setUpTestProject({ audio });
+		const onUpdateAudio = vi.fn();
+		const onDeleteAudio = vi.fn();
+		const profile = { ...createDialogueSoundProfile('p1', 'Soft', 'soft'), audioIds: ['a1', 'a2'] };
+		const { state, props } = bound('profile', profile, { audioCatalog: audio, onUpdateAudio, onDeleteAudio });
+		const root = project.mount(SoundProfileEditor, props);
+		await settle();
+		const pool = root.querySelector('[data-testid="sound-pool"]')!;
+		await click(button(pool, 'Blip'));
+		const modal = root.parentElement!.querySelector<HTMLDialogElement>('dialog[aria-label="Edit audio"]')!;
+		expect(modal.open).toBe(true);
+		typeInto(modal.querySelector<HTMLInputElement>('input[placeholder="Name..."]')!, 'Blop');
+		await settle();
+		expect(onUpdateAudio).toHaveBeenLastCalledWith({ id: 'a1', name: 'Blop', key: 'blip.wav', hidden: true });
+
+		await click(button(pool, 'Delete Blip'));
+		await click(button(root.querySelector('dialog[aria-label="Delete Blip"]')!, 'Delete'));
+		expect(state.record.audioIds).toEqual(['a2']);
+		expect(onDeleteAudio).toHaveBeenCalledWith('a1');
+		expect(modal.open).toBe(false);
+	});
+
 	it("deleting a profile from the list deletes its pool's audio; renaming it moves the layout's scripts", async () => {
 		const layout = createDialogueLayout('l1', 'Box');
 		layout.key = 'box';
