@@ -1,8 +1,9 @@
 import type { ClientInit, HandleClientError } from '@sveltejs/kit';
-import { installAssetPreviews } from '$assets/previews/install';
 import { installCharacterEditors } from '$assets/characters/install';
 import { installCreateDialogs } from '$assets/create/install';
+import { installAssetPreviews } from '$assets/previews/install';
 import { installAssetRegistry } from '$assets/registry/install';
+import { installAutotiles } from '$assets/autotiles/install';
 import { installEventEditorPages } from '$event-editor/install-pages';
 import LazyMapEditorFrame from '$map-editor/frame/LazyMapEditorFrame.svelte';
 import { createHandleError, startErrorReporting } from '$shell/boot/error-reporting';
@@ -47,6 +48,9 @@ installEventEditorPages();
 installAssetRegistry();
 // The asset create dialogs, by kind and in the map editor's palettes.
 installCreateDialogs();
+
+// Autotiles: the create dialog of the map editor's palette and of the asset picker.
+installAutotiles();
 
 // Animated portraits play under the pointer.
 installAssetPreviews();
