@@ -86,3 +86,13 @@ it("plays animated portraits with the asset previews' strip player", async () =>
 	const { default: AnimationStripPreview } = await import('$assets/previews/AnimationStripPreview.svelte');
 	expect(stripPreviewComponent()).toBe(AnimationStripPreview);
 }, 60_000);
+
+it('gives the asset detail editors the asset picker and the playing strip', async () => {
+	await import('./hooks.client');
+	const { pickerSeams } = await import('$assets/picker-seams');
+	const { default: AssetPicker } = await import('$assets/picker/AssetPicker.svelte');
+	const { default: AnimationStripPreview } = await import('$assets/previews/AnimationStripPreview.svelte');
+	let seams: unknown;
+	pickerSeams.subscribe((value) => (seams = value))();
+	expect(seams).toEqual({ assetPicker: AssetPicker, animationStripPreview: AnimationStripPreview });
+}, 60_000);
