@@ -1,4 +1,5 @@
 import type { ClientInit, HandleClientError } from '@sveltejs/kit';
+import { installAssetsPage } from '$assets/browser/install';
 import { installAssetPreviews } from '$assets/previews/install';
 import { installCreateDialogs } from '$assets/create/install';
 import { installAssetRegistry } from '$assets/registry/install';
@@ -46,6 +47,8 @@ installEventEditorPages();
 installAssetRegistry();
 // The asset create dialogs, by kind and in the map editor's palettes.
 installCreateDialogs();
+// The project assets page (the Project tab's asset categories) with its detail editors.
+installAssetsPage();
 
 // Animated portraits play under the pointer.
 installAssetPreviews();
