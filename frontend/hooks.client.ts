@@ -1,6 +1,7 @@
 import type { ClientInit, HandleClientError } from '@sveltejs/kit';
 import { installAssetsPage } from '$assets/browser/install';
 import { installAssetPreviews } from '$assets/previews/install';
+import { installCharacterEditors } from '$assets/characters/install';
 import { installCreateDialogs } from '$assets/create/install';
 import { installAssetRegistry } from '$assets/registry/install';
 import { installEventEditorPages } from '$event-editor/install-pages';
@@ -52,6 +53,9 @@ installAssetsPage();
 
 // Animated portraits play under the pointer.
 installAssetPreviews();
+
+// The player and NPC editors on the project's assets route.
+installCharacterEditors();
 
 export const init: ClientInit = () => {
 	const env = publicEnv();

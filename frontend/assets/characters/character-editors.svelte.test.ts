@@ -1,0 +1,226 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+	createDialogueLayout,
+	type AnimationAsset,
+	type AudioAsset,
+	type Character,
+	type DialogueSoundProfile,
+	type PlayerDefinition
+} from '$model';
+import { createDialogueSoundProfile } from '$runtime/dialogue/typing-sounds';
+import { registerFakeImage } from '../testing/fake-image';
+import {
+	button,
+	click,
+	setUpTestProject,
+	settle,
+	typeInto,
+	type TestProject
+} from '../testing/create-harness';
+import SoundProfileEditor from '../sound-profiles/SoundProfileEditor.svelte';
+import SoundProfilesSection from '../sound-profiles/SoundProfilesSection.svelte';
+import NpcEditor from './NpcEditor.svelte';
+import PlayerEditor from './PlayerEditor.svelte';
+
+let project: TestProject;
+beforeEach(() => {
+	vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(250);
+});
+afterEach(() => {
+	project.restore();
+	vi.restoreAllMocks();
+});
+
+/** A record held as a parent's `$state` and handed down bound, as the detail page does. */
+function bound<K extends string, T extends object>(key: K, record: T, extra: Record<string, unknown> = {}) {
+	const state = $state({ record });
+	const props = Object.defineProperty({ ...extra }, key, {
+		get: () => state.record,
+		set: (value: T) => (state.record = value),
+		enumerable: true
+	}) as Record<K, T>;
+	return { state, props };
+}
+
+const text = (root: ParentNode) => root.textContent?.replace(/\s+/g, ' ') ?? '';
+const strip = (id: string, url = `${id}.png`): AnimationAsset => ({
+	id,
+	name: id,
+	url,
+	frameWidth: 16,
+	frameHeight: 16,
+	frameRate: 4,
+	margin: 0,
+	spacing: 0
+});
+
+describe('PlayerEditor', () => {
+	it('fills in missing lists, and shows the collision box only once an animation has a strip', async () => {
+		registerFakeImage('asset://qm_1_a/walk.png', 64, 16);
+		project = setUpTestProject({ animations: [{ ...strip('walk', ''), hidden: true }] });
+		const player = { animationSet: {}, defaultAnimationConfig: {} } as unknown as PlayerDefinition;
+		const { state, props } = bound('player', player);
+		const root = project.mount(PlayerEditor, props);
+		await settle();
+		expect(state.record).toMatchObject({ animations: [], portraits: [], dialogueSoundProfiles: [] });
+		expect(text(root)).toContain('No animations added.');
+		expect(root.querySelector('[data-testid="player-collision"]')).toBeNull();
+
+		project.story().animations![0].url = 'walk.png';
+		state.record.animations = ['walk'];
+		await settle();
+		const section = root.querySelector<HTMLElement>('[data-testid="player-collision"]')!;
+		expect(section).not.toBeNull();
+		await click(button(section, 'Add collision'));
+		expect(state.record.collisionBox).toEqual({ x: 0, y: 0, width: 10, height: 10 });
+		await click(button(section, 'Remove collision'));
+		expect('collisionBox' in state.record).toBe(false);
+		expect(text(section)).toContain('Add collision');
+	});
+});
+
+describe('NpcEditor', () => {
+	function npc(): Character {
+		return {
+			id: 'c1',
+			name: 'Bob',
+			key: 'bob',
+			description: '',
+			animations: ['walk', 'shared'],
+			animationSet: { left: 'walk', down: 'shared' }
+		};
+	}
+
+	it('renames the key with the name and moves the scripts that name it', async () => {
+		project = setUpTestProject({ characters: [npc()] });
+		project.story().maps[0].initialActions = [
+			{ id: 'a1', type: 'dialogueAction', dialogueSource: '@portrait bob happy\nHello' }
+		] as never;
+		const { state, props } = bound('character', npc());
+		const root = project.mount(NpcEditor, props);
+		await settle();
+		const field = root.querySelector<HTMLInputElement>('input[placeholder="NPC name..."]')!;
+		typeInto(field, 'Robert');
+		field.dispatchEvent(new Event('change', { bubbles: true }));
+		await settle();
+		expect(state.record).toMatchObject({ name: 'Robert', key: 'robert' });
+		expect((project.story().maps[0].initialActions[0] as { dialogueSource?: string }).dialogueSource).toBe(
+			'@portrait robert happy\nHello'
+		);
+	});
+
+	it('lists its animations in the story order; removing a shared one keeps the record and clears its roles', async () => {
+		project = setUpTestProject({
+			animations: [strip('shared'), strip('walk'), strip('other')],
+			characters: [npc(), { id: 'c2', name: 'Al', key: 'al', description: '', animations: ['shared'] }]
+		});
+		const { state, props } = bound('character', npc());
+		const root = project.mount(NpcEditor, props);
+		await settle();
+		const list = root.querySelector('[data-testid="editable-item-list"]')!;
+		expect([...list.querySelectorAll('li')].map((row) => row.getAttribute('data-item-id'))).toEqual([
+			'shared',
+			'walk'
+		]);
+
+		for (const id of ['shared', 'walk']) {
+			await click(button(list, `Delete ${id}`));
+			await click(button(root.querySelector(`dialog[aria-label="Delete ${id}"]`)!, 'Delete'));
+		}
+		expect(state.record.animations).toEqual([]);
+		expect(state.record.animationSet).toEqual({ left: '', down: '' });
+		expect(project.story().animations!.map((animation) => animation.id)).toEqual(['shared', 'other']);
+	});
+
+	it('adds portraits named after the list and opens the chosen one in "Edit portrait"', async () => {
+		project = setUpTestProject({ characters: [npc()] });
+		const { state, props } = bound('character', npc());
+		const root = project.mount(NpcEditor, props);
+		await settle();
+		await click(button(root, 'Add portrait'));
+		const modal = root.parentElement!.querySelector<HTMLDialogElement>('dialog[aria-label="Edit portrait"]')!;
+		expect(modal.open).toBe(true);
+		modal.close();
+		await settle();
+		await click(button(root, 'Add portrait'));
+		expect(state.record.portraits!.map(({ name, key }) => `${name} (${key})`)).toEqual([
+			'Portrait 1 (portrait_1)',
+			'Portrait 2 (portrait_2)'
+		]);
+		expect(text(root)).toContain('Portrait 2 (portrait_2)');
+	});
+});
+
+describe('sound profiles', () => {
+	const audio: AudioAsset[] = [
+		{ id: 'a1', name: 'Blip', key: 'blip.wav', hidden: true },
+		{ id: 'a2', name: 'Kept', key: 'kept.wav' }
+	];
+
+	it('an empty pool shows the hint and no preview button; an emptied silent-characters field stores ""', async () => {
+		project = setUpTestProject({ audio });
+		const profile = { ...createDialogueSoundProfile('p1', 'Soft', 'soft') } as Partial<DialogueSoundProfile>;
+		delete profile.silentCharacters;
+		delete profile.skipSilentSpaces;
+		const { state, props } = bound('profile', profile as DialogueSoundProfile, { audioCatalog: audio });
+		const root = project.mount(SoundProfileEditor, props);
+		await settle();
+		expect(state.record).toMatchObject({ silentCharacters: '. , ! ? ; :', skipSilentSpaces: true });
+		expect(text(root)).toContain('Add audio to the sound pool to play preview');
+		expect(text(root)).toContain('No audio added.');
+		expect(root.querySelector('[aria-label="Play dialogue sound preview"]')).toBeNull();
+
+		const silent = root.querySelector<HTMLInputElement>('input[placeholder=". , ! ? ; :"]')!;
+		typeInto(silent, '');
+		expect(state.record.silentCharacters).toBe('');
+
+		state.record.audioIds = ['a1'];
+		await settle();
+		expect(text(root)).toContain('Play dialogue preview');
+		expect(root.querySelector('[aria-label="Play dialogue sound preview"]')).not.toBeNull();
+		expect(text(root.querySelector('[data-testid="sound-pool"]')!)).toContain('Blip');
+	});
+
+	it("deleting a profile from the list deletes its pool's audio; renaming it moves the layout's scripts", async () => {
+		const layout = createDialogueLayout('l1', 'Box');
+		layout.key = 'box';
+		layout.dialogueSoundProfiles = [
+			{ ...createDialogueSoundProfile('p1', 'Soft', 'soft'), audioIds: ['a1'] },
+			createDialogueSoundProfile('p2', 'Loud', 'loud')
+		];
+		project = setUpTestProject({ audio });
+		const story = project.story();
+		story.gameUI.dialogLayouts = [layout];
+		story.maps[0].initialActions = [
+			{ id: 'a', type: 'dialogueAction', dialogueSource: '@dialogue_sound box soft' }
+		] as never;
+		const { state, props } = bound('owner', layout, { ownerKind: 'layout', ownerKey: 'box' });
+		const root = project.mount(
+			SoundProfilesSection,
+			props as typeof props & { ownerKind: 'layout'; ownerKey: string }
+		);
+		await settle();
+
+		await click(button(root, 'Soft (soft)'));
+		const modal = root.parentElement!.querySelector<HTMLDialogElement>(
+			'dialog[aria-label="Edit dialogue sound"]'
+		)!;
+		expect(modal.open).toBe(true);
+		const name = modal.querySelector<HTMLInputElement>('input[placeholder="Sound profile name..."]')!;
+		typeInto(name, 'Whisper');
+		name.dispatchEvent(new Event('change', { bubbles: true }));
+		await settle();
+		expect(state.record.dialogueSoundProfiles![0]).toMatchObject({ name: 'Whisper', key: 'whisper' });
+		expect((project.story().maps[0].initialActions[0] as { dialogueSource?: string }).dialogueSource).toBe(
+			'@dialogue_sound box whisper'
+		);
+		modal.close();
+		await settle();
+
+		const list = root.querySelector('[data-testid="editable-item-list"]')!;
+		await click(button(list, 'Delete Whisper'));
+		await click(button(root.querySelector('dialog[aria-label="Delete Whisper"]')!, 'Delete'));
+		expect(state.record.dialogueSoundProfiles!.map((profile) => profile.id)).toEqual(['p2']);
+		expect(project.story().audio!.map((record) => record.id)).toEqual(['a2']);
+	});
+});
