@@ -3,6 +3,8 @@
  * categories this folder's editors cover. The editor's client hooks call it once.
  */
 import { setWorkspaceSeams } from '$shell/workspace/workspace-seams';
+import NpcEditor from '../characters/NpcEditor.svelte';
+import PlayerEditor from '../characters/PlayerEditor.svelte';
 import ImageEditor from '../editors/ImageEditor.svelte';
 import AnimationEditor from '../editors/AnimationEditor.svelte';
 import MapObjectEditor from '../editors/MapObjectEditor.svelte';
@@ -21,6 +23,8 @@ export function installAssetsPage(): () => void {
 		registerDetailEditor('Animation', { component: AnimationEditor, recordProp: 'animation' }),
 		registerDetailEditor('Tileset', { component: TilesetEditor, recordProp: 'tileset' }),
 		registerDetailEditor('Map object', { component: MapObjectEditor, recordProp: 'mapObject' }),
+		registerDetailEditor('Player', { component: PlayerEditor, recordProp: 'player' }),
+		registerDetailEditor('NPC', { component: NpcEditor, recordProp: 'character' }),
 		registerDetailEditor('Dialogue layout', { component: DialogueLayoutEditor, recordProp: 'layout' }),
 		registerDetailEditor('Choices layout', { component: ChoicesLayoutEditor, recordProp: 'layout' })
 	];

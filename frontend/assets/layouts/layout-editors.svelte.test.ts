@@ -108,6 +108,19 @@ describe('DialogueLayoutEditor', () => {
 		expect(hasField(root, 'Vertical')).toBe(false);
 	});
 
+	it('lists the layout\'s sound profiles on "Sounds" and opens a new one in its modal', async () => {
+		const { state, props } = bound<DialogueLayout>(createDialogueLayout('d1', 'Main'));
+		const root = project.mount(DialogueLayoutEditor, props);
+		await settle();
+		await click(button(root, 'Sounds'));
+		expect(root.textContent).toContain('No sound profiles added.');
+		await click(button(root, 'Add sound profile'));
+		expect(state.record.dialogueSoundProfiles.map((profile) => profile.name)).toEqual(['Sound Profile 1']);
+		const modal = root.querySelector('dialog[open]');
+		expect(modal?.textContent).toContain('Edit dialogue sound profile');
+		expect(modal?.querySelector('.modal-box')?.classList.contains('max-w-220')).toBe(true);
+	});
+
 	it.each([
 		['a portrait that exists', 'p-happy', true],
 		['a portrait id that no longer names one', 'p-gone', false],
