@@ -4,6 +4,7 @@ import { installAssetPreviews } from '$assets/previews/install';
 import { installCharacterEditors } from '$assets/characters/install';
 import { installCreateDialogs } from '$assets/create/install';
 import { installAssetRegistry } from '$assets/registry/install';
+import { installAutotiles } from '$assets/autotiles/install';
 import { installEventEditorPages } from '$event-editor/install-pages';
 import LazyMapEditorFrame from '$map-editor/frame/LazyMapEditorFrame.svelte';
 import { createHandleError, startErrorReporting } from '$shell/boot/error-reporting';
@@ -56,6 +57,9 @@ installAssetPreviews();
 
 // The player and NPC editors on the project's assets route.
 installCharacterEditors();
+
+// Autotiles: the create dialog of the map editor's palette and of the asset picker.
+installAutotiles();
 
 export const init: ClientInit = () => {
 	const env = publicEnv();

@@ -1,14 +1,17 @@
 import { flushSync } from 'svelte';
-import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { createChoiceLayout, createDialogueLayout, type Story } from '$model';
 import { storyRevision } from '$model/stores/story-store';
 import { button, click, settle, setUpTestProject, type TestProject } from '../testing/create-harness';
 import { listStoryAssets, type AssetEntry } from '../registry';
 import AssetDetailPage from './AssetDetailPage.svelte';
-import { installAssetsPage } from './install';
+import { installDetailEditors } from './detail-editor-set';
+
+// Some editors reach the game's app mode, which reads the public settings.
+vi.mock('$env/dynamic/public', () => ({ env: {} }));
 
 let project: TestProject;
-beforeAll(() => installAssetsPage());
+beforeAll(() => installDetailEditors());
 afterEach(() => project.restore());
 
 const story = () =>

@@ -16,6 +16,7 @@ export type DetailRecordProp =
 	| 'animation'
 	| 'tileset'
 	| 'autotile'
+	| 'terrain'
 	| 'mapObject'
 	| 'player'
 	| 'character'

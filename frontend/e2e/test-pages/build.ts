@@ -25,6 +25,7 @@ export const testPageNames = [
 	'dialogue-editor-page',
 	'asset-library-page',
 	'asset-picker-page',
+	'autotile-page',
 	'asset-editors-page',
 	'web-export-page'
 ] as const;
