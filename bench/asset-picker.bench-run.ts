@@ -26,7 +26,8 @@ it('asset picker search over 5,000 pictures against 50', async () => {
 			// A first run warms the code paths up; it is not counted.
 			await page.evaluate(() => __assetPickerPage.bench.search('cas'));
 			const runs = [];
-			for (let i = 0; i < 11; i++) runs.push(await page.evaluate(() => __assetPickerPage.bench.search('cas')));
+			for (let i = 0; i < 11; i++)
+				runs.push(await page.evaluate(() => __assetPickerPage.bench.search('cas')));
 			await context.close();
 			return {
 				totalMs: median(runs.map((run) => run.openMs + run.searchMs)),
