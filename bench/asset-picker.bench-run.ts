@@ -2,8 +2,8 @@
  * The asset picker over 5,000 pictures against 50, on the picker test page in Debian's Chromium:
  * opening it and typing a three-letter search, one letter a frame (script, style and layout up to
  * the laid-out list, paint not included; median of 11 runs), and how many rows the DOM holds
- * afterwards. The long list draws only the rows
- * in view, so the cost should stay flat as the list grows (goal: 5,000 within 1.5 × of 50).
+ * afterwards. The long list draws only the rows in view, so the cost should stay flat as the list
+ * grows (goal: 5,000 within 1.5 × of 50).
  */
 import { rm } from 'node:fs/promises';
 import { it } from 'vitest';

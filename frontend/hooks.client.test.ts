@@ -67,13 +67,6 @@ it('plugs the asset registry into the game, the workspace and the map editor fra
 	expect(chosen).toBeNull();
 }, 60_000);
 
-it("plays animated portraits with the asset previews' strip player", async () => {
-	await import('./hooks.client');
-	const { stripPreviewComponent } = await import('$runtime/overlay/strip-preview');
-	const { default: AnimationStripPreview } = await import('$assets/previews/AnimationStripPreview.svelte');
-	expect(stripPreviewComponent()).toBe(AnimationStripPreview);
-}, 60_000);
-
 it('registers the asset create dialogs by kind and in the map editor palettes', async () => {
 	await import('./hooks.client');
 	const { createDialogs } = await import('$assets/create-dialog-seam');
@@ -85,4 +78,21 @@ it('registers the asset create dialogs by kind and in the map editor palettes', 
 	);
 	expect(mapEditorFrameSeams.createTilesetDialog).toBe(dialogs.tileset);
 	expect(mapEditorFrameSeams.createMapObjectDialog).toBe(dialogs['map-object']);
+}, 60_000);
+
+it("plays animated portraits with the asset previews' strip player", async () => {
+	await import('./hooks.client');
+	const { stripPreviewComponent } = await import('$runtime/overlay/strip-preview');
+	const { default: AnimationStripPreview } = await import('$assets/previews/AnimationStripPreview.svelte');
+	expect(stripPreviewComponent()).toBe(AnimationStripPreview);
+}, 60_000);
+
+it('gives the asset detail editors the asset picker and the playing strip', async () => {
+	await import('./hooks.client');
+	const { pickerSeams } = await import('$assets/picker-seams');
+	const { default: AssetPicker } = await import('$assets/picker/AssetPicker.svelte');
+	const { default: AnimationStripPreview } = await import('$assets/previews/AnimationStripPreview.svelte');
+	let seams: unknown;
+	pickerSeams.subscribe((value) => (seams = value))();
+	expect(seams).toEqual({ assetPicker: AssetPicker, animationStripPreview: AnimationStripPreview });
 }, 60_000);

@@ -24,9 +24,9 @@ export const testPageNames = [
 	'storage-page',
 	'dialogue-editor-page',
 	'asset-library-page',
-	'asset-picker-page',
 	'autotile-page',
 	'asset-editors-page',
+	'asset-picker-page',
 	'web-export-page'
 ] as const;
 
