@@ -12,6 +12,7 @@ import { registerFakeImage } from '../testing/fake-image';
 import {
 	button,
 	click,
+	dropFile,
 	setUpTestProject,
 	settle,
 	typeInto,
@@ -21,6 +22,7 @@ import SoundProfileEditor from '../sound-profiles/SoundProfileEditor.svelte';
 import SoundProfilesSection from '../sound-profiles/SoundProfilesSection.svelte';
 import NpcEditor from './NpcEditor.svelte';
 import PlayerEditor from './PlayerEditor.svelte';
+import PortraitEditor from './PortraitEditor.svelte';
 
 let project: TestProject;
 beforeEach(() => {
@@ -151,6 +153,57 @@ describe('NpcEditor', () => {
 	});
 });
 
+describe('PortraitEditor', () => {
+	it('switching to an animated strip drops the picture and disables the frame settings until a strip is uploaded', async () => {
+		project = setUpTestProject({ images: [{ id: 'face', name: 'face', url: 'face.png', hidden: true }] });
+		const owner = $state({
+			portraits: [{ id: 'p1', name: 'Happy', key: 'happy', sourceType: 'static', assetId: 'face' }]
+		});
+		const root = project.mount(PortraitEditor, {
+			get portrait() {
+				return owner.portraits[0];
+			},
+			set portrait(value) {
+				owner.portraits[0] = value;
+			},
+			owner,
+			ownerRef: { kind: 'npc', id: 'c1' }
+		} as never);
+		await settle();
+		const select = root.querySelector('select')!;
+		select.value = 'animated';
+		select.dispatchEvent(new Event('change', { bubbles: true }));
+		await settle();
+		expect(owner.portraits[0]).toMatchObject({ sourceType: 'animated', assetId: null });
+		expect(project.story().images).toEqual([]);
+		const frameFields = () => [...root.querySelectorAll<HTMLInputElement>('input[type="number"]')];
+		expect(frameFields().map((field) => [field.value, field.disabled])).toEqual([
+			['16', true],
+			['16', true],
+			['4', true]
+		]);
+
+		await dropFile(root, 'talk strip.png');
+		const id = owner.portraits[0].assetId!;
+		expect(project.story().animations!.find((animation) => animation.id === id)).toMatchObject({
+			name: 'talk strip',
+			hidden: true,
+			frameWidth: 16,
+			frameRate: 4
+		});
+		expect(frameFields().every((field) => !field.disabled)).toBe(true);
+		typeInto(frameFields()[0], '');
+		frameFields()[0].dispatchEvent(new Event('change', { bubbles: true }));
+		typeInto(frameFields()[1], '24');
+		frameFields()[1].dispatchEvent(new Event('change', { bubbles: true }));
+		await settle();
+		expect(project.story().animations!.find((animation) => animation.id === id)).toMatchObject({
+			frameWidth: 16,
+			frameHeight: 24
+		});
+	});
+});
+
 describe('sound profiles', () => {
 	const audio: AudioAsset[] = [
 		{ id: 'a1', name: 'Blip', key: 'blip.wav', hidden: true },
@@ -179,6 +232,29 @@ describe('sound profiles', () => {
 		expect(text(root)).toContain('Play dialogue preview');
 		expect(root.querySelector('[aria-label="Play dialogue sound preview"]')).not.toBeNull();
 		expect(text(root.querySelector('[data-testid="sound-pool"]')!)).toContain('Blip');
+	});
+
+	it('"Edit audio" saves a renamed sound at once; deleting a pool sound takes it out and hands it to the owner', async () => {
+		project = setUpTestProject({ audio });
+		const onUpdateAudio = vi.fn();
+		const onDeleteAudio = vi.fn();
+		const profile = { ...createDialogueSoundProfile('p1', 'Soft', 'soft'), audioIds: ['a1', 'a2'] };
+		const { state, props } = bound('profile', profile, { audioCatalog: audio, onUpdateAudio, onDeleteAudio });
+		const root = project.mount(SoundProfileEditor, props);
+		await settle();
+		const pool = root.querySelector('[data-testid="sound-pool"]')!;
+		await click(button(pool, 'Blip'));
+		const modal = root.parentElement!.querySelector<HTMLDialogElement>('dialog[aria-label="Edit audio"]')!;
+		expect(modal.open).toBe(true);
+		typeInto(modal.querySelector<HTMLInputElement>('input[placeholder="Name..."]')!, 'Blop');
+		await settle();
+		expect(onUpdateAudio).toHaveBeenLastCalledWith({ id: 'a1', name: 'Blop', key: 'blip.wav', hidden: true });
+
+		await click(button(pool, 'Delete Blip'));
+		await click(button(root.querySelector('dialog[aria-label="Delete Blip"]')!, 'Delete'));
+		expect(state.record.audioIds).toEqual(['a2']);
+		expect(onDeleteAudio).toHaveBeenCalledWith('a1');
+		expect(modal.open).toBe(false);
 	});
 
 	it("deleting a profile from the list deletes its pool's audio; renaming it moves the layout's scripts", async () => {
