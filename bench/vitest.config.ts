@@ -13,6 +13,8 @@ export default defineConfig({
 			$model: here('../frontend/model'),
 			$runtime: here('../frontend/runtime'),
 			$shell: here('../frontend/shell'),
+			$assets: here('../frontend/assets'),
+			'$asset-packs': here('../frontend/asset-packs'),
 			'$map-editor': here('../frontend/map-editor'),
 			'$env/dynamic/public': here('../frontend/e2e/test-pages/public-env.ts'),
 			$storage: here('../frontend/storage'),

@@ -27,6 +27,7 @@ export const testPageNames = [
 	'autotile-page',
 	'asset-editors-page',
 	'asset-picker-page',
+	'asset-packs-page',
 	'web-export-page'
 ] as const;
 
