@@ -1,7 +1,8 @@
 import type { ClientInit, HandleClientError } from '@sveltejs/kit';
+import { installAssetsPage } from '$assets/browser/install';
+import { installAssetPreviews } from '$assets/previews/install';
 import { installCharacterEditors } from '$assets/characters/install';
 import { installCreateDialogs } from '$assets/create/install';
-import { installAssetPreviews } from '$assets/previews/install';
 import { installAssetRegistry } from '$assets/registry/install';
 import { installAutotiles } from '$assets/autotiles/install';
 import { installEventEditorPages } from '$event-editor/install-pages';
@@ -48,15 +49,17 @@ installEventEditorPages();
 installAssetRegistry();
 // The asset create dialogs, by kind and in the map editor's palettes.
 installCreateDialogs();
-
-// Autotiles: the create dialog of the map editor's palette and of the asset picker.
-installAutotiles();
+// The project assets page (the Project tab's asset categories) with its detail editors.
+installAssetsPage();
 
 // Animated portraits play under the pointer.
 installAssetPreviews();
 
 // The player and NPC editors on the project's assets route.
 installCharacterEditors();
+
+// Autotiles: the create dialog of the map editor's palette and of the asset picker.
+installAutotiles();
 
 export const init: ClientInit = () => {
 	const env = publicEnv();

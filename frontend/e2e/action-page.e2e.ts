@@ -88,8 +88,9 @@ describe('the action picker and the action page', () => {
 		await startListAdd(page).click();
 		const dialog = page.getByRole('dialog', { name: 'Add game action' });
 		await dialog.getByPlaceholder('Search actions...').waitFor();
-		// The search field has the focus: typing narrows the cards at once.
-		await page.keyboard.type('dialo');
+		// The search field has the focus: typing narrows the cards at once (letters in order match,
+		// so a whole word is needed to leave one card).
+		await page.keyboard.type('dialogue');
 		expect(await dialog.locator('section h4').allTextContents()).toEqual(['UI']);
 		if (shots) await page.screenshot({ path: `${shots}/action-picker.png` });
 		await dialog.locator('[data-action-type="dialogueAction"]').click();

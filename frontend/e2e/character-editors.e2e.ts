@@ -103,7 +103,7 @@ it('renames an NPC a dialogue shows, and removes a shared animation; the play-te
 	await writeRootFile(page, `${folder}/assets/face.png`, Array.from(face));
 
 	await page.goto(`${session.baseUrl}/editor/${folder}/project-assets/npcs`);
-	await page.getByTestId('npc-list').getByRole('button', { name: 'Bob (bob)' }).click();
+	await page.getByTestId('asset-grid-card').filter({ hasText: 'Bob' }).click();
 	const editor = page.getByTestId('npc-editor');
 	await editor.waitFor();
 	const name = editor.getByPlaceholder('NPC name...');
