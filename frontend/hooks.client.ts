@@ -1,7 +1,6 @@
 import type { ClientInit, HandleClientError } from '@sveltejs/kit';
 import { installAssetsPage } from '$assets/browser/install';
 import { installAssetPreviews } from '$assets/previews/install';
-import { installCharacterEditors } from '$assets/characters/install';
 import { installCreateDialogs } from '$assets/create/install';
 import { installAssetRegistry } from '$assets/registry/install';
 import { installAutotiles } from '$assets/autotiles/install';
@@ -54,9 +53,6 @@ installAssetsPage();
 
 // Animated portraits play under the pointer.
 installAssetPreviews();
-
-// The player and NPC editors on the project's assets route.
-installCharacterEditors();
 
 // Autotiles: the create dialog of the map editor's palette and of the asset picker.
 installAutotiles();
