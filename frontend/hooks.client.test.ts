@@ -66,3 +66,10 @@ it('plugs the asset registry into the game, the workspace and the map editor fra
 	registry.selectedCategory.subscribe((value) => (chosen = value))();
 	expect(chosen).toBeNull();
 }, 60_000);
+
+it("plays animated portraits with the asset previews' strip player", async () => {
+	await import('./hooks.client');
+	const { stripPreviewComponent } = await import('$runtime/overlay/strip-preview');
+	const { default: AnimationStripPreview } = await import('$assets/previews/AnimationStripPreview.svelte');
+	expect(stripPreviewComponent()).toBe(AnimationStripPreview);
+}, 60_000);

@@ -1,4 +1,5 @@
 import type { ClientInit, HandleClientError } from '@sveltejs/kit';
+import { installAssetPreviews } from '$assets/previews/install';
 import { installAssetRegistry } from '$assets/registry/install';
 import { installEventEditorPages } from '$event-editor/install-pages';
 import LazyMapEditorFrame from '$map-editor/frame/LazyMapEditorFrame.svelte';
@@ -42,6 +43,9 @@ installEventEditorPages();
 // The asset registry: uploads, the references a game loads, the asset browser's selection and
 // the map-object category filter.
 installAssetRegistry();
+
+// Animated portraits play under the pointer.
+installAssetPreviews();
 
 export const init: ClientInit = () => {
 	const env = publicEnv();

@@ -1,8 +1,10 @@
 /**
  * The Events tab's pages, loaded with the tab: the actions side panel and the action page. Loading them
  * also gives the action rows their picker, their lists' add buttons and their preview badges, and the
- * parameter form its dialogue script editor, map pickers, event picker, choices, image-properties fields and animation inputs.
+ * parameter form its dialogue script editor, map pickers, event picker, choices, image-properties fields, animation
+ * inputs and asset pickers.
  */
+import { registerAssetPickers } from '$assets/picker/register';
 import ActionPage from './ActionPage.svelte';
 import AddActionButtons from './AddActionButtons.svelte';
 import { registerAnimationInputs } from './animation-inputs/register';
@@ -27,5 +29,6 @@ registerImagePropertiesInput();
 registerStoryEventPicker();
 registerAnimationInputs();
 registerChoicesInput();
+registerAssetPickers();
 
 export { ActionPage, ActionsSidePanel };

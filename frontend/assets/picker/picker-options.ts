@@ -1,0 +1,199 @@
+/**
+ * The rows of the asset picker: the story's records of a kind with their previews, which of them
+ * are offered, the search over names, owners and packs, and what a stored id names.
+ */
+import type { Story } from '$model';
+import {
+	autotilePreview,
+	characterPreview,
+	toPreviewAnimation,
+	type AssetPreview
+} from '$assets/previews/asset-preview';
+import type { PickerKind } from './picker-kinds';
+
+export interface PickerPackInfo {
+	packName?: string;
+	author?: string;
+}
+
+export interface PickerOption {
+	id: string;
+	name: string;
+	hidden: boolean;
+	preview: AssetPreview;
+	/** The pack the record came from. */
+	metadata: PickerPackInfo;
+}
+
+const isRecord = (value: unknown): value is Record<string, unknown> =>
+	typeof value === 'object' && value !== null && !Array.isArray(value);
+
+const referenceOf = (value: unknown): string | null => (typeof value === 'string' && value ? value : null);
+
+function recordsOf(holder: unknown, key: string): Record<string, unknown>[] {
+	const list = isRecord(holder) ? holder[key] : undefined;
+	return Array.isArray(list)
+		? list.filter((record) => isRecord(record) && typeof record.id === 'string')
+		: [];
+}
+
+function packInfoOf(record: Record<string, unknown>): PickerPackInfo {
+	const metadata = record.metadata;
+	if (!isRecord(metadata)) return {};
+	const info: PickerPackInfo = {};
+	if (typeof metadata.packName === 'string') info.packName = metadata.packName;
+	if (typeof metadata.author === 'string') info.author = metadata.author;
+	return info;
+}
+
+interface KindSource {
+	key: string;
+	untitled: string;
+	hideable: boolean;
+	preview: (record: Record<string, unknown>, story: Story) => AssetPreview;
+}
+
+const sources: Readonly<Record<Exclude<PickerKind, 'player'>, KindSource>> = {
+	audio: {
+		key: 'audio',
+		untitled: 'Untitled audio',
+		hideable: true,
+		preview: (record) => ({ type: 'audio', audioKey: referenceOf(record.key), icon: 'graphic_eq' })
+	},
+	animation: {
+		key: 'animations',
+		untitled: 'Untitled animation',
+		hideable: true,
+		preview: (record) => ({ type: 'animation', animation: toPreviewAnimation(record), icon: 'animation' })
+	},
+	npc: {
+		key: 'characters',
+		untitled: 'Untitled NPC',
+		hideable: false,
+		preview: (record, story) => characterPreview(record, story.animations)
+	},
+	sprite: {
+		key: 'images',
+		untitled: 'Untitled image',
+		hideable: true,
+		preview: (record) => ({ type: 'image', src: referenceOf(record.url), icon: 'image' })
+	},
+	tileset: {
+		key: 'terrainTilesets',
+		untitled: 'Untitled tileset',
+		hideable: false,
+		preview: (record) => ({ type: 'image', src: referenceOf(record.src), icon: 'grid_view' })
+	},
+	autotile: {
+		key: 'terrains',
+		untitled: 'Untitled autotile',
+		hideable: false,
+		preview: (record) => autotilePreview(record)
+	},
+	'map-object': {
+		key: 'mapObjects',
+		untitled: 'Untitled map object',
+		hideable: false,
+		// The whole strip of an animated object: a row is a picture of the object, not a player.
+		preview: (record) => ({ type: 'image', src: referenceOf(record.src), icon: 'deployed_code' })
+	}
+};
+
+/** Every record of the kind as a row, hidden ones included, in story order. */
+export function allPickerOptions(kind: PickerKind | null, story: Story | null | undefined): PickerOption[] {
+	if (!kind || !isRecord(story)) return [];
+	if (kind === 'player') {
+		if (!isRecord(story.player)) return [];
+		return [
+			{
+				id: 'player',
+				name: 'Player',
+				hidden: false,
+				preview: characterPreview(story.player, story.animations),
+				metadata: {}
+			}
+		];
+	}
+	const source = sources[kind];
+	return recordsOf(story, source.key).map((record) => ({
+		id: record.id as string,
+		name: typeof record.name === 'string' && record.name ? record.name : source.untitled,
+		hidden: source.hideable && record.hidden === true,
+		preview: source.preview(record, story),
+		metadata: packInfoOf(record)
+	}));
+}
+
+/** The rows offered: hidden ones only when asked for, and only the given ids when there is a list. */
+export function offeredOptions(
+	options: readonly PickerOption[],
+	{ includeHidden = false, filterIds }: { includeHidden?: boolean; filterIds?: readonly string[] | null } = {}
+): PickerOption[] {
+	const allowed = filterIds ? new Set(filterIds) : null;
+	return options.filter(
+		(option) => (includeHidden || !option.hidden) && (!allowed || allowed.has(option.id))
+	);
+}
+
+/**
+ * For the animation kind: each animation's owners, the lower-case names of the characters that
+ * list it and "player" for the player's.
+ */
+export function animationOwners(story: Story | null | undefined): Map<string, string[]> {
+	const owners = new Map<string, string[]>();
+	const add = (ids: unknown, owner: string) => {
+		if (!Array.isArray(ids)) return;
+		for (const id of new Set(ids)) {
+			if (typeof id !== 'string' || !id) continue;
+			const list = owners.get(id) ?? [];
+			if (!list.includes(owner)) list.push(owner);
+			owners.set(id, list);
+		}
+	};
+	for (const character of recordsOf(story, 'characters')) {
+		if (typeof character.name === 'string' && character.name)
+			add(character.animations, character.name.toLowerCase());
+	}
+	if (isRecord(story) && isRecord(story.player)) add(story.player.animations, 'player');
+	return owners;
+}
+
+/** The rows whose name, owner, pack name or pack author contains the trimmed, lower-cased query. */
+export function searchOptions(
+	options: readonly PickerOption[],
+	searchText: string,
+	owners?: ReadonlyMap<string, readonly string[]>
+): readonly PickerOption[] {
+	const query = searchText.trim().toLowerCase();
+	if (!query) return options;
+	const has = (text: string | undefined) => !!text && text.toLowerCase().includes(query);
+	return options.filter(
+		(option) =>
+			has(option.name) ||
+			(owners?.get(option.id) ?? []).some((owner) => owner.includes(query)) ||
+			has(option.metadata.packName) ||
+			has(option.metadata.author)
+	);
+}
+
+/**
+ * What the stored value names: nothing, an offered row, a record of the kind that is not offered
+ * (hidden, or outside the list), or no record at all.
+ */
+export type PickerSelection =
+	| { state: 'empty' }
+	| { state: 'offered'; option: PickerOption }
+	| { state: 'unlisted'; option: PickerOption }
+	| { state: 'missing'; id: string };
+
+export function pickerSelection(
+	value: string | null | undefined,
+	offered: readonly PickerOption[],
+	all: readonly PickerOption[]
+): PickerSelection {
+	if (typeof value !== 'string' || !value) return { state: 'empty' };
+	const listed = offered.find((option) => option.id === value);
+	if (listed) return { state: 'offered', option: listed };
+	const known = all.find((option) => option.id === value);
+	return known ? { state: 'unlisted', option: known } : { state: 'missing', id: value };
+}
