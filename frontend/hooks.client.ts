@@ -1,4 +1,5 @@
 import type { ClientInit, HandleClientError } from '@sveltejs/kit';
+import { installAssetPackDialogs } from '$asset-packs/dialogs/install';
 import { installAssetPreviews } from '$assets/previews/install';
 import { installAssetRegistry } from '$assets/registry/install';
 import { installEventEditorPages } from '$event-editor/install-pages';
@@ -6,6 +7,7 @@ import LazyMapEditorFrame from '$map-editor/frame/LazyMapEditorFrame.svelte';
 import { createHandleError, startErrorReporting } from '$shell/boot/error-reporting';
 import { installGameWiring } from '$shell/boot/game-wiring';
 import { initClient } from '$shell/boot/init-client';
+import { installAssetPackOpenQueue } from '$shell/pack-open/install';
 import { buildSettings, publicEnv } from '$shell/boot/settings';
 import PlayTestPage from '$shell/play/LazyPlayTestPage.svelte';
 import { setStartupHooks } from '$shell/boot/startup-hooks';
@@ -43,6 +45,10 @@ installEventEditorPages();
 // The asset registry: uploads, the references a game loads, the asset browser's selection and
 // the map-object category filter.
 installAssetRegistry();
+
+// Asset packs: the import and starter dialogs, and the packs the desktop host hands over.
+installAssetPackDialogs();
+installAssetPackOpenQueue();
 
 // Animated portraits play under the pointer.
 installAssetPreviews();
