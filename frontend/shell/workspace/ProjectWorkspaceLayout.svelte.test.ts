@@ -124,6 +124,28 @@ describe('project workspace layout', { timeout: 20_000 }, () => {
 		unmount(layout);
 	});
 
+	it('holds the starter offer of a new project until the handed-over packs have been offered', async () => {
+		const queue = writable<PendingPackImport[]>([{ file: 'a.qmpack' }]);
+		setWorkspaceSeams({
+			importAssetPackDialog: RecordingDialog,
+			starterAssetPacksDialog: RecordingDialog,
+			pendingPackImports: queue,
+			takePendingPackImport: () => {
+				let first: PendingPackImport | null = null;
+				queue.update(([head, ...rest]) => ((first = head ?? null), rest));
+				return first;
+			}
+		});
+		const layout = mount(ProjectWorkspaceLayout, { target: document.body });
+		await settle();
+		expect(dialogs().map((d) => [d.dataset.file, d.dataset.newProject])).toEqual([['a.qmpack', 'false']]);
+
+		dialogs()[0].querySelector('button')!.click();
+		await settle();
+		expect(dialogs().map((d) => [d.dataset.file, d.dataset.newProject])).toEqual([['null', 'true']]);
+		unmount(layout);
+	});
+
 	it('swallows Ctrl+S and Cmd+S once loaded, and shows the failure page without starting the autosave', async () => {
 		let layout = mount(ProjectWorkspaceLayout, { target: document.body });
 		await settle();
