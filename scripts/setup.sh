@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake pkg-config clang-format
-  libgtest-dev nlohmann-json3-dev libsodium-dev libcurl4-openssl-dev libbrotli-dev libarchive-dev minisign
+  libgtest-dev nlohmann-json3-dev libsodium-dev libcurl4-openssl-dev libbrotli-dev libarchive-dev zlib1g-dev minisign
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   xvfb xauth x11-utils xdotool imagemagick openssl

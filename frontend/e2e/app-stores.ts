@@ -46,6 +46,53 @@ export const renameStorySource = `
 }`;
 
 /**
+ * Page-side source: finds the running editor's story-maps store (the object that finds and
+ * replaces map records) among the loaded modules and keeps it on `window.__qmStoryMaps`.
+ */
+export const findStoryMapsSource = `
+async () => {
+	const urls = [
+		...performance.getEntriesByType('resource').map((entry) => entry.name),
+		...Array.from(document.querySelectorAll('link[rel="modulepreload"]'), (link) => link.href)
+	].filter((name) => /\\/_app\\/immutable\\/.*\\.js$/.test(name));
+	for (const url of new Set(urls)) {
+		let module;
+		try {
+			module = await import(url);
+		} catch {
+			continue;
+		}
+		for (const value of Object.values(module)) {
+			if (
+				value &&
+				typeof value === 'object' &&
+				typeof value.updateMap === 'function' &&
+				typeof value.findMap === 'function' &&
+				typeof value.addMap === 'function'
+			) {
+				window.__qmStoryMaps = value;
+				return true;
+			}
+		}
+	}
+	return false;
+}`;
+
+/**
+ * Page-side source (after \`findStoryMapsSource\`): sets one terrain cell of a map's first layer
+ * and writes the map back as the map editor does after a stroke (the grid changed in place, a
+ * new record for the map).
+ */
+export const paintCellSource = `
+(mapId, x, y, value) => {
+	const maps = window.__qmStoryMaps;
+	const map = maps.findMap(mapId);
+	const grid = map.terrainLayers[0].terrainGrid;
+	(grid[x] ??= {})[y] = value;
+	maps.updateMap({ ...map });
+}`;
+
+/**
  * Page-side source: finds the running editor's active-map store (the object that switches maps and
  * answers the shown scene) among the loaded modules and keeps it on `window.__qmActiveMap`.
  */

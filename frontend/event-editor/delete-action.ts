@@ -60,21 +60,24 @@ export function deleteAction(actionId: string): DeletedAction | null {
 
 /** Puts a deleted action (and its hidden events) back on its map. */
 export function restoreDeletedAction(deleted: DeletedAction): void {
-	editStory((story) => {
-		const map = story.maps.find((entry) => entry?.id === deleted.mapId);
-		const list = resolveActionList(deleted.storyEventId, deleted.conditionalId, map);
-		if (!map || !list) {
-			console.warn('[event-editor] the list of the deleted action is gone');
-			return false;
-		}
-		if (!Array.isArray(map.storyEvents)) map.storyEvents = [];
-		for (const { event, index } of deleted.hiddenEvents) {
-			if (!map.storyEvents.some((entry) => entry?.id === event.id)) map.storyEvents.splice(index, 0, event);
-		}
-		const after =
-			deleted.previousId === null ? -1 : list.findIndex((entry) => entry?.id === deleted.previousId);
-		list.splice(after + 1, 0, deleted.action);
-	});
+	editStory(
+		(story) => {
+			const map = story.maps.find((entry) => entry?.id === deleted.mapId);
+			const list = resolveActionList(deleted.storyEventId, deleted.conditionalId, map);
+			if (!map || !list) {
+				console.warn('[event-editor] the list of the deleted action is gone');
+				return false;
+			}
+			if (!Array.isArray(map.storyEvents)) map.storyEvents = [];
+			for (const { event, index } of deleted.hiddenEvents) {
+				if (!map.storyEvents.some((entry) => entry?.id === event.id)) map.storyEvents.splice(index, 0, event);
+			}
+			const after =
+				deleted.previousId === null ? -1 : list.findIndex((entry) => entry?.id === deleted.previousId);
+			list.splice(after + 1, 0, deleted.action);
+		},
+		{ maps: [deleted.mapId] }
+	);
 }
 
 /** What the delete confirmation says: the deletion, and the "Undo" the toast after it offers. */

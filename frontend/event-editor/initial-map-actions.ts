@@ -15,14 +15,17 @@ const view = derived(activeMapObj, (map) =>
 
 /** Writes one map's start list; a missing map logs `missing` and changes nothing. */
 function editStartList(mapId: string, missing: string, edit: (map: StoryMap) => boolean | void): void {
-	editStory((story) => {
-		const index = mapIndex(story.maps, mapId);
-		if (index < 0) {
-			console.warn(missing);
-			return false;
-		}
-		return edit(story.maps[index]);
-	});
+	editStory(
+		(story) => {
+			const index = mapIndex(story.maps, mapId);
+			if (index < 0) {
+				console.warn(missing);
+				return false;
+			}
+			return edit(story.maps[index]);
+		},
+		{ maps: [mapId] }
+	);
 }
 
 export const initialMapActions = {

@@ -5,7 +5,8 @@
  * host's results and error texts, and checks paths the way the host does: absolute only, "." and
  * ".." resolved (and symbolic links of the existing part), whole components inside the
  * application-local-data or home folder. File bytes go through its `fetch`, which answers the
- * byte path of the application scheme (GET read_file, POST write_file, `?path=`).
+ * byte path of the application scheme like the host (GET read_file, POST write_file whole or in
+ * staged parts, POST patch_file; `?path=`; file versions; the limits per request and per file).
  *
  *   const shell = await installFakeShell();   // window.__QM_SHELL__ and the byte fetch
  *   …
@@ -15,10 +16,14 @@ import { existsSync, lstatSync, realpathSync } from 'node:fs';
 import * as fsp from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import * as nodePath from 'node:path';
+import { deflateRawSync } from 'node:zlib';
 import {
 	appLocalDataDirectoryCode,
 	bridgeByteBaseUrl,
+	bridgeFileLimit,
+	bridgeRequestLimit,
 	errorText,
+	fileVersionHeader,
 	setShellFetch,
 	type FetchLike
 } from './shell-api';
@@ -39,6 +44,11 @@ export interface FakeShellOptions {
 	denied?: string[];
 	/** Answers of the save dialog, taken in order; null (cancelled) when none is left. */
 	saveDialogAnswers?: (string | null)[];
+	/**
+	 * Answers a large read asked for raw-deflated as the host does (deflated). Off by default:
+	 * here the compression only costs time, and the page takes either answer.
+	 */
+	deflateReads?: boolean;
 }
 
 export interface PausedCall {
@@ -473,13 +483,23 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 	}
 
 	/** Like the host: a hidden temporary file in the same folder, then a rename over the target. */
-	async function writeAtomically(path: string, data: string | Uint8Array): Promise<null> {
+	async function writeAtomically(path: string, data: string | Uint8Array | Uint8Array[]): Promise<null> {
 		const temporary = posix.join(
 			posix.dirname(path),
 			`.${posix.basename(path)}.qm-tmp-${Math.random().toString(36).slice(2, 8)}`
 		);
 		try {
-			await fsp.writeFile(temporary, data, { flag: 'wx' });
+			if (Array.isArray(data)) {
+				const file = await fsp.open(temporary, 'wx');
+				try {
+					// A few pieces at a time: writev takes at most 1024 buffers.
+					for (let at = 0; at < data.length; at += 512) await file.writev(data.slice(at, at + 512));
+				} finally {
+					await file.close();
+				}
+			} else {
+				await fsp.writeFile(temporary, data, { flag: 'wx' });
+			}
 			await fsp.rename(temporary, path);
 		} catch (error) {
 			await fsp.rm(temporary, { force: true });
@@ -523,19 +543,96 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 			headers: { 'content-type': 'text/plain; charset=utf-8', 'cache-control': 'no-store' }
 		});
 
+	/** Like the host's: which file it is and when it last changed. */
+	async function versionOf(path: string): Promise<string> {
+		const info = await fsp.stat(path, { bigint: true });
+		return `${info.dev}-${info.ino}-${info.size}-${info.mtimeNs}-${info.ctimeNs}`;
+	}
+
+	/**
+	 * The bytes of each file this fake wrote last, by version: a patch copies from them, as the
+	 * host copies inside the kernel, instead of reading the whole file again.
+	 */
+	const contents = new Map<string, { version: string; pieces: Uint8Array[] }>();
+
+	async function written(path: string, pieces: Uint8Array[]): Promise<Response> {
+		const version = await versionOf(path);
+		contents.set(path, { version, pieces });
+		return new Response(null, {
+			status: 200,
+			headers: { 'cache-control': 'no-store', [fileVersionHeader]: version }
+		});
+	}
+
+	/** Staged writes by id: their path and the parts so far (written at once with the last). */
+	const staged = new Map<string, { path: string; parts: Uint8Array[]; size: number }>();
+
+	/** Bytes `first` to `first + length` of the pieces taken as one run, as views of them. */
+	function range(pieces: Uint8Array[], first: number, length: number): Uint8Array[] {
+		const views: Uint8Array[] = [];
+		let offset = 0;
+		for (const piece of pieces) {
+			const end = offset + piece.byteLength;
+			if (end > first && offset < first + length)
+				views.push(
+					piece.subarray(Math.max(0, first - offset), Math.min(piece.byteLength, first + length - offset))
+				);
+			offset = end;
+		}
+		return views;
+	}
+
+	/** The pieces of a patch applied to the file's current bytes, checked as the host checks it. */
+	function applyPatch(current: Uint8Array[], patch: Uint8Array): Uint8Array[] | string {
+		const size = current.reduce((sum, piece) => sum + piece.byteLength, 0);
+		const view = new DataView(patch.buffer, patch.byteOffset, patch.byteLength);
+		if (patch.byteLength < 8 || new TextDecoder().decode(patch.subarray(0, 4)) !== 'QMP1') return 'no header';
+		const count = view.getUint32(4, true);
+		if (count > (patch.byteLength - 8) / 17) return 'operations past the end';
+		let literal = 8 + count * 17;
+		const pieces: Uint8Array[] = [];
+		for (let i = 0; i < count; i++) {
+			const at = 8 + i * 17;
+			const first = Number(view.getBigUint64(at + 1, true));
+			const length = Number(view.getBigUint64(at + 9, true));
+			if (view.getUint8(at) === 0) {
+				if (first + length > size) return 'a copy past the end of the file';
+				pieces.push(...range(current, first, length));
+			} else if (view.getUint8(at) === 1) {
+				if (literal + length > patch.byteLength) return 'literals past the end';
+				pieces.push(patch.subarray(literal, literal + length));
+				literal += length;
+			} else return 'unknown operation';
+		}
+		if (literal !== patch.byteLength) return 'literals left over';
+		return pieces;
+	}
+
 	const fakeFetch: FetchLike = async (input, init) => {
 		if (!input.startsWith(bridgeByteBaseUrl)) return textResponse(404, `not a bridge address: ${input}`);
 		const url = new URL(input);
 		const operation = url.pathname.slice('/__bridge/'.length);
 		const method = (init?.method ?? 'GET').toUpperCase();
-		const expected = operation === 'read_file' ? 'GET' : operation === 'write_file' ? 'POST' : null;
+		const expected =
+			operation === 'read_file'
+				? 'GET'
+				: operation === 'write_file' || operation === 'patch_file'
+					? 'POST'
+					: null;
 		if (!expected) return textResponse(404, `no bridge operation ${operation}`);
 		if (method !== expected) return textResponse(405, `${operation} expects ${expected}`);
 		const path = url.searchParams.get('path');
 		if (path === null) return textResponse(400, 'missing path');
-		const command = `plugin:fs|${operation}`;
+		const part = url.searchParams.get('part') ?? '';
+		const id = url.searchParams.get('id') ?? '';
+		const base = url.searchParams.get('base') ?? '';
+		if (part && (!['first', 'next', 'last', 'abort'].includes(part) || (part === 'first') !== !id))
+			return textResponse(400, "a staged write's first part has no id, and every later part has one");
+		if (operation === 'patch_file' && !base) return textResponse(400, 'missing base version');
+		// A patch is granted as a write; the calls name the write's part or base.
+		const command = `plugin:fs|${operation === 'read_file' ? 'read_file' : 'write_file'}`;
 		try {
-			await before(command, { path });
+			await before(command, { path, ...(part ? { part } : {}), ...(base ? { base } : {}) });
 		} catch (error) {
 			return textResponse(403, error);
 		}
@@ -551,15 +648,67 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 		try {
 			if (operation === 'read_file') {
 				const bytes = await fsCall('read file', target, () => fsp.readFile(target));
-				return new Response(new Uint8Array(bytes), {
-					status: 200,
-					headers: { 'content-type': 'application/octet-stream', 'cache-control': 'no-store' }
-				});
+				const headers: Record<string, string> = {
+					'content-type': 'application/octet-stream',
+					'cache-control': 'no-store',
+					[fileVersionHeader]: await versionOf(target)
+				};
+				// Like the host: a large file asked for raw-deflated comes so.
+				if (
+					options.deflateReads &&
+					url.searchParams.get('encoding') === 'deflate-raw' &&
+					bytes.byteLength >= 256 * 1024
+				) {
+					const packed = deflateRawSync(bytes, { level: 1 });
+					Object.assign(headers, { 'x-qm-encoding': 'deflate-raw', 'x-qm-length': String(bytes.byteLength) });
+					return new Response(new Uint8Array(packed), { status: 200, headers });
+				}
+				headers['content-length'] = String(bytes.byteLength);
+				return new Response(new Uint8Array(bytes), { status: 200, headers });
 			}
 			const body = new Uint8Array(await new Response(init?.body ?? null).arrayBuffer());
+			if (body.byteLength > bridgeRequestLimit) {
+				if (id) staged.delete(id);
+				return textResponse(413, 'request body too large for the byte path');
+			}
+			if (operation === 'patch_file') {
+				if ((await versionOf(target).catch(() => '')) !== base)
+					return textResponse(409, `file changed since version ${base}: ${target}`);
+				const known = contents.get(target);
+				const current = known?.version === base ? known.pieces : [new Uint8Array(await fsp.readFile(target))];
+				const result = applyPatch(current, body);
+				if (typeof result === 'string')
+					return textResponse(500, `failed to patch file ${target}: malformed patch (${result})`);
+				await writeAtomically(target, result);
+				return written(target, result);
+			}
+			if (part === 'abort') {
+				staged.delete(id);
+				return new Response(null, { status: 200 });
+			}
+			if (part === 'first') {
+				const newId = Math.random().toString(16).slice(2);
+				staged.set(newId, { path: target, parts: [body], size: body.byteLength });
+				return new Response(null, { status: 200, headers: { 'x-qm-write-id': newId } });
+			}
+			if (part) {
+				const write = staged.get(id);
+				if (!write || write.path !== target) return textResponse(409, `no staged write ${id} of ${path}`);
+				write.parts.push(body);
+				write.size += body.byteLength;
+				if (write.size > bridgeFileLimit) {
+					staged.delete(id);
+					return textResponse(413, 'file too large for write_file (at most 1 GiB)');
+				}
+				if (part === 'next') return new Response(null, { status: 200 });
+				staged.delete(id);
+				await writeAtomically(target, write.parts);
+				return written(target, write.parts);
+			}
 			await writeAtomically(target, body);
-			return new Response(null, { status: 200, headers: { 'cache-control': 'no-store' } });
+			return written(target, [body]);
 		} catch (error) {
+			if (id) staged.delete(id);
 			return textResponse(500, error);
 		}
 	};

@@ -80,6 +80,105 @@ describe('file system through the fake host', () => {
 		]);
 	});
 
+	it('writes a file over one request in staged parts, in order, and refuses one over 1 GiB before sending', async () => {
+		const seen: string[] = [];
+		shell.setShellFetch(async (url, init) => {
+			const size = (init?.body as Uint8Array | undefined)?.byteLength ?? 0;
+			const part = new URL(url).searchParams.get('part') ?? 'whole';
+			seen.push(`${part} ${size}`);
+			return fake.fetch(url, init);
+		});
+		const limit = shell.bridgeRequestLimit;
+		const path = fake.appLocalData + '/big.bin';
+		// Pieces of odd sizes, so parts begin and end inside pieces.
+		const pieces = [7, limit - 3, 5, limit + 11, 1].map((length, n) =>
+			Uint8Array.from({ length }, (_, i) => (i * 7 + n) % 251)
+		);
+		const version = await shell.writeFileVersion(path, pieces);
+		const total = pieces.reduce((sum, piece) => sum + piece.byteLength, 0);
+		expect(seen).toEqual([`first ${limit}`, `next ${limit}`, `last ${total - 2 * limit}`]);
+		expect(Buffer.compare(await nodeReadFile(path), Buffer.concat(pieces))).toBe(0);
+		const read = await shell.readFileVersion(path);
+		expect(read.version).toBe(version);
+		expect(read.bytes.byteLength).toBe(total);
+
+		// At most one request's worth goes whole; one byte more goes in parts.
+		seen.length = 0;
+		await shell.writeFile(path, new Uint8Array(limit));
+		await shell.writeFile(path, [new Uint8Array(limit), new Uint8Array(1)]);
+		expect(seen).toEqual([`whole ${limit}`, `first ${limit}`, 'last 1']);
+
+		// Over 1 GiB: refused by size alone, nothing sent, the file as it was.
+		seen.length = 0;
+		const huge = [{ byteLength: shell.bridgeFileLimit }, { byteLength: 1 }] as Uint8Array[];
+		await expect(shell.writeFile(path, huge)).rejects.toBe(shell.fileTooLargeText(path));
+		expect(seen).toEqual([]);
+		expect((await nodeReadFile(path)).byteLength).toBe(limit + 1);
+	});
+
+	it('reads a large file raw-deflated and decoded as it arrives, a small one as it is', async () => {
+		await fake.dispose();
+		fake = await installFakeShell({ deflateReads: true });
+		const seen: string[] = [];
+		shell.setShellFetch(async (url, init) => {
+			const response = await fake.fetch(url, init);
+			if (url.includes('/read_file')) seen.push(response.headers.get('x-qm-encoding') ?? 'plain');
+			return response;
+		});
+		const text = '\ufeff' + '{ "ü": "🎲" }\n'.repeat(40_000);
+		for (const [name, content] of [
+			['large', text],
+			['small', '{}']
+		]) {
+			const path = `${fake.appLocalData}/${name}.json`;
+			const version = await shell.writeFileVersion(path, new TextEncoder().encode(content));
+			const read = await shell.readFileVersion(path, { text: true, compressed: true });
+			expect(read.text).toBe(content.replace(/^\ufeff/, ''));
+			expect(Buffer.compare(read.bytes, new TextEncoder().encode(content))).toBe(0);
+			expect(read.version).toBe(version);
+		}
+		expect(seen).toEqual(['deflate-raw', 'plain']);
+	});
+
+	it('gives up a staged write whose part failed, leaving the file as it was', async () => {
+		const path = fake.appLocalData + '/kept.bin';
+		await shell.writeFile(path, new Uint8Array([1, 2, 3]));
+		const seen: string[] = [];
+		shell.setShellFetch(async (url, init) => {
+			const part = new URL(url).searchParams.get('part') ?? 'whole';
+			seen.push(part);
+			if (part === 'last') return new Response('disk full', { status: 500 });
+			return fake.fetch(url, init);
+		});
+		fake.failNext('plugin:fs|write_file', 'refused');
+		// The first try is refused in its first part; the second fails in its last part.
+		await expect(shell.writeFile(path, new Uint8Array(shell.bridgeRequestLimit + 1))).rejects.toBe('refused');
+		await expect(shell.writeFile(path, new Uint8Array(shell.bridgeRequestLimit + 1))).rejects.toBe(
+			'disk full'
+		);
+		await new Promise((resolve) => setTimeout(resolve, 0));
+		expect(seen).toEqual(['first', 'first', 'last', 'abort']);
+		expect(new Uint8Array(await nodeReadFile(path))).toEqual(new Uint8Array([1, 2, 3]));
+	});
+
+	it('patches a file from its version on disk, and answers null for a file that changed', async () => {
+		const path = fake.appLocalData + '/story.json';
+		const bytes = (text: string) => new TextEncoder().encode(text);
+		const first = await shell.writeFileVersion(path, bytes('0123456789'));
+		const second = await shell.patchFile(path, first, [
+			{ copy: 5, length: 5 },
+			{ bytes: bytes('-') },
+			{ copy: 0, length: 5 }
+		]);
+		expect(await nodeReadFile(path, 'utf8')).toBe('56789-01234');
+		expect(second).not.toBe(first);
+		expect(await shell.patchFile(path, first, [{ copy: 0, length: 1 }])).toBeNull();
+		await expect(shell.patchFile(path, second!, [{ copy: 0, length: 99 }])).rejects.toMatch(
+			/malformed patch \(a copy past the end of the file\)/
+		);
+		expect(await nodeReadFile(path, 'utf8')).toBe('56789-01234');
+	});
+
 	it('rejects byte calls with the host text, and a failed request with a text too', async () => {
 		const missing = fake.appLocalData + '/missing.bin';
 		await expect(shell.readFile(missing)).rejects.toBe(

@@ -13,13 +13,14 @@ import {
 	pluginsDirName,
 	projectsDirName,
 	relativeSegments,
-	serializeStory,
 	storyBackupFileName,
 	StoryFileError,
 	storyFileName,
 	storyReadError,
 	toBytes
 } from './layout';
+import { prepareStoryBytes, storyBytes } from './story-bytes';
+import { StoryFileWriter } from './story-file-writer';
 import type { AssetData, ProjectDirectoryEntry, StorageBackend, StorageCapabilities } from './types';
 
 /** A project's own folder that is a link to another place: it is not followed. */
@@ -45,6 +46,7 @@ export class DesktopStorageBackend implements StorageBackend {
 	private rootPath: Promise<string> | null = null;
 	private readonly knownDirs = new Set<string>();
 	private readonly creating = new Map<string, Promise<void>>();
+	private readonly storyFiles = new StoryFileWriter();
 	/** Folders inside projects found to be real folders, not links (kept like `knownDirs`). */
 	private readonly realDirs = new Set<string>();
 
@@ -184,7 +186,10 @@ export class DesktopStorageBackend implements StorageBackend {
 			path = joinPath(await this.projectPath(folder), storyFileName);
 			// Stories travel over the bridge's byte path: a large story as one text message costs
 			// seconds on the desktop host, its bytes a fraction of that.
-			return parseStoryText(new TextDecoder().decode(await shell.readFile(path)));
+			const { bytes, version, text } = await shell.readFileVersion(path, { text: true, compressed: true });
+			const story = parseStoryText(text);
+			this.storyFiles.noteRead(path, version, bytes);
+			return story;
 		} catch (error) {
 			// A missing file answers null quietly. Asking only after a failed read keeps a
 			// listing of many projects at one bridge call per project.
@@ -197,10 +202,22 @@ export class DesktopStorageBackend implements StorageBackend {
 		}
 	}
 
+	/**
+	 * Serialises the story's maps a map per task, and takes the file as read for the one written
+	 * when it holds exactly these bytes: the first save then sends only what changed too.
+	 */
+	async prepareStoryWrite(folder: string, story: unknown): Promise<void> {
+		if (!isValidFolderName(folder)) return;
+		await prepareStoryBytes(story);
+		await this.storyFiles.adopt(joinPath(await this.projectPath(folder), storyFileName), storyBytes(story));
+	}
+
+	/** Serialises what changed since the last write (a map per task) and sends what changed. */
 	async writeStoryData(folder: string, story: unknown): Promise<void> {
 		const project = await this.projectPath(folder);
 		await this.ensureDirectory(project);
-		await shell.writeFile(joinPath(project, storyFileName), new TextEncoder().encode(serializeStory(story)));
+		await prepareStoryBytes(story);
+		await this.storyFiles.write(joinPath(project, storyFileName), storyBytes(story));
 	}
 
 	async backupStoryData(folder: string, schemaVersion: number): Promise<void> {
@@ -220,6 +237,8 @@ export class DesktopStorageBackend implements StorageBackend {
 		await shell.rename(from, to);
 		this.forgetDirs(from);
 		this.forgetDirs(to);
+		this.storyFiles.forget(from);
+		this.storyFiles.forget(to);
 	}
 
 	async projectExists(folder: string): Promise<boolean> {
@@ -231,6 +250,7 @@ export class DesktopStorageBackend implements StorageBackend {
 		const project = await this.projectPath(folder);
 		if (await shell.exists(project)) await shell.remove(project, { recursive: true });
 		this.forgetDirs(project);
+		this.storyFiles.forget(project);
 	}
 
 	async listAssets(folder: string): Promise<string[]> {

@@ -8,6 +8,7 @@ import { setStoryBackupWriter } from '$model/migrations';
 import { isDesktopShell } from '$shell/shell-bridge';
 import { DesktopStorageBackend } from './desktop-backend';
 import { pluginFileSuffix, stampStoryVersion } from './layout';
+import { prepareStoryBytes } from './story-bytes';
 import type { AssetData, ProjectDirectoryEntry, StorageBackend, StorageCapabilities } from './types';
 import { WebStorageBackend } from './web-backend';
 
@@ -37,6 +38,11 @@ export interface ProjectStorageApi {
 	readStoryData(folder: string): Promise<unknown>;
 	/** Writes the story stamped with the editor and schema versions; one project's writes run in order. */
 	writeStoryData(folder: string, story: unknown): Promise<void>;
+	/**
+	 * Does ahead of the story's first save what can be done (serialising its maps, a map per
+	 * task), so that save is quick; meant for the background after a story is opened.
+	 */
+	prepareStoryWrite(folder: string, story: unknown): Promise<void>;
 	backupStoryData(folder: string, schemaVersion: number): Promise<void>;
 	listAssets(folder: string): Promise<string[]>;
 	getAssetUrl(folder: string, reference: string): Promise<string | null>;
@@ -84,6 +90,11 @@ export function createProjectStorage(backend: () => StorageBackend): ProjectStor
 		writeStoryData: (folder, story) => {
 			const stamped = stampStoryVersion(story);
 			return queued(folder, () => backend().writeStoryData(folder, stamped));
+		},
+		prepareStoryWrite: async (folder, story) => {
+			const active = backend();
+			if (active.prepareStoryWrite) await active.prepareStoryWrite(folder, story);
+			else await prepareStoryBytes(story);
 		},
 		backupStoryData: (folder, schemaVersion) =>
 			queued(folder, () => backend().backupStoryData(folder, schemaVersion)),

@@ -44,6 +44,8 @@ export interface StorageBackend {
 	 */
 	readStoryData(folder: string): Promise<unknown>;
 	writeStoryData(folder: string, story: unknown): Promise<void>;
+	/** Work ahead of the story's first save (serialising it in small steps), done in the background. */
+	prepareStoryWrite?(folder: string, story: unknown): Promise<void>;
 	backupStoryData(folder: string, schemaVersion: number): Promise<void>;
 	renameProjectDirectory(oldFolder: string, newFolder: string): Promise<void>;
 	projectExists(folder: string): Promise<boolean>;

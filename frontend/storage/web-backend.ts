@@ -9,7 +9,6 @@ import {
 	isValidFolderName,
 	InvalidStorageNameError,
 	pluginsDirName,
-	serializeStory,
 	storyBackupFileName,
 	parseStoryText,
 	StoryFileError,
@@ -17,6 +16,7 @@ import {
 	storyReadError,
 	toBytes
 } from './layout';
+import { prepareStoryBytes, storyBytes } from './story-bytes';
 import type { AssetData, ProjectDirectoryEntry, StorageBackend, StorageCapabilities } from './types';
 import * as db from './web-db';
 
@@ -112,7 +112,11 @@ async function getFileHandleByPath(
 	return current.getFileHandle(segments[segments.length - 1]);
 }
 
-async function writeFileHandle(dir: FileSystemDirectoryHandle, name: string, data: string | Uint8Array) {
+async function writeFileHandle(
+	dir: FileSystemDirectoryHandle,
+	name: string,
+	data: string | Uint8Array | Blob
+) {
 	const file = await dir.getFileHandle(name, { create: true });
 	const writable = await file.createWritable();
 	try {
@@ -346,7 +350,8 @@ export class WebStorageBackend implements StorageBackend {
 			requestPermission: true
 		});
 		if (!project) throw new Error(projectFolderAccessText);
-		await writeFileHandle(project, storyFileName, serializeStory(story));
+		await prepareStoryBytes(story);
+		await writeFileHandle(project, storyFileName, new Blob(storyBytes(story).pieces as BlobPart[]));
 	}
 
 	async backupStoryData(folder: string, schemaVersion: number): Promise<void> {

@@ -7,6 +7,7 @@ import {
 	readdirSync,
 	readlinkSync,
 	realpathSync,
+	statSync,
 	writeFileSync
 } from 'node:fs';
 import { join } from 'node:path';
@@ -216,37 +217,110 @@ const fillBytes = `(size, seed) => {
 const fillHere = new Function(`return ${fillBytes}`)() as (size: number, seed: number) => Uint8Array;
 
 describe('file bytes', () => {
-	it('carries 20 MiB byte-exact to disk and back over the byte path', async () => {
-		const size = 20 * 1024 * 1024;
+	/** Page-side: writes `size` bytes of `fill(size, seed)` in staged parts of at most `part` bytes, made one at a time. */
+	const stagedWrite = `async (path, size, part, fill, seed) => {
+		const url = (query) => '/__bridge/write_file?path=' + encodeURIComponent(path) + query;
+		const whole = size <= 64 * 1024 * 1024 ? (0, eval)(fill)(size, seed) : null;
+		let id = '';
+		let version = '';
+		for (let start = 0; start < size; start += part) {
+			const length = Math.min(part, size - start);
+			const which = start === 0 ? 'first' : start + length === size ? 'last' : 'next';
+			const body = whole ? whole.subarray(start, start + length) : new Uint8Array(length).fill(start / part);
+			const response = await fetch(url('&part=' + which + (id ? '&id=' + id : '')), { method: 'POST', body });
+			if (!response.ok) throw which + ': ' + (await response.text());
+			id ||= response.headers.get('x-qm-write-id');
+			version = response.headers.get('x-qm-file-version') ?? '';
+		}
+		return version;
+	}`;
+
+	it('carries 40 MiB byte-exact to disk in staged parts and back, plain and raw-deflated', async () => {
+		const size = 40 * 1024 * 1024;
 		const folder = join(harness.appLocalData(), 'projects', 'bytes');
 		mkdirSync(folder, { recursive: true });
 		const path = join(folder, 'big.bin');
-		const result = await page<{ same: boolean; size: number; runs: [number, number][] }>(
-			`const [path, size, fill] = args;
+		const result = await page<{ same: boolean[]; size: number; runs: number[][] }>(
+			`const [path, size, fill, write] = args;
 			const bytes = (0, eval)(fill)(size, 2463534242);
-			const url = (op) => '/__bridge/' + op + '?path=' + encodeURIComponent(path);
 			const runs = [];
+			let written = '';
+			const same = [];
 			let back;
-			for (let run = 0; run < 3; run++) {
+			for (let run = 0; run < 2; run++) {
 				const t0 = performance.now();
-				const written = await fetch(url('write_file'), { method: 'POST', body: bytes });
-				if (!written.ok) throw await written.text();
+				written = await (0, eval)(write)(path, size, 16 * 1024 * 1024, fill, 2463534242);
 				const t1 = performance.now();
-				const read = await fetch(url('read_file'));
+				const read = await fetch('/__bridge/read_file?path=' + encodeURIComponent(path));
 				if (!read.ok) throw await read.text();
 				back = new Uint8Array(await read.arrayBuffer());
+				same.push(back.length === bytes.length && back.every((b, i) => b === bytes[i]));
 				runs.push([Math.round(t1 - t0), Math.round(performance.now() - t1)]);
+				if (read.headers.get('x-qm-file-version') !== written) throw 'the version read is not the one written';
 			}
-			const same = back.length === bytes.length && back.every((b, i) => b === bytes[i]);
+			// Random bytes hardly shrink, but travel raw-deflated all the same when asked to.
+			const packed = await fetch('/__bridge/read_file?encoding=deflate-raw&path=' + encodeURIComponent(path));
+			const inflated = new Uint8Array(await new Response(packed.body.pipeThrough(new DecompressionStream('deflate-raw'))).arrayBuffer());
+			same.push(packed.headers.get('x-qm-encoding') === 'deflate-raw' && inflated.every((b, i) => b === bytes[i]) && inflated.length === size);
 			return { same, size: back.length, runs };`,
 			path,
 			size,
-			fillBytes
+			fillBytes,
+			stagedWrite
 		);
-		expect(result).toMatchObject({ same: true, size });
+		expect(result).toMatchObject({ same: [true, true, true], size });
 		expect(Buffer.compare(readFileSync(path), fillHere(size, 2463534242))).toBe(0);
 		// A figure for the record, not a limit: write and read milliseconds of each run.
-		console.log(`[bench] 20 MiB write/read over the byte path (ms): ${JSON.stringify(result.runs)}`);
+		console.log(
+			`[bench] 40 MiB write (in parts)/read over the byte path (ms): ${JSON.stringify(result.runs)}`
+		);
+	});
+
+	it('refuses a body over 16 MiB in the page before sending it, and holds at most one part of a large write', async () => {
+		const folder = join(harness.appLocalData(), 'projects', 'bounded');
+		mkdirSync(folder, { recursive: true });
+		const path = join(folder, 'huge.bin');
+		const memory = (field: 'VmHWM' | 'VmRSS') =>
+			Number(
+				new RegExp(`${field}:\\s+(\\d+) kB`).exec(readFileSync(`/proc/${host.pid()}/status`, 'utf8'))![1]
+			) * 1024;
+		// The peak counts from here (earlier tests read large files).
+		writeFileSync(`/proc/${host.pid()}/clear_refs`, '5');
+		const before = memory('VmRSS');
+		const refused = await page<string[]>(
+			`const [path] = args;
+			const url = '/__bridge/write_file?path=' + encodeURIComponent(path);
+			const over = new Uint8Array(16 * 1024 * 1024 + 1);
+			const answers = [];
+			for (const body of [over, over.buffer, 'x'.repeat(16 * 1024 * 1024 + 1), 'é'.repeat(8 * 1024 * 1024 + 1)])
+				answers.push(await fetch(url, { method: 'POST', body }).then((r) => 'sent ' + r.status, (e) => e.name + ': ' + e.message));
+			const request = new XMLHttpRequest();
+			request.open('POST', url);
+			try { request.send(over); answers.push('sent'); } catch (e) { answers.push(e.name + ': ' + e.message); }
+			return answers;`,
+			path
+		);
+		const refusal =
+			'TypeError: request body too large for the byte path (at most 16 MiB a request; larger files go in parts)';
+		expect(refused).toEqual([refusal, refusal, refusal, refusal, refusal]);
+		expect(existsSync(path)).toBe(false);
+
+		// 256 MiB in 16 parts: the host holds a part at a time, not the file (WebKit hands the
+		// handler a request only with its whole body).
+		const size = 256 * 1024 * 1024;
+		await page(
+			`return (0, eval)(args[1])(args[0], args[2], 16 * 1024 * 1024, args[3], 1);`,
+			path,
+			stagedWrite,
+			size,
+			fillBytes
+		);
+		const grown = memory('VmHWM') - before;
+		expect(statSync(path).size).toBe(size);
+		const onDisk = readFileSync(path);
+		for (let part = 0; part < 16; part++) expect(onDisk[part * 16 * 1024 * 1024 + 5]).toBe(part);
+		expect(grown).toBeLessThan(128 * 1024 * 1024);
+		console.log(`[bench] host peak memory grew by ${(grown / 2 ** 20).toFixed(0)} MiB for a 256 MiB write`);
 	});
 });
 
@@ -350,7 +424,7 @@ describe('desktop services', () => {
 
 describe('process', () => {
 	it('a write interrupted by killing the host leaves the old or the new file, never a part', async () => {
-		const size = 48 * 1024 * 1024;
+		const size = 16 * 1024 * 1024;
 		const folder = join(harness.appLocalData(), 'projects', 'crash');
 		mkdirSync(folder, { recursive: true });
 		const path = join(folder, 'story.bin');

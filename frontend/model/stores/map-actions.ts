@@ -10,11 +10,16 @@ import { flattenActions, type StoryEvent, type StoryMap } from '../map';
 import type { Story } from '../story';
 import { activeMapId } from './active-scene';
 import { activeMapObj } from './active-map';
-import { editStory, hasId, listIn } from './story-store';
+import { editStory, hasId, listIn, type StoryEditScope } from './story-store';
 
 function findMapIn(story: Story, mapId: string | null | undefined): StoryMap | undefined {
 	if (!mapId) return undefined;
 	return listIn<StoryMap>(story, 'maps')?.find((map) => hasId(map, mapId));
+}
+
+/** An edit of one map's lists changes only that map's record. */
+function onMap(mapId: string | null | undefined): StoryEditScope {
+	return { maps: mapId ? [mapId] : [] };
 }
 
 /** The list an operation works on, or undefined when any part of the way is missing. */
@@ -102,12 +107,15 @@ export const mapActions = {
 		conditionalId = '',
 		{ addToFront = false }: { addToFront?: boolean } = {}
 	): void {
-		editStory((story) => {
-			const list = resolveList(story, storyEventId, conditionalId);
-			if (!list) return false;
-			if (addToFront) list.unshift(action);
-			else list.push(action);
-		});
+		editStory(
+			(story) => {
+				const list = resolveList(story, storyEventId, conditionalId);
+				if (!list) return false;
+				if (addToFront) list.unshift(action);
+				else list.push(action);
+			},
+			onMap(get(activeMapId))
+		);
 	},
 
 	/** Inserts before the target when `position` is "before", after it otherwise; appends without a target. */
@@ -118,47 +126,57 @@ export const mapActions = {
 		storyEventId = '',
 		conditionalId = ''
 	): void {
-		editStory((story) => {
-			const list = resolveList(story, storyEventId, conditionalId);
-			if (!list) return false;
-			const index = list.findIndex((entry) => hasId(entry, targetId));
-			if (index < 0) list.push(action);
-			else list.splice(position === 'before' ? index : index + 1, 0, action);
-		});
+		editStory(
+			(story) => {
+				const list = resolveList(story, storyEventId, conditionalId);
+				if (!list) return false;
+				const index = list.findIndex((entry) => hasId(entry, targetId));
+				if (index < 0) list.push(action);
+				else list.splice(position === 'before' ? index : index + 1, 0, action);
+			},
+			onMap(get(activeMapId))
+		);
 	},
 
 	/** Removes an action; a choices action takes the story events of its choices with it. */
 	removeAction(actionId: string, storyEventId = '', conditionalId = ''): void {
-		editStory((story) => {
-			const list = resolveList(story, storyEventId, conditionalId);
-			const index = list?.findIndex((entry) => hasId(entry, actionId)) ?? -1;
-			if (!list || index < 0) return false;
-			const [removed] = list.splice(index, 1);
-			if (removed.type !== 'choicesAction') return;
-			const eventIds = storyEventIdsOfChoices(removed);
-			const events = listIn<StoryEvent>(findMapIn(story, get(activeMapId)), 'storyEvents');
-			if (!events || eventIds.size === 0) return;
-			const kept = events.filter((event) => !eventIds.has(event?.id));
-			events.splice(0, events.length, ...kept);
-		});
+		editStory(
+			(story) => {
+				const list = resolveList(story, storyEventId, conditionalId);
+				const index = list?.findIndex((entry) => hasId(entry, actionId)) ?? -1;
+				if (!list || index < 0) return false;
+				const [removed] = list.splice(index, 1);
+				if (removed.type !== 'choicesAction') return;
+				const eventIds = storyEventIdsOfChoices(removed);
+				const events = listIn<StoryEvent>(findMapIn(story, get(activeMapId)), 'storyEvents');
+				if (!events || eventIds.size === 0) return;
+				const kept = events.filter((event) => !eventIds.has(event?.id));
+				events.splice(0, events.length, ...kept);
+			},
+			onMap(get(activeMapId))
+		);
 	},
 
 	updateAction(action: ActionEntry, storyEventId = '', conditionalId = ''): void {
-		editStory((story) => {
-			const list = resolveList(story, storyEventId, conditionalId);
-			const index = list?.findIndex((entry) => hasId(entry, action.id)) ?? -1;
-			if (!list || index < 0) return false;
-			list[index] = action;
-		});
+		editStory(
+			(story) => {
+				const list = resolveList(story, storyEventId, conditionalId);
+				const index = list?.findIndex((entry) => hasId(entry, action.id)) ?? -1;
+				if (!list || index < 0) return false;
+				list[index] = action;
+			},
+			onMap(get(activeMapId))
+		);
 	},
 
 	/** Replaces the whole content of a list, of the given map or the active one. */
 	setActions(actions: ActionEntry[], storyEventId = '', conditionalId = '', mapId?: string): void {
+		const target = mapId ?? get(activeMapId);
 		editStory((story) => {
-			const list = resolveList(story, storyEventId, conditionalId, mapId ?? get(activeMapId));
+			const list = resolveList(story, storyEventId, conditionalId, target);
 			if (!list) return false;
 			list.splice(0, list.length, ...actions);
-		});
+		}, onMap(target));
 	},
 
 	findAction,

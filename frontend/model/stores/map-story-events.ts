@@ -5,11 +5,24 @@ import { flattenActions, newStoryEventTemplate, type StoryEvent, type StoryMap }
 import { deepCopy, type Story } from '../story';
 import { activeMapId } from './active-scene';
 import { activeMapObj } from './active-map';
-import { currentStory, editStory, ensureList, hasId, idsOf, listIn } from './story-store';
+import {
+	currentStory,
+	editStory,
+	ensureList,
+	hasId,
+	idsOf,
+	listIn,
+	type StoryEditScope
+} from './story-store';
 
 function findMapIn(story: Story, mapId: string | null | undefined): StoryMap | undefined {
 	if (!mapId) return undefined;
 	return listIn<StoryMap>(story, 'maps')?.find((map) => hasId(map, mapId));
+}
+
+/** An edit of one map's events changes only that map's record. */
+function onMap(mapId: string | null | undefined): StoryEditScope {
+	return { maps: mapId ? [mapId] : [] };
 }
 
 function eventsOf(map: StoryMap | undefined): StoryEvent[] | undefined {
@@ -56,7 +69,7 @@ export const mapStoryEvents = {
 			if (hidden !== undefined) event.hidden = hidden;
 			list.push(event);
 			id = event.id;
-		});
+		}, onMap(mapId));
 		return id;
 	},
 
@@ -66,7 +79,7 @@ export const mapStoryEvents = {
 			const index = list?.findIndex((event) => hasId(event, eventId)) ?? -1;
 			if (!list || index < 0) return false;
 			list.splice(index, 1);
-		});
+		}, onMap(mapId));
 	},
 
 	insertAt(event: StoryEvent, index: number, mapId: string | null = get(activeMapId)): void {
@@ -74,7 +87,7 @@ export const mapStoryEvents = {
 			const map = findMapIn(story, mapId);
 			if (!map) return false;
 			ensureList<StoryEvent>(map, 'storyEvents').splice(index, 0, event);
-		});
+		}, onMap(mapId));
 	},
 
 	/** An event of the active map. */
@@ -84,12 +97,15 @@ export const mapStoryEvents = {
 
 	/** Replaces the event with the same id on the active map. */
 	update(event: StoryEvent): void {
-		editStory((story) => {
-			const list = eventsOf(findMapIn(story, get(activeMapId)));
-			const index = list?.findIndex((entry) => hasId(entry, event.id)) ?? -1;
-			if (!list || index < 0) return false;
-			list[index] = event;
-		});
+		editStory(
+			(story) => {
+				const list = eventsOf(findMapIn(story, get(activeMapId)));
+				const index = list?.findIndex((entry) => hasId(entry, event.id)) ?? -1;
+				if (!list || index < 0) return false;
+				list[index] = event;
+			},
+			onMap(get(activeMapId))
+		);
 	},
 
 	/** Replaces an action by id inside one event of a map. */
@@ -109,7 +125,7 @@ export const mapStoryEvents = {
 				console.warn('Could not update action, action not found');
 				return false;
 			}
-		});
+		}, onMap(mapId));
 	},
 
 	/** Every Add event action of the active map, at any depth, that has an instance id. */

@@ -2,7 +2,7 @@ import { derived } from 'svelte/store';
 import { gameHandle } from '../game-handle';
 import type { StoryMap } from '../map';
 import type { Story } from '../story';
-import { currentStory, editStory, hasId, idsOf, listIn, storyStore } from './story-store';
+import { currentStory, editStory, hasId, idsOf, listIn, noMapRecordChanged, storyStore } from './story-store';
 
 function mapsOf(story: Story | undefined): StoryMap[] | undefined {
 	return listIn<StoryMap>(story, 'maps');
@@ -40,7 +40,7 @@ export const storyMaps = {
 			if (!Array.isArray(holder.maps)) holder.maps = [];
 			story.maps.push({ ...map });
 			if (!story.player?.startingMap || story.maps.length === 1) setStartingMap(story, story.maps[0].id);
-		});
+		}, noMapRecordChanged);
 	},
 	/** Removes a map; when it was the starting map, the first remaining map takes its place. */
 	removeMap(id: string): void {
@@ -50,15 +50,18 @@ export const storyMaps = {
 			if (!maps || index < 0) return false;
 			maps.splice(index, 1);
 			if (story.player?.startingMap === id) setStartingMap(story, maps[0]?.id ?? '');
-		});
+		}, noMapRecordChanged);
 	},
 	updateMap(map: StoryMap): void {
-		editStory((story) => {
-			const maps = mapsOf(story);
-			const index = maps?.findIndex((entry) => hasId(entry, map.id)) ?? -1;
-			if (!maps || index < 0) return false;
-			maps[index] = map;
-		});
+		editStory(
+			(story) => {
+				const maps = mapsOf(story);
+				const index = maps?.findIndex((entry) => hasId(entry, map.id)) ?? -1;
+				if (!maps || index < 0) return false;
+				maps[index] = map;
+			},
+			{ maps: [map.id] }
+		);
 	},
 	findMap(id: string): StoryMap | undefined {
 		return mapsOf(currentStory())?.find((map) => hasId(map, id));

@@ -7,6 +7,7 @@ import type { Story } from '$model/story';
 import { StoryFileError } from '$storage/layout';
 import { getStorageCapabilities, ProjectStorage } from '$storage/project-storage';
 import { captureEvent } from '../boot/analytics';
+import { handOverStory } from '../workspace/story-handover';
 import { activeProjectFolder, createProject, listProjects, type ProjectListing } from './catalog';
 import { seedExampleProject } from './example-project';
 
@@ -132,6 +133,8 @@ export async function checkProjectBeforeOpening(folderName: string): Promise<Ope
 	if (story === null || story === undefined)
 		return { kind: 'error', message: 'No story.json found in this project folder.' };
 	if (!isSupportedStorySchema(story)) return { kind: 'requires-update', story };
+	// The workspace opens it next: it takes this read instead of reading the file again.
+	handOverStory(folderName, story);
 	return { kind: 'open', href: `/editor/${encodeURIComponent(folderName)}` };
 }
 

@@ -10,7 +10,8 @@ import { get, writable, type Readable } from 'svelte/store';
 import type { Story } from '$model/story';
 import { storyStore } from '$model/stores/story-store';
 import { ProjectStorage } from '$storage/project-storage';
-import { createSaveStamps, type SaveStamps } from './save-stamps';
+import { prepareStoryBytes, storyBytesPending } from '$storage/story-bytes';
+import { createSaveStamps, storyContent, type SaveStampDecision, type SaveStamps } from './save-stamps';
 
 export type SaveStatus = 'idle' | 'saving' | 'error';
 
@@ -25,8 +26,45 @@ export const autosaveRetryMs = [2000, 5000, 10_000, 30_000] as const;
 export interface AutosaveOptions {
 	store?: Readable<Story | null | undefined>;
 	write?: (folder: string, story: Story) => Promise<void>;
+	/** Work ahead of the first save, started with the autosave (see `prepareFirstSave`). */
+	prepare?: (folder: string, story: Story) => Promise<void>;
 	quietMs?: number;
 	now?: () => number;
+}
+
+/**
+ * Serialises the open story ahead of its first save, in the background and in small steps, so
+ * the first edit of a large story is saved as quickly as later ones; answers when that is done. A
+ * failure only logs: the save itself does the work then.
+ */
+function prepareFirstSave(
+	folder: string,
+	story: Story | null | undefined,
+	prepare: (folder: string, story: Story) => Promise<void>
+): Promise<void> {
+	if (!story) return Promise.resolve();
+	return prepare(folder, story).catch((error) =>
+		console.warn('[autosave] could not prepare the first save', error)
+	);
+}
+
+/**
+ * The save stamps of the story as opened. Its content is taken at once when that is cheap (its
+ * map bytes are held, or it is not the open story); a large open story's content is taken once its
+ * maps are serialised in the background, if nothing changed meanwhile (else it stays unknown, and
+ * nothing counts as brought back to it).
+ */
+function openedStamps(
+	opened: Story | null | undefined,
+	prepared: Promise<void>,
+	unchanged: () => boolean
+): SaveStamps {
+	if (!storyBytesPending(opened)) return createSaveStamps(opened);
+	const stamps = createSaveStamps(opened, true);
+	void prepared.then(() => {
+		if (unchanged()) stamps.opened(storyContent(opened));
+	});
+	return stamps;
 }
 
 export interface Autosave {
@@ -49,6 +87,7 @@ export function startAutosave(startFolder: string, options: AutosaveOptions = {}
 	let folder = startFolder;
 	const store = options.store ?? storyStore;
 	const write = options.write ?? ((target, story) => ProjectStorage.writeStoryData(target, story));
+	const prepare = options.prepare ?? ((target, story) => ProjectStorage.prepareStoryWrite(target, story));
 	const quietMs = options.quietMs ?? autosaveQuietMs;
 	const now = options.now ?? Date.now;
 
@@ -64,6 +103,7 @@ export function startAutosave(startFolder: string, options: AutosaveOptions = {}
 	let unsaved = false;
 	// Set from the story as the autosave found it (the first notification).
 	let stamps: SaveStamps = createSaveStamps(null);
+	let changes = 0;
 
 	function save(): void {
 		dirty = false;
@@ -72,36 +112,53 @@ export function startAutosave(startFolder: string, options: AutosaveOptions = {}
 			console.warn('handleAutoSave: no current story');
 			return;
 		}
+		const at = now();
+		const target = folder;
+		// A large story not serialised yet is, in short tasks, before its content is compared.
+		if (storyBytesPending(story)) {
+			chain = chain.then(async () => {
+				await prepareStoryBytes(story);
+				const stamp = stamps.next(story, at);
+				if (stamp) await writeStamped(target, story, stamp);
+			});
+			return;
+		}
 		// Nothing new to write (an edit and its undo): "Last edited" stays as it is.
-		const stamp = stamps.next(story, now());
+		const stamp = stamps.next(story, at);
 		if (!stamp) return;
 		inFlight++;
 		saveStatus.set('saving');
-		const target = folder;
-		chain = chain.then(async () => {
-			let failed = false;
-			try {
-				const metadata = { ...(story.metadata ?? {}), lastUpdated: stamp.lastUpdated };
-				await write(target, { ...story, metadata } as Story);
-				stamps.written(stamp.content);
-				console.log('Auto-saved project:', target);
-			} catch (error) {
-				failed = true;
-				stamps.failed();
-				console.error('handleAutoSave: writeStoryData failed', error);
-			}
-			inFlight--;
-			if (failed) {
-				saveStatus.set('error');
-				failures++;
-				unsaved = true;
-				scheduleRetry();
-			} else {
-				failures = 0;
-				unsaved = false;
-				if (inFlight === 0) saveStatus.set('idle');
-			}
-		});
+		chain = chain.then(() => writeStamped(target, story, stamp, true));
+	}
+
+	/** Writes the story with its stamp (the saves before it have ended); `counted` when already in flight. */
+	async function writeStamped(target: string, story: Story, stamp: SaveStampDecision, counted = false) {
+		if (!counted) {
+			inFlight++;
+			saveStatus.set('saving');
+		}
+		let failed = false;
+		try {
+			const metadata = { ...(story.metadata ?? {}), lastUpdated: stamp.lastUpdated };
+			await write(target, { ...story, metadata } as Story);
+			stamps.written(stamp.content);
+			console.log('Auto-saved project:', target);
+		} catch (error) {
+			failed = true;
+			stamps.failed();
+			console.error('handleAutoSave: writeStoryData failed', error);
+		}
+		inFlight--;
+		if (failed) {
+			saveStatus.set('error');
+			failures++;
+			unsaved = true;
+			scheduleRetry();
+		} else {
+			failures = 0;
+			unsaved = false;
+			if (inFlight === 0) saveStatus.set('idle');
+		}
 	}
 
 	function scheduleRetry(): void {
@@ -134,9 +191,10 @@ export function startAutosave(startFolder: string, options: AutosaveOptions = {}
 	const unsubscribe = store.subscribe((opened) => {
 		if (first) {
 			first = false;
-			stamps = createSaveStamps(opened);
+			stamps = openedStamps(opened, prepareFirstSave(folder, opened, prepare), () => changes === 0);
 			return;
 		}
+		changes++;
 		if (stopped) return;
 		dirty = true;
 		if (window === null && !paused) {

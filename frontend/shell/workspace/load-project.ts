@@ -11,6 +11,7 @@ import { latestStorySchemaVersion, UnsupportedStorySchemaVersionError } from '$m
 import type { Story } from '$model/story';
 import { checkStoryNesting, repairStory, StoryTooDeepError } from '$model/story-repair';
 import { ProjectStorage, StoryFileError } from '$storage/project-storage';
+import { takeHandedOverStory } from './story-handover';
 
 export const newerVersionText =
 	'This project was saved with a newer version of QM Maker. Please update QM Maker to open it.';
@@ -31,7 +32,7 @@ export interface ProjectLoadDeps {
 }
 
 const facadeDeps: ProjectLoadDeps = {
-	read: (folder) => ProjectStorage.readStoryData(folder),
+	read: async (folder) => takeHandedOverStory(folder) ?? ProjectStorage.readStoryData(folder),
 	migrate: (folder, story) => migrateStory(folder, story as Story),
 	write: (folder, story) => ProjectStorage.writeStoryData(folder, story),
 	backup: (folder, schemaVersion) => ProjectStorage.backupStoryData(folder, schemaVersion)

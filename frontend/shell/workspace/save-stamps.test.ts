@@ -2,7 +2,7 @@ import { get, writable } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Story } from '$model/story';
 import { startAutosave, type Autosave } from './autosave';
-import { createSaveStamps, storyContent } from './save-stamps';
+import { createSaveStamps, sameContent, storyContent } from './save-stamps';
 
 const opened = (): Story =>
 	({
@@ -15,13 +15,28 @@ describe('the content a save compares', () => {
 	it('leaves out only the stamps a save adds', () => {
 		const story = opened();
 		const restamped = { ...story, metadata: { ...story.metadata, lastUpdated: 5, qmMakerVersion: '1.0.0' } };
-		expect(storyContent(restamped as Story)).toBe(storyContent(story));
+		expect(sameContent(storyContent(restamped as Story), storyContent(story))).toBe(true);
 		const renamed = { ...story, metadata: { ...story.metadata, storyId: 'other' } };
-		expect(storyContent(renamed as Story)).not.toBe(storyContent(story));
+		expect(sameContent(storyContent(renamed as Story), storyContent(story))).toBe(false);
 		// A key of that name elsewhere in the story counts.
 		const nested = { ...story, gameConfig: { lastUpdated: 7 } };
-		expect(storyContent(nested as unknown as Story)).not.toBe(storyContent(story));
+		expect(sameContent(storyContent(nested as unknown as Story), storyContent(story))).toBe(false);
 		expect(storyContent(null)).toBeNull();
+	});
+
+	it('compares contents piece by piece', () => {
+		const bytes = (...texts: string[]) => texts.map((text) => new TextEncoder().encode(text));
+		const cases: [string, Uint8Array[] | null, Uint8Array[] | null, boolean][] = [
+			['equal pieces, other objects', bytes('{', '"a": 1', '}'), bytes('{', '"a": 1', '}'), true],
+			['a piece of another length', bytes('{', '"a": 1', '}'), bytes('{', '"a": 10', '}'), false],
+			['a piece of the same length', bytes('{', '"a": 1', '}'), bytes('{', '"a": 2', '}'), false],
+			['another number of pieces', bytes('{', '"a": 1', '}'), bytes('{', '"a": 1}'), false],
+			['no content', null, bytes('{}'), false],
+			['neither', null, null, false]
+		];
+		for (const [name, a, b, same] of cases) expect(sameContent(a, b), name).toBe(same);
+		const held = bytes('x'.repeat(100));
+		expect(sameContent(held, held)).toBe(true);
 	});
 
 	it('keeps the opened time for the opened content, and a fresh time otherwise', () => {

@@ -1,7 +1,9 @@
-// File bytes between page and host over the application scheme: GET read_file, POST write_file.
+// File bytes between page and host over the application scheme: GET read_file, POST write_file
+// (whole, or in staged parts) and POST patch_file.
 #include <optional>
 
 #include "core/asset_protocol.h"
+#include "core/deflate.h"
 #include "core/fs_ops.h"
 #include "core/save_choices.h"
 #include "core/services.h"
@@ -19,11 +21,36 @@ context::SchemeResponse text_response(int status, const std::string& text) {
 }
 
 struct ParsedByteRequest {
-  std::string command;  // "read_file" or "write_file"
+  std::string command;  // "read_file", "write_file" or "patch_file"
   std::string path;
   std::optional<context::SchemeResponse> refusal;
   PathScope scope;
+  std::string part;
+  std::string id;
+  std::string base;
+  bool deflate = false;
 };
+
+/// The decoded value of each of `names` in a query (the first occurrence); false when one is
+/// malformed.
+bool query_values(std::string_view query,
+                  std::initializer_list<std::pair<std::string_view, std::optional<std::string>*>> wanted) {
+  query = query.substr(0, query.find('#'));
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    const auto pair = query.substr(0, amp);
+    const auto equals = pair.find('=');
+    if (equals != std::string_view::npos) {
+      for (const auto& [name, value] : wanted) {
+        if (pair.substr(0, equals) != name || value->has_value()) continue;
+        *value = percent_decode(pair.substr(equals + 1));
+        if (!*value) return false;
+      }
+    }
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+  }
+  return true;
+}
 
 ParsedByteRequest parse_byte_request(const App& app, const ByteRequest& request,
                                      const CallerContext& caller) {
@@ -35,9 +62,9 @@ ParsedByteRequest parse_byte_request(const App& app, const ByteRequest& request,
   std::string_view rest = std::string_view(request.uri).substr(kBridgeBytesPrefix.size());
   const auto question = rest.find('?');
   parsed.command = std::string(rest.substr(0, question));
-  const char* method = parsed.command == "read_file"    ? "GET"
-                       : parsed.command == "write_file" ? "POST"
-                                                        : nullptr;
+  const char* method = parsed.command == "read_file"                                      ? "GET"
+                       : parsed.command == "write_file" || parsed.command == "patch_file" ? "POST"
+                                                                                          : nullptr;
   if (!method) {
     parsed.refusal = text_response(404, "no bridge operation " + parsed.command);
     return parsed;
@@ -46,62 +73,83 @@ ParsedByteRequest parse_byte_request(const App& app, const ByteRequest& request,
     parsed.refusal = text_response(405, parsed.command + " expects " + method);
     return parsed;
   }
-  std::optional<std::string> path;
-  if (question != std::string_view::npos) {
-    std::string_view query = rest.substr(question + 1);
-    query = query.substr(0, query.find('#'));
-    while (!query.empty() && !path) {
-      const auto amp = query.find('&');
-      const auto pair = query.substr(0, amp);
-      if (pair.starts_with("path=")) {
-        path = percent_decode(pair.substr(5));
-        if (!path) {
-          parsed.refusal = text_response(400, "malformed escape in path");
-          return parsed;
-        }
-      }
-      query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-    }
+  std::optional<std::string> path, part, id, base, encoding;
+  if (question != std::string_view::npos &&
+      !query_values(
+          rest.substr(question + 1),
+          {{"path", &path}, {"part", &part}, {"id", &id}, {"base", &base}, {"encoding", &encoding}})) {
+    parsed.refusal = text_response(400, "malformed escape in the query");
+    return parsed;
   }
   if (!path) {
     parsed.refusal = text_response(400, "missing path");
     return parsed;
   }
   parsed.path = std::move(*path);
-  if (request.body.size() > kMaxBridgeBodyBytes) {
-    parsed.refusal = text_response(413, "file too large for " + parsed.command);
+  parsed.part = part.value_or("");
+  parsed.id = id.value_or("");
+  parsed.base = base.value_or("");
+  parsed.deflate = encoding == "deflate-raw";
+  if (parsed.command == "write_file" && !parsed.part.empty()) {
+    const bool known =
+        parsed.part == "first" || parsed.part == "next" || parsed.part == "last" || parsed.part == "abort";
+    if (!known || (parsed.part == "first") != parsed.id.empty()) {
+      parsed.refusal =
+          text_response(400, "a staged write's first part has no id, and every later part has one");
+      return parsed;
+    }
+  }
+  if (parsed.command == "patch_file" && parsed.base.empty()) {
+    parsed.refusal = text_response(400, "missing base version");
     return parsed;
   }
-  auto check = app.authority().check("plugin:fs|" + parsed.command, caller);
+  if (request.body.size() > kMaxBridgeRequestBytes) {
+    parsed.refusal = body_too_large_response();
+    return parsed;
+  }
+  // A patch writes the file: it is granted exactly as a write is.
+  const std::string granted = parsed.command == "read_file" ? "read_file" : "write_file";
+  auto check = app.authority().check("plugin:fs|" + granted, caller);
   if (!check.allowed()) {
     parsed.refusal = text_response(403, check.error);
     return parsed;
   }
   parsed.scope = std::move(check.scope);
-  // A file the user picked in the save dialog is writable once, wherever it lies.
-  if (parsed.command == "write_file")
+  // A file the user picked in the save dialog is writable once, wherever it lies: by a whole
+  // write, or by the staged write whose first part comes after the pick.
+  if (parsed.command == "write_file" && (parsed.part.empty() || parsed.part == "first"))
     if (auto* choices = app.try_state<SaveChoices>())
       if (auto chosen = choices->take(parsed.path); chosen && !parsed.scope.allows(parsed.path))
         parsed.scope.allow_exactly(*chosen);
   return parsed;
 }
 
-context::SchemeResponse do_byte_work(const std::string& command, const PathScope& scope,
-                                     const std::string& path, const std::string& body) {
+context::SchemeResponse do_byte_work(const ParsedByteRequest& request, const std::string& body) {
   try {
-    context::SchemeResponse response;
-    response.headers = {{"Cache-Control", "no-store"}};
-    if (command == "read_file") {
-      response.mime_type = "application/octet-stream";
-      response.body = std::make_shared<const std::string>(fsops::read_file(scope, path));
-    } else {
-      fsops::write_file(scope, path, body);
-      response.mime_type = "application/octet-stream";
+    if (request.command == "read_file") {
+      std::string version;
+      auto response = byte_success_response();
+      auto bytes = fsops::read_file(request.scope, request.path, &version);
+      response.headers.emplace_back(kFileVersionHeader, version);
+      if (request.deflate && bytes.size() >= kMinDeflatedRead) {
+        response.headers.emplace_back(kEncodingHeader, "deflate-raw");
+        response.headers.emplace_back(kLengthHeader, std::to_string(bytes.size()));
+        bytes = deflate_raw_parallel(bytes);
+      }
+      response.body = std::make_shared<const std::string>(std::move(bytes));
+      response.headers.emplace_back("Content-Length", std::to_string(response.body->size()));
+      return response;
     }
-    return response;
+    if (request.command == "patch_file")
+      return byte_success_response(
+          fsops::patch_file(request.scope, request.path, request.base, body, kMaxBridgeFileBytes));
+    if (!request.part.empty())
+      return text_response(400, "staged writes are served by the streaming handler only");
+    fsops::AtomicWriter writer(request.scope, request.path);
+    writer.append(body);
+    return byte_success_response(writer.commit());
   } catch (const CommandError& error) {
-    const std::string text = error.what();
-    return text_response(text.starts_with("forbidden path") ? 403 : 500, text);
+    return byte_error_response(error);
   }
 }
 
@@ -110,19 +158,26 @@ context::SchemeResponse do_byte_work(const std::string& command, const PathScope
 CheckedByteRequest check_byte_request(const App& app, std::string method, std::string uri,
                                       const CallerContext& caller) {
   auto parsed = parse_byte_request(app, ByteRequest{std::move(method), std::move(uri), {}}, caller);
-  return {std::move(parsed.refusal), std::move(parsed.command), std::move(parsed.path),
-          std::move(parsed.scope)};
+  return {
+      std::move(parsed.refusal), std::move(parsed.command), std::move(parsed.path), std::move(parsed.scope),
+      std::move(parsed.part),    std::move(parsed.id),      std::move(parsed.base), parsed.deflate};
 }
 
-context::SchemeResponse byte_success_response() {
+context::SchemeResponse byte_success_response(const std::string& version) {
   context::SchemeResponse response;
   response.headers = {{"Cache-Control", "no-store"}};
+  if (!version.empty()) response.headers.emplace_back(kFileVersionHeader, version);
   response.mime_type = "application/octet-stream";
   return response;
 }
 
 context::SchemeResponse byte_error_response(const std::string& text) {
   return text_response(text.starts_with("forbidden path") ? 403 : 500, text);
+}
+
+context::SchemeResponse byte_error_response(const CommandError& error) {
+  if (dynamic_cast<const FileChangedError*>(&error)) return text_response(409, error.what());
+  return byte_error_response(std::string(error.what()));
 }
 
 context::SchemeResponse unreadable_body_response() {
@@ -133,7 +188,16 @@ context::SchemeResponse unreadable_body_response() {
 }
 
 context::SchemeResponse body_too_large_response() {
+  return text_response(
+      413, "request body too large for the byte path (at most 16 MiB a request; larger files go in parts)");
+}
+
+context::SchemeResponse file_too_large_response() {
   return text_response(413, "file too large for write_file (at most 1 GiB)");
+}
+
+context::SchemeResponse staged_write_refusal(int status, const std::string& text) {
+  return text_response(status, text);
 }
 
 bool is_bridge_bytes_uri(std::string_view uri) { return uri.starts_with(kBridgeBytesPrefix); }
@@ -142,7 +206,7 @@ context::SchemeResponse serve_byte_request(const App& app, const ByteRequest& re
                                            const CallerContext& caller) {
   auto parsed = parse_byte_request(app, request, caller);
   if (parsed.refusal) return std::move(*parsed.refusal);
-  return do_byte_work(parsed.command, parsed.scope, parsed.path, request.body);
+  return do_byte_work(parsed, request.body);
 }
 
 void serve_byte_request_async(App& app, ByteRequest request, const CallerContext& caller,
@@ -155,8 +219,7 @@ void serve_byte_request_async(App& app, ByteRequest request, const CallerContext
   auto shared_done = std::make_shared<std::function<void(context::SchemeResponse)>>(std::move(done));
   app.run_on_worker([post = app.main_thread_poster(), parsed = std::move(parsed),
                      body = std::move(request.body), shared_done]() mutable {
-    auto response = std::make_shared<context::SchemeResponse>(
-        do_byte_work(parsed.command, parsed.scope, parsed.path, body));
+    auto response = std::make_shared<context::SchemeResponse>(do_byte_work(parsed, body));
     // `done` holds the scheme request, which only the main thread may release.
     auto reply = [shared_done = std::move(shared_done), response] { (*shared_done)(std::move(*response)); };
     if (post)

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +102,28 @@ class Fd {
   int fd_;
 };
 
+/// The version text of an open file: which file it is and when it last changed.
+std::string version_of(const struct stat& info) {
+  return std::to_string(info.st_dev) + "-" + std::to_string(info.st_ino) + "-" +
+         std::to_string(info.st_size) + "-" + std::to_string(info.st_mtim.tv_sec) + "." +
+         std::to_string(info.st_mtim.tv_nsec) + "-" + std::to_string(info.st_ctim.tv_sec) + "." +
+         std::to_string(info.st_ctim.tv_nsec);
+}
+
+std::uint64_t read_u64(std::string_view bytes, std::size_t at) {
+  std::uint64_t value = 0;
+  for (int i = 7; i >= 0; --i)
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  return value;
+}
+
+std::uint32_t read_u32(std::string_view bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i)
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  return value;
+}
+
 }  // namespace
 
 bool exists(const PathScope& scope, std::string_view path) {
@@ -154,7 +178,7 @@ FileInfo stat(const PathScope& scope, std::string_view path) {
   return result;
 }
 
-std::string read_file(const PathScope& scope, std::string_view path) {
+std::string read_file(const PathScope& scope, std::string_view path, std::string* version) {
   const auto target = checked(scope, path);
   // Without O_NONBLOCK, opening a pipe waits for a writer that may never come.
   Fd fd(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -163,6 +187,7 @@ std::string read_file(const PathScope& scope, std::string_view path) {
   if (::fstat(fd.get(), &info) != 0) fail_errno("read file", target);
   if (S_ISDIR(info.st_mode)) fail("read file", target, std::make_error_code(std::errc::is_a_directory));
   if (!S_ISREG(info.st_mode)) refuse_special("read", target);
+  if (version) *version = version_of(info);
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[1 << 16];
@@ -230,20 +255,111 @@ void AtomicWriter::append(std::string_view bytes) {
   size_ += bytes.size();
 }
 
-void AtomicWriter::commit() {
+void AtomicWriter::append_from(int source, std::uint64_t offset, std::uint64_t length) {
+  if (fd_ < 0) fail("write file", target_, std::make_error_code(std::errc::bad_file_descriptor));
+  auto from = static_cast<off_t>(offset);
+  std::uint64_t left = length;
+  while (left > 0) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, std::uint64_t{1} << 30));
+    const ssize_t moved = ::copy_file_range(source, &from, fd_, nullptr, want, 0);
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) break;
+    if (moved < 0) fail_errno("write file", target_);
+    if (moved == 0) fail("write file", target_, std::make_error_code(std::errc::result_out_of_range));
+    left -= static_cast<std::uint64_t>(moved);
+    size_ += static_cast<std::uint64_t>(moved);
+  }
+  // A file system that cannot copy between these files: read and write instead.
+  std::string buffer;
+  while (left > 0) {
+    buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, std::uint64_t{1} << 20)));
+    const ssize_t got = ::pread(source, buffer.data(), buffer.size(), from);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) fail_errno("write file", target_);
+    if (got == 0) fail("write file", target_, std::make_error_code(std::errc::result_out_of_range));
+    append(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    from += got;
+    left -= static_cast<std::uint64_t>(got);
+  }
+}
+
+std::string AtomicWriter::commit() {
   if (fd_ < 0) fail("write file", target_, std::make_error_code(std::errc::bad_file_descriptor));
   if (::fsync(fd_) != 0) fail_errno("write file", target_);
-  const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0) fail_errno("write file", target_);
+  Fd fd(std::exchange(fd_, -1));
   if (::rename(temp_.c_str(), target_.c_str()) != 0) fail_errno("write file", target_);
   {
     std::lock_guard lock(in_flight_mutex());
     in_flight().erase(temp_);
   }
   temp_.clear();
+  // Taken after the rename, which changes the file's change time.
+  struct stat info {};
+  const bool known = ::fstat(fd.get(), &info) == 0;
+  if (::close(fd.release()) != 0) fail_errno("write file", target_);
   // Make the rename itself durable; the content is already in place either way.
   Fd dir(::open(fs::path(target_).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
+  return known ? version_of(info) : std::string();
+}
+
+std::string patch_file(const PathScope& scope, std::string_view path, std::string_view base_version,
+                       std::string_view patch, std::uint64_t max_size) {
+  const auto target = checked(scope, path);
+  constexpr std::size_t kHead = 8;
+  constexpr std::size_t kOperation = 17;
+  const auto malformed = [&](const char* why) {
+    return CommandError("failed to patch file " + target.string() + ": malformed patch (" + why + ")");
+  };
+  if (patch.size() < kHead || patch.substr(0, 4) != "QMP1") throw malformed("no header");
+  const std::uint64_t count = read_u32(patch, 4);
+  if (count > (patch.size() - kHead) / kOperation) throw malformed("operations past the end");
+  const std::size_t literals_at = kHead + static_cast<std::size_t>(count) * kOperation;
+
+  Fd base(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (base.get() < 0) fail_errno("patch file", target);
+  struct stat info {};
+  if (::fstat(base.get(), &info) != 0) fail_errno("patch file", target);
+  if (!S_ISREG(info.st_mode)) refuse_special("patch", target);
+  if (base_version.empty() || version_of(info) != base_version)
+    throw FileChangedError("file changed since version " + std::string(base_version) + ": " +
+                           target.string());
+  const auto base_size = static_cast<std::uint64_t>(info.st_size);
+
+  // Every operation is checked before anything is written.
+  std::uint64_t literal_total = 0;
+  std::uint64_t output = 0;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::size_t at = kHead + static_cast<std::size_t>(i) * kOperation;
+    const auto kind = static_cast<unsigned char>(patch[at]);
+    const std::uint64_t first = read_u64(patch, at + 1);
+    const std::uint64_t length = read_u64(patch, at + 9);
+    if (kind == 0) {
+      if (first > base_size || length > base_size - first) throw malformed("a copy past the end of the file");
+    } else if (kind == 1) {
+      if (length > patch.size() - literals_at - literal_total) throw malformed("literals past the end");
+      literal_total += length;
+    } else {
+      throw malformed("unknown operation");
+    }
+    if (length > max_size - output) throw malformed("the result would be too large");
+    output += length;
+  }
+  if (literal_total != patch.size() - literals_at) throw malformed("literals left over");
+
+  AtomicWriter writer(scope, path);
+  std::size_t literal = literals_at;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::size_t at = kHead + static_cast<std::size_t>(i) * kOperation;
+    const std::uint64_t length = read_u64(patch, at + 9);
+    if (patch[at] == 0) {
+      writer.append_from(base.get(), read_u64(patch, at + 1), length);
+    } else {
+      writer.append(patch.substr(literal, static_cast<std::size_t>(length)));
+      literal += static_cast<std::size_t>(length);
+    }
+  }
+  return writer.commit();
 }
 
 bool is_temporary_file_name(std::string_view name) {

@@ -17,6 +17,12 @@ class CommandError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// A patch named a version of the file that is no longer the one on disk.
+class FileChangedError : public CommandError {
+ public:
+  using CommandError::CommandError;
+};
+
 /// What `stat` answers about a path: the entry itself, a final link not followed.
 struct FileInfo {
   bool is_directory = false;
@@ -47,7 +53,8 @@ std::vector<DirEntry> read_dir(const PathScope& scope, std::string_view path);
 /// the link's own). Fails when nothing is there.
 FileInfo stat(const PathScope& scope, std::string_view path);
 /// Regular files only: a pipe, socket or device is refused at once, without waiting for a peer.
-std::string read_file(const PathScope& scope, std::string_view path);
+/// With `version`, also the version of the file the bytes came from (see `AtomicWriter::commit`).
+std::string read_file(const PathScope& scope, std::string_view path, std::string* version = nullptr);
 /// Creates or replaces the file atomically: the bytes go to a temporary file in the same
 /// folder, are flushed to disk, and the temporary file is renamed over the target, so readers
 /// (and a crash) see the old content or the new, never a part. The folder must exist, and an
@@ -66,7 +73,12 @@ class AtomicWriter {
   AtomicWriter& operator=(const AtomicWriter&) = delete;
 
   void append(std::string_view bytes);
-  void commit();
+  /// Appends `length` bytes of the open file `source` from `offset` (a copy inside the kernel).
+  void append_from(int source, std::uint64_t offset, std::uint64_t length);
+  /// Flushes and renames; answers the new file's version: a text naming the file and its last
+  /// change (device, inode, size, modification and change times), which any later replacement
+  /// or change of the file alters.
+  std::string commit();
   std::uint64_t size() const noexcept { return size_; }
 
  private:
@@ -75,6 +87,16 @@ class AtomicWriter {
   int fd_ = -1;
   std::uint64_t size_ = 0;
 };
+
+/// Writes a new version of an existing file from pieces of its current one and new bytes, as
+/// `write_file` does (atomically). `patch` is "QMP1", a 32-bit operation count, that many
+/// operations of a kind byte and two 64-bit numbers (kind 0: copy `length` bytes from `offset` of
+/// the current file; kind 1: take the next `length` bytes of the literals, the second number),
+/// then the literals; numbers are little-endian. The current file must still be at
+/// `base_version` (else `FileChangedError`, nothing written), and the result at most `max_size`
+/// bytes. Answers the new version.
+std::string patch_file(const PathScope& scope, std::string_view path, std::string_view base_version,
+                       std::string_view patch, std::uint64_t max_size);
 
 /// Whether `name` is one of the hidden temporary files `write_file` makes (".<name>.qm-tmp-XXXXXX").
 bool is_temporary_file_name(std::string_view name);

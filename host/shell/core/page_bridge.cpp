@@ -225,6 +225,28 @@ std::string bridge_body_guard_script(std::string_view key) {
     }
   };
   const isBytes = (body) => typeof body === 'string' || isView(body) || brand(bufferLength, body);
+  // WebKit holds a request's whole body in the host before its handler sees any of it: a body
+  // over the byte path's limit per request is refused here, before it is sent.
+  const limit = 16 * 1024 * 1024;
+  const typedLength = getter(Object.getPrototypeOf(Uint8Array.prototype), 'byteLength');
+  const dataViewLength = getter(DataView.prototype, 'byteLength');
+  const encoder = new TextEncoder();
+  const encode = TextEncoder.prototype.encode;
+  const sizeOf = (body) => {
+    if (body == null) return 0;
+    if (typeof body === 'string')
+      return body.length > limit || body.length * 3 <= limit
+        ? body.length
+        : apply(typedLength, apply(encode, encoder, [body]), []);
+    if (!isView(body)) return apply(bufferLength, body, []);
+    try {
+      return apply(typedLength, body, []);
+    } catch {
+      return apply(dataViewLength, body, []);
+    }
+  };
+  const tooLarge = () =>
+    new TypeErrorClass('request body too large for the byte path (at most 16 MiB a request; larger files go in parts)');
   // A form's multipart text, built here: WebKit cannot serialise a form that holds a file either.
   const multipart = async (form) => {
     const boundary = '----qm' + crypto.randomUUID().replaceAll('-', '');
@@ -268,6 +290,7 @@ std::string bridge_body_guard_script(std::string_view key) {
     body = await readable(body);
     if (!(body == null || isBytes(body)))
       throw new TypeErrorClass('the bridge takes bytes or text, or a Blob, File or FormData');
+    if (sizeOf(body) > limit) throw tooLarge();
     const headers = { __proto__: null, 'x-qm-bridge-body': key };
     return apply(originalFetch, page, [
       address,
@@ -296,6 +319,7 @@ std::string bridge_body_guard_script(std::string_view key) {
     value: function (body) {
       if (apply(marked, bridged, [this]) && !(body == null || isBytes(body)))
         throw new TypeErrorClass('the bridge takes string, ArrayBuffer or typed-array bodies; use fetch for others');
+      if (apply(marked, bridged, [this]) && sizeOf(body) > limit) throw tooLarge();
       return apply(send, this, arguments);
     },
     writable: true,

@@ -11,6 +11,7 @@
 
 #include "core/asset_protocol.h"
 #include "core/builder.h"
+#include "core/deflate.h"
 #include "core/fs_ops.h"
 #include "core/plugins.h"
 #include "core/save_choices.h"
@@ -303,6 +304,136 @@ TEST_F(ServicesTest, BytesCrossTheBridgePathUnderTheSameChecks) {
     EXPECT_EQ(response.mime_type, "text/plain; charset=utf-8");
     EXPECT_FALSE(response.body->empty());
   }
+}
+
+/// A patch body as the page builds it: ops are {kind, first, length}; literals follow in order.
+std::string patch_body(const std::vector<std::tuple<int, std::uint64_t, std::uint64_t>>& ops,
+                       const std::string& literals) {
+  std::string body = "QMP1";
+  const auto put = [&](std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) body += static_cast<char>((value >> (8 * i)) & 0xff);
+  };
+  put(ops.size(), 4);
+  for (const auto& [kind, first, length] : ops) {
+    body += static_cast<char>(kind);
+    put(first, 8);
+    put(length, 8);
+  }
+  return body + literals;
+}
+
+std::string header_of(const context::SchemeResponse& response, const std::string& name) {
+  for (const auto& [key, value] : response.headers)
+    if (key == name) return value;
+  return {};
+}
+
+TEST_F(ServicesTest, PatchesBuildTheNewFileFromTheVersionOnDisk) {
+  const auto path = data() / "projects/story.json";
+  const std::string query = "?path=" + file_uri(path.string()).substr(7);
+  const std::string old_content = "{\n  \"a\": [1, 2, 3],\n  \"b\": \"bbbb\"\n}";
+  const auto written = serve_byte_request(
+      *app_, {"POST", "qm://localhost/__bridge/write_file" + query, old_content}, kMainPage);
+  ASSERT_EQ(written.status, 200) << *written.body;
+  const std::string version = header_of(written, kFileVersionHeader);
+  ASSERT_FALSE(version.empty());
+  const auto read =
+      serve_byte_request(*app_, {"GET", "qm://localhost/__bridge/read_file" + query, ""}, kMainPage);
+  EXPECT_EQ(header_of(read, kFileVersionHeader), version);  // the file read is the one written
+  EXPECT_EQ(header_of(read, "Content-Length"), std::to_string(old_content.size()));
+
+  // Keep "{\n  \"a\": [1, 2, 3]", replace the rest; copies may repeat and come in any order.
+  const auto patched =
+      serve_byte_request(*app_,
+                         {"POST", "qm://localhost/__bridge/patch_file" + query + "&base=" + version,
+                          patch_body({{0, 0, 18}, {1, 0, 9}, {0, 9, 9}, {1, 0, 2}}, ",\n  \"c\": \n}")},
+                         kMainPage);
+  ASSERT_EQ(patched.status, 200) << *patched.body;
+  EXPECT_EQ(slurp(path), "{\n  \"a\": [1, 2, 3],\n  \"c\": [1, 2, 3]\n}");
+  const std::string next = header_of(patched, kFileVersionHeader);
+  EXPECT_NE(next, version);
+
+  // The old version no longer applies; neither does a malformed or oversized patch. Nothing
+  // is written by any of them, and no temporary file stays.
+  const std::string after = slurp(path);
+  const std::tuple<std::string, std::string, int> refused[] = {
+      {version, patch_body({{0, 0, 4}}, ""), 409},
+      {"", patch_body({{0, 0, 4}}, ""), 400},
+      {next, "QMP0", 500},
+      {next, patch_body({{0, 0, after.size() + 1}}, ""), 500},
+      {next, patch_body({{0, 5, std::uint64_t{0} - 1}}, ""), 500},
+      {next, patch_body({{1, 0, 10}}, "short"), 500},
+      {next, patch_body({{1, 0, 2}}, "left over"), 500},
+      {next, patch_body({{7, 0, 1}}, ""), 500},
+      {next, patch_body({{0, 0, 1}}, "").substr(0, 20), 500},
+  };
+  for (const auto& [base, body, status] : refused) {
+    const auto response = serve_byte_request(
+        *app_,
+        {"POST", "qm://localhost/__bridge/patch_file" + query + (base.empty() ? "" : "&base=" + base), body},
+        kMainPage);
+    EXPECT_EQ(response.status, status) << base << ": " << *response.body;
+    EXPECT_EQ(slurp(path), after);
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path.parent_path()))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"story.json"});
+  // A patch is a write: a caller refused writes is refused patches.
+  EXPECT_EQ(serve_byte_request(*app_,
+                               {"POST", "qm://localhost/__bridge/patch_file" + query + "&base=" + next,
+                                patch_body({{0, 0, 1}}, "")},
+                               {"main", "https://example.com/"})
+                .status,
+            403);
+}
+
+TEST_F(ServicesTest, ReadsComeDeflatedWhenAskedAndLarge) {
+  const std::string large(kMinDeflatedRead, 'x');
+  const std::string small(kMinDeflatedRead - 1, 'y');
+  for (const auto& [name, content, deflated] :
+       {std::tuple{"large", large, true}, std::tuple{"small", small, false}}) {
+    const auto path = home() / "docs" / name;
+    const std::string query = "?path=" + file_uri(path.string()).substr(7);
+    ASSERT_EQ(
+        serve_byte_request(*app_, {"POST", "qm://localhost/__bridge/write_file" + query, content}, kMainPage)
+            .status,
+        200);
+    const auto plain =
+        serve_byte_request(*app_, {"GET", "qm://localhost/__bridge/read_file" + query, ""}, kMainPage);
+    EXPECT_EQ(*plain.body, content);
+    EXPECT_EQ(header_of(plain, kEncodingHeader), "");
+    const auto asked = serve_byte_request(
+        *app_, {"GET", "qm://localhost/__bridge/read_file" + query + "&encoding=deflate-raw", ""}, kMainPage);
+    EXPECT_EQ(asked.status, 200);
+    EXPECT_EQ(header_of(asked, kEncodingHeader), deflated ? "deflate-raw" : "") << name;
+    EXPECT_EQ(header_of(asked, kFileVersionHeader), header_of(plain, kFileVersionHeader));
+    EXPECT_EQ(deflated ? inflate_raw(*asked.body) : *asked.body, content) << name;
+    if (deflated) {
+      EXPECT_EQ(header_of(asked, kLengthHeader), std::to_string(content.size()));
+      EXPECT_EQ(header_of(asked, "Content-Length"), std::to_string(asked.body->size()));
+      EXPECT_LT(asked.body->size(), content.size() / 100);
+    }
+  }
+}
+
+TEST_F(ServicesTest, OneRequestCarriesAtMostTheBodyLimit) {
+  const auto path = home() / "docs/big.bin";
+  const std::string uri = "qm://localhost/__bridge/write_file?path=" + file_uri(path.string()).substr(7);
+  const auto at_limit =
+      serve_byte_request(*app_, {"POST", uri, std::string(kMaxBridgeRequestBytes, 'x')}, kMainPage);
+  EXPECT_EQ(at_limit.status, 200) << *at_limit.body;
+  const auto over =
+      serve_byte_request(*app_, {"POST", uri, std::string(kMaxBridgeRequestBytes + 1, 'y')}, kMainPage);
+  EXPECT_EQ(over.status, 413);
+  EXPECT_EQ(slurp(path), std::string(kMaxBridgeRequestBytes, 'x'));
+  // Staged parts need the streaming handler; their query is checked here all the same.
+  const std::tuple<std::string, int> parts[] = {
+      {"&part=first", 400},        {"&part=next", 400},          {"&part=next&id=abc", 400},
+      {"&part=first&id=abc", 400}, {"&part=middle&id=abc", 400}, {"&part=abort", 400},
+  };
+  for (const auto& [part, status] : parts)
+    EXPECT_EQ(serve_byte_request(*app_, {"POST", uri + part, "z"}, kMainPage).status, status) << part;
 }
 
 TEST_F(ServicesTest, PathAndAppCommands) {

@@ -86,7 +86,8 @@ void GtkShell::on_asset_request(WebKitURISchemeRequest* request) {
 
 /// File bytes between page and host. The request is checked first (a refused one is answered
 /// without touching its body); a written body goes to the temporary file piece by piece as it
-/// arrives, so memory stays bounded whatever the page sends.
+/// arrives. WebKit has read the whole body into this process before the handler runs, which is
+/// why one request may carry at most `kMaxBridgeRequestBytes` and larger files come in parts.
 void GtkShell::on_bridge_bytes(WebKitURISchemeRequest* request, const std::string& uri) {
   RequestRef keep(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), g_object_unref);
   const char* method = webkit_uri_scheme_request_get_http_method(request);
@@ -94,18 +95,18 @@ void GtkShell::on_bridge_bytes(WebKitURISchemeRequest* request, const std::strin
   job->request = ByteRequest{method ? method : "GET", uri, {}};
   job->caller = caller_of(webkit_uri_scheme_request_get_web_view(request));
   job->keep = keep;
-  auto checked = check_byte_request(app_, job->request.method, uri, job->caller);
-  if (checked.refusal) {
-    finish_request(request, *checked.refusal);
+  job->checked = check_byte_request(app_, job->request.method, uri, job->caller);
+  if (job->checked.refusal) {
+    finish_request(request, *job->checked.refusal);
     return;
   }
-  if (checked.command != "write_file") {
+  if (job->checked.command == "read_file") {
     serve_bytes(std::move(job));
     return;
   }
   // A body the page's guard did not send (from a worker, a frame without the guard, XMLHttpRequest)
   // may refer to a blob, which WebKit cannot hand over: asking for it would end the program, or
-  // give nothing and write an empty file. Refused without touching it.
+  // give nothing and write an empty file. Refused without touching it (writes, parts and patches).
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   const std::string key_header(kBridgeBodyKeyHeader);
   if (!bridge_body_key_matches(
@@ -113,19 +114,41 @@ void GtkShell::on_bridge_bytes(WebKitURISchemeRequest* request, const std::strin
     finish_request(request, unreadable_body_response());
     return;
   }
-  try {
-    job->writer = std::make_shared<fsops::AtomicWriter>(checked.scope, checked.path);
-  } catch (const CommandError& error) {
-    finish_request(request, byte_error_response(error.what()));
-    return;
-  }
+  if (job->checked.command == "write_file" && !begin_write(*job)) return;
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   if (!body) {
-    commit_body(std::move(job));  // no body: an empty file
+    end_body(std::move(job));  // no body: nothing more to add
     return;
   }
   job->stream.reset(body, g_object_unref);
   read_body(std::move(job));
+}
+
+bool GtkShell::begin_write(BodyRead& job) {
+  const auto& checked = job.checked;
+  const auto now = StagedWrites::Clock::now();
+  if (checked.part == "abort") {
+    staged_.take(checked.id, checked.path, job.caller.window_label, now);
+    staged_.drop(checked.id);
+    finish_request(job.keep.get(), byte_success_response());
+    return false;
+  }
+  if (checked.part == "next" || checked.part == "last") {
+    auto taken = staged_.take(checked.id, checked.path, job.caller.window_label, now);
+    if (!taken.writer) {
+      finish_request(job.keep.get(), staged_write_refusal(409, taken.error));
+      return false;
+    }
+    job.writer = std::move(taken.writer);
+    return true;
+  }
+  try {
+    job.writer = std::make_shared<fsops::AtomicWriter>(checked.scope, checked.path);
+  } catch (const CommandError& error) {
+    finish_request(job.keep.get(), byte_error_response(error));
+    return false;
+  }
+  return true;
 }
 
 void GtkShell::read_body(std::shared_ptr<BodyRead> job) {
@@ -149,33 +172,37 @@ void GtkShell::read_body(std::shared_ptr<BodyRead> job) {
           return;
         }
         shell->guarded([&] {
+          auto& read = *step->job;
           if (error) {
             const std::string text = std::string("failed to read the request body: ") + error->message;
             g_error_free(error);
-            finish_request(step->job->keep.get(), plain_response(500, text));
+            shell->fail_body(read, plain_response(500, text));
             return;
           }
           gsize size = 0;
           const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
-          auto& writer = *step->job->writer;
-          if (size > 0 && writer.size() + size > kMaxBridgeBodyBytes) {
-            // More than a write may carry: answered without reading on; the temporary file goes.
+          read.received += size;
+          const std::uint64_t file_size = read.writer ? read.writer->size() + size : read.kept.size() + size;
+          if (size > 0 && (read.received > kMaxBridgeRequestBytes || file_size > kMaxBridgeFileBytes)) {
+            // More than a request or a file may carry: answered without reading on.
             g_bytes_unref(chunk);
-            step->job->writer.reset();
-            finish_request(step->job->keep.get(), body_too_large_response());
+            shell->fail_body(read, read.received > kMaxBridgeRequestBytes ? body_too_large_response()
+                                                                          : file_too_large_response());
             return;
           }
           try {
-            writer.append(std::string_view(bytes, size));
+            if (read.writer)
+              read.writer->append(std::string_view(bytes, size));
+            else
+              read.kept.append(bytes, size);
           } catch (const CommandError& failure) {
             g_bytes_unref(chunk);
-            step->job->writer.reset();
-            finish_request(step->job->keep.get(), byte_error_response(failure.what()));
+            shell->fail_body(read, byte_error_response(failure));
             return;
           }
           g_bytes_unref(chunk);
           if (size == 0)
-            shell->commit_body(std::move(step->job));
+            shell->end_body(std::move(step->job));
           else
             shell->read_body(std::move(step->job));
         });
@@ -183,28 +210,89 @@ void GtkShell::read_body(std::shared_ptr<BodyRead> job) {
       new Step{weak_from_this(), std::move(job)});
 }
 
-void GtkShell::commit_body(std::shared_ptr<BodyRead> job) {
-  std::weak_ptr<GtkShell> weak = weak_from_this();
+void GtkShell::fail_body(BodyRead& job, const SchemeResponse& answer) {
+  if (!job.checked.id.empty()) staged_.drop(job.checked.id);
+  job.writer.reset();  // the temporary file goes with the last holder
+  finish_request(job.keep.get(), answer);
+}
+
+void GtkShell::end_body(std::shared_ptr<BodyRead> job) {
+  const auto& checked = job->checked;
+  const auto now = StagedWrites::Clock::now();
+  if (checked.command == "patch_file") {
+    finish_on_worker(job->keep, [checked = job->checked, patch = std::move(job->kept)] {
+      try {
+        return byte_success_response(
+            fsops::patch_file(checked.scope, checked.path, checked.base, patch, kMaxBridgeFileBytes));
+      } catch (const CommandError& error) {
+        return byte_error_response(error);
+      }
+    });
+    return;
+  }
+  if (checked.part == "first") {
+    const std::string id = staged_.open(std::move(job->writer), checked.path, job->caller.window_label, now);
+    if (id.empty()) {
+      finish_request(job->keep.get(),
+                     staged_write_refusal(503, "too many staged writes at once (at most " +
+                                                   std::to_string(StagedWrites::kMaxOpen) + ")"));
+      return;
+    }
+    watch_staged_writes();
+    auto answer = byte_success_response();
+    answer.headers.emplace_back(kStagedWriteHeader, id);
+    finish_request(job->keep.get(), answer);
+    return;
+  }
+  if (checked.part == "next") {
+    staged_.put_back(checked.id, now);
+    finish_request(job->keep.get(), byte_success_response());
+    return;
+  }
+  if (checked.part == "last") staged_.drop(checked.id);
   // Only the writer goes to the worker; the request stays with the reply, on the main thread.
-  auto reply = std::make_shared<std::function<void(context::SchemeResponse)>>(
-      [weak, keep = std::move(job->keep)](context::SchemeResponse answer) {
-        if (auto shell = weak.lock()) shell->guarded([&] { finish_request(keep.get(), answer); });
-      });
-  app_.run_on_worker([writer = std::move(job->writer), post = app_.main_thread_poster(),
-                      reply = std::move(reply)]() mutable {
-    auto answer = std::make_shared<context::SchemeResponse>(byte_success_response());
+  finish_on_worker(job->keep, [writer = std::move(job->writer)]() mutable {
+    auto answer = byte_success_response();
     try {
-      writer->commit();
+      answer = byte_success_response(writer->commit());
     } catch (const CommandError& error) {
-      *answer = byte_error_response(error.what());
+      answer = byte_error_response(error);
     }
     writer.reset();
-    auto deliver = [reply = std::move(reply), answer] { (*reply)(std::move(*answer)); };
-    if (post)
-      post(std::move(deliver));
-    else
-      deliver();
+    return answer;
   });
+}
+
+void GtkShell::finish_on_worker(RequestRef keep, std::function<SchemeResponse()> work) {
+  std::weak_ptr<GtkShell> weak = weak_from_this();
+  auto reply = std::make_shared<std::function<void(context::SchemeResponse)>>(
+      [weak, keep = std::move(keep)](context::SchemeResponse answer) {
+        if (auto shell = weak.lock()) shell->guarded([&] { finish_request(keep.get(), answer); });
+      });
+  app_.run_on_worker(
+      [work = std::move(work), post = app_.main_thread_poster(), reply = std::move(reply)]() mutable {
+        auto answer = std::make_shared<context::SchemeResponse>(work());
+        work = nullptr;  // what the work held (a writer) is released here, off the main thread
+        auto deliver = [reply = std::move(reply), answer] { (*reply)(std::move(*answer)); };
+        if (post)
+          post(std::move(deliver));
+        else
+          deliver();
+      });
+}
+
+void GtkShell::watch_staged_writes() {
+  if (staged_timer_) return;
+  staged_timer_ = g_timeout_add_seconds(
+      30,
+      [](gpointer self) -> gboolean {
+        auto* shell = static_cast<GtkShell*>(self);
+        shell->staged_.expire(StagedWrites::Clock::now());
+        if (shell->staged_.size() > 0) return G_SOURCE_CONTINUE;
+        shell->staged_timer_ = 0;
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 void GtkShell::serve_bytes(std::shared_ptr<BodyRead> job) {

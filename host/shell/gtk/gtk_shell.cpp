@@ -49,6 +49,7 @@ int GtkShell::run() {
   app_.set_platform(nullptr);
   for (const guint source : fd_sources_) g_source_remove(source);
   fd_sources_.clear();
+  if (staged_timer_) g_source_remove(std::exchange(staged_timer_, 0));
   for (auto& [label, window] : windows_) g_signal_handlers_disconnect_by_data(window, this);
   for (auto& [label, window] : std::map(windows_)) gtk_widget_destroy(GTK_WIDGET(window));
   windows_.clear();

@@ -25,6 +25,7 @@
 #include "core/page_bridge.h"
 #include "core/runtime_options.h"
 #include "core/services.h"
+#include "core/staged_writes.h"
 
 namespace qm::shell {
 
@@ -144,19 +145,34 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
     ByteRequest request;
     CallerContext caller;
     RequestRef keep;
+    CheckedByteRequest checked;
+    /// Where the body goes: a write's temporary file, or (a patch) `kept`.
     std::shared_ptr<fsops::AtomicWriter> writer;
+    std::string kept;
     std::shared_ptr<GInputStream> stream;
+    /// Bytes of this request's body so far.
+    std::uint64_t received = 0;
   };
 
-  /// File bytes between page and host: the body is read without blocking the loop, then the
-  /// request is checked and served like the call "plugin:fs|read_file" or "…|write_file".
+  /// File bytes between page and host: the request is checked first (a refused one is answered
+  /// without touching its body), then served like the call "plugin:fs|read_file" or
+  /// "…|write_file"; a written body goes to the temporary file piece by piece as it arrives.
   void on_bridge_bytes(WebKitURISchemeRequest* request, const std::string& uri);
 
+  /// Opens (or, for a later part, takes) the write a write_file body goes to; false when the
+  /// request was answered instead.
+  bool begin_write(BodyRead& job);
   void read_body(std::shared_ptr<BodyRead> job);
+  /// The whole body has arrived: commits, keeps a staged part for the next one, or patches.
+  void end_body(std::shared_ptr<BodyRead> job);
+  /// Answers a request whose body failed; a staged write it belongs to is dropped.
+  void fail_body(BodyRead& job, const SchemeResponse& answer);
 
   void serve_bytes(std::shared_ptr<BodyRead> job);
-  /// Flushes and renames a written body on a worker, then answers on the main thread.
-  void commit_body(std::shared_ptr<BodyRead> job);
+  /// Runs `work` (a commit or a patch) on a worker, then answers on the main thread.
+  void finish_on_worker(RequestRef keep, std::function<SchemeResponse()> work);
+  /// Drops staged writes left idle, every half minute while any is open.
+  void watch_staged_writes();
 
   void answer_off_main(WebKitURISchemeRequest* request, std::function<SchemeResponse()> work);
 
@@ -175,6 +191,8 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
   bool main_handed_to_automation_ = false;
   int automation_windows_ = 0;
   std::vector<guint> fd_sources_;
+  StagedWrites staged_;
+  guint staged_timer_ = 0;
   /// The byte path's body key: only the pages' body guard holds it (see `kBridgeBodyKeyHeader`).
   const std::string bridge_body_key_ = new_bridge_body_key();
 };

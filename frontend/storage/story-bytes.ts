@@ -1,0 +1,196 @@
+/**
+ * The bytes of `story.json` (`serializeStory` of the story, as UTF-8), built in pieces so a save
+ * serialises only what changed. Each map record of the open story keeps its serialised bytes
+ * between saves and reuses them while the story store says the record is unchanged (see
+ * `mapRecordRevision`); everything else is serialised on every save. The pieces, joined, are
+ * always byte for byte the whole story's text.
+ *
+ * `prepareStoryBytes` serialises the records not yet held a few milliseconds at a time, so neither
+ * the first save of a large story nor the warm-up after opening it holds the page for long.
+ */
+import { mapRecordRevision, storyRevision } from '$model/stores/story-store';
+import { serializeStory } from './layout';
+
+export interface StoryBytes {
+	/** The file's bytes, in order. A piece may occur more than once. */
+	pieces: Uint8Array[];
+	byteLength: number;
+}
+
+interface HeldRecord {
+	bytes: Uint8Array;
+	revision: number;
+}
+
+const held = new WeakMap<object, HeldRecord>();
+const encoder = new TextEncoder();
+
+// Lines inside a top-level member are indented by one level, lines inside a map record (the
+// story, its "maps" list, the record) by two.
+const memberIndent = '\n  ';
+const recordIndent = '\n    ';
+
+/** Texts of the last build's other pieces: the same text gives the same piece object again. */
+let lastTexts = new Map<string, Uint8Array>();
+
+type Loose = Record<string, unknown>;
+
+function isRecord(value: unknown): value is Loose {
+	return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+/** A value whose own `toJSON` decides its text: serialised in place, such a value is left to `serializeStory`. */
+function hasToJson(value: unknown): boolean {
+	return typeof value === 'object' && value !== null && typeof (value as Loose).toJSON === 'function';
+}
+
+/** Whether the story can be built in pieces at all (else it is serialised whole). */
+function piecewise(story: unknown): story is Loose & { maps: unknown[] } {
+	if (!isRecord(story) || hasToJson(story) || !Array.isArray(story.maps) || hasToJson(story.maps))
+		return false;
+	for (const key of Object.keys(story)) if (hasToJson(story[key])) return false;
+	return story.maps.every((map) => !hasToJson(map));
+}
+
+/** A record's text as it stands inside the story, as bytes. */
+function encodeRecord(record: unknown): Uint8Array {
+	const text = JSON.stringify(record, null, 2) ?? 'null';
+	return encoder.encode(text.replaceAll('\n', recordIndent));
+}
+
+/** The held bytes of a record of the open story's map list, when they are still current. */
+function heldBytes(maps: unknown[], record: object): Uint8Array | null {
+	const since = mapRecordRevision(maps, record);
+	const entry = held.get(record);
+	return since !== null && entry && entry.revision >= since ? entry.bytes : null;
+}
+
+function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
+	if (a.byteLength !== b.byteLength) return false;
+	for (let i = 0; i < a.byteLength; i++) if (a[i] !== b[i]) return false;
+	return true;
+}
+
+function recordBytes(maps: unknown[], record: unknown): Uint8Array {
+	if (typeof record !== 'object' || record === null) return encodeRecord(record);
+	const current = heldBytes(maps, record);
+	if (current) return current;
+	let bytes = encodeRecord(record);
+	if (mapRecordRevision(maps, record) === null) return bytes;
+	// Unchanged after all (an edit that named no map): the same piece, which a patch can copy.
+	const before = held.get(record)?.bytes;
+	if (before && sameBytes(before, bytes)) bytes = before;
+	held.set(record, { bytes, revision: storyRevision() });
+	return bytes;
+}
+
+/** Yields to the event loop (a message, which browsers do not delay as they delay nested timers). */
+function nextTask(): Promise<void> {
+	if (typeof MessageChannel === 'undefined') return new Promise((resolve) => setTimeout(resolve, 0));
+	return new Promise((resolve) => {
+		const channel = new MessageChannel();
+		channel.port1.onmessage = () => {
+			channel.port1.close();
+			resolve();
+		};
+		channel.port2.postMessage(null);
+	});
+}
+
+/** How long `prepareStoryBytes` works before it lets the page go on. */
+const taskBudgetMs = 8;
+
+/**
+ * Serialises the map records of the story that are not held yet, in tasks of a few milliseconds
+ * (at least one record each). Stops early when the story is no longer the open one; whatever
+ * changes meanwhile is caught by `storyBytes`.
+ */
+export async function prepareStoryBytes(story: unknown): Promise<void> {
+	if (!piecewise(story)) return;
+	const maps = story.maps;
+	let taskStart = performance.now();
+	for (let i = 0; i < maps.length; i++) {
+		const record = maps[i];
+		if (typeof record !== 'object' || record === null) continue;
+		if (mapRecordRevision(maps, record) === null) return;
+		if (heldBytes(maps, record)) continue;
+		if (performance.now() - taskStart >= taskBudgetMs) {
+			await nextTask();
+			taskStart = performance.now();
+			if (mapRecordRevision(maps, record) === null) return;
+		}
+		recordBytes(maps, record);
+	}
+}
+
+/**
+ * Whether `storyBytes` of this story would serialise map records of the open story now (their
+ * bytes are not held yet); `prepareStoryBytes` does that work in short tasks instead.
+ */
+export function storyBytesPending(story: unknown): boolean {
+	if (!piecewise(story)) return false;
+	const maps = story.maps;
+	return maps.some(
+		(record) =>
+			typeof record === 'object' &&
+			record !== null &&
+			mapRecordRevision(maps, record) !== null &&
+			!heldBytes(maps, record)
+	);
+}
+
+/** The bytes of `serializeStory(story)` in pieces: map records come from what is held when current. */
+export function storyBytes(story: unknown): StoryBytes {
+	if (!piecewise(story)) {
+		const bytes = encoder.encode(serializeStory(story));
+		return { pieces: [bytes], byteLength: bytes.byteLength };
+	}
+	const texts = new Map<string, Uint8Array>();
+	const pieces: Uint8Array[] = [];
+	let byteLength = 0;
+	let text = '';
+	const push = (piece: Uint8Array) => {
+		pieces.push(piece);
+		byteLength += piece.byteLength;
+	};
+	const flush = () => {
+		if (!text) return;
+		const piece = texts.get(text) ?? lastTexts.get(text) ?? encoder.encode(text);
+		texts.set(text, piece);
+		push(piece);
+		text = '';
+	};
+
+	let first = true;
+	for (const key of Object.keys(story)) {
+		const value = story[key];
+		const opening = (first ? '{' : ',') + memberIndent + JSON.stringify(key) + ': ';
+		if (key === 'maps') {
+			const maps = story.maps;
+			text += opening + (maps.length === 0 ? '[]' : '[');
+			for (let i = 0; i < maps.length; i++) {
+				text += (i > 0 ? ',' : '') + recordIndent;
+				flush();
+				push(recordBytes(maps, maps[i]));
+			}
+			if (maps.length > 0) text += memberIndent + ']';
+		} else {
+			const member = JSON.stringify(value, null, 2);
+			if (member === undefined) continue;
+			// A long member is a piece of its own, so an unchanged one is found again next time.
+			if (member.length > 4096) {
+				text += opening;
+				flush();
+				text = member.replaceAll('\n', memberIndent);
+				flush();
+			} else {
+				text += opening + member.replaceAll('\n', memberIndent);
+			}
+		}
+		first = false;
+	}
+	text += first ? '{}' : '\n}';
+	flush();
+	lastTexts = texts;
+	return { pieces, byteLength };
+}
