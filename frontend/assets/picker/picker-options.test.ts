@@ -6,6 +6,7 @@ import {
 	animationOwners,
 	offeredOptions,
 	pickerSelection,
+	PickerSearch,
 	searchOptions
 } from './picker-options';
 
@@ -140,6 +141,27 @@ describe('search', () => {
 		['zzz', []]
 	])('%j finds %j', (query, expected) => {
 		expect(found(query)).toEqual(expected);
+	});
+
+	it('one search typed letter by letter, shortened and changed finds what a fresh search finds', () => {
+		const search = new PickerSearch(animations, owners);
+		for (const query of [
+			'w',
+			'wa',
+			'wal',
+			'wa',
+			'b',
+			'bo',
+			'bob',
+			'bobby',
+			'bob',
+			'tor',
+			'',
+			'to',
+			'xx',
+			'x'
+		])
+			expect(search.filter(query).map((option) => option.id)).toEqual(found(query));
 	});
 
 	it('matches owners only when given them', () => {

@@ -158,22 +158,45 @@ export function animationOwners(story: Story | null | undefined): Map<string, st
 	return owners;
 }
 
+/**
+ * The search over a list of rows: each row's name, owners, pack name and pack author lower-cased
+ * once. A query that extends the last one searches only the rows the last one kept, so typing
+ * into a long list costs little after its first letter.
+ */
+export class PickerSearch {
+	private readonly texts: string[][];
+	private last: { query: string; kept: number[] } | null = null;
+
+	constructor(
+		readonly options: readonly PickerOption[],
+		owners?: ReadonlyMap<string, readonly string[]>
+	) {
+		this.texts = options.map((option) =>
+			[option.name, ...(owners?.get(option.id) ?? []), option.metadata.packName, option.metadata.author]
+				.filter((text): text is string => typeof text === 'string' && text !== '')
+				.map((text) => text.toLowerCase())
+		);
+	}
+
+	/** The rows that the trimmed, lower-cased search text occurs in, in list order. */
+	filter(searchText: string): readonly PickerOption[] {
+		const query = searchText.trim().toLowerCase();
+		if (!query) return this.options;
+		const from =
+			this.last && query.startsWith(this.last.query) ? this.last.kept : this.options.map((_, index) => index);
+		const kept = from.filter((index) => this.texts[index].some((text) => text.includes(query)));
+		this.last = { query, kept };
+		return kept.map((index) => this.options[index]);
+	}
+}
+
 /** The rows whose name, owner, pack name or pack author contains the trimmed, lower-cased query. */
 export function searchOptions(
 	options: readonly PickerOption[],
 	searchText: string,
 	owners?: ReadonlyMap<string, readonly string[]>
 ): readonly PickerOption[] {
-	const query = searchText.trim().toLowerCase();
-	if (!query) return options;
-	const has = (text: string | undefined) => !!text && text.toLowerCase().includes(query);
-	return options.filter(
-		(option) =>
-			has(option.name) ||
-			(owners?.get(option.id) ?? []).some((owner) => owner.includes(query)) ||
-			has(option.metadata.packName) ||
-			has(option.metadata.author)
-	);
+	return new PickerSearch(options, owners).filter(searchText);
 }
 
 /**

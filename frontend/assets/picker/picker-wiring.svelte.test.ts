@@ -7,6 +7,7 @@ import type { AnimationPickerProps } from '$event-editor/animation-inputs/animat
 import { parameterInputFor, type ParameterInputProps } from '$event-editor/parameter-form/input-registry';
 import { installFormInputs } from '$event-editor/parameter-form/form-inputs';
 import AnimationPickerAdapter from './AnimationPickerAdapter.svelte';
+import AssetPicker from './AssetPicker.svelte';
 import AssetParameterInput from './AssetParameterInput.svelte';
 import { registerAssetPickers } from './register';
 import ReportingDialog from './testing/ReportingDialog.svelte';
@@ -106,6 +107,29 @@ describe('wiring', () => {
 		expect(!!clear).toBe(state !== 'empty');
 		clear?.click();
 		expect(writes).toEqual(clear ? [''] : []);
+	});
+});
+
+describe('the create footer', () => {
+	it.each([
+		['player', 'Player', true],
+		['weapon', 'Weapon', true],
+		['image', 'Image', false],
+		['Map_Object', 'Map Object', false]
+	])('of %j reads "+ Create new …" and is disabled: %s', async (assetType, label, disabled) => {
+		for (const kind of ['image', 'map-object', 'npc'] as const)
+			cleanups.push(registerCreateDialog(kind, ReportingDialog as Component<CreateDialogProps>));
+		const target = render(AssetPicker, { assetType, value: null, onChange: () => {} });
+		target.querySelector<HTMLElement>('[role="combobox"]')!.click();
+		await settle();
+		const footer = [...document.querySelectorAll('button')].find((button) =>
+			button.textContent?.includes('+ Create new')
+		)!;
+		expect(footer.textContent!.trim()).toBe(`+ Create new ${label.toLowerCase()}`);
+		expect(footer.disabled).toBe(disabled);
+		expect(document.querySelector('input')!.getAttribute('placeholder')).toBe(
+			`Search ${label.toLowerCase()} assets...`
+		);
 	});
 });
 

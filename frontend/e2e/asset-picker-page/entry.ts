@@ -5,7 +5,7 @@
  * `window.__assetPickerPage` reads what the pickers chose and the story.
  */
 import '../../app.css';
-import { mount } from 'svelte';
+import { flushSync, mount } from 'svelte';
 import { get } from 'svelte/store';
 import { activeMap, deepCopy, defaultStory, storyStore, type ActionEntry } from '$model';
 import { registerCreateDialog } from '$assets/create-dialog-seam';
@@ -41,7 +41,49 @@ const probe = {
 	startList: () => get(storyStore).maps[0].initialActions.map((action) => action.id),
 	dialogCalls: () => [...dialogCalls],
 	/** Takes the tests' create dialog out, so the footer has nothing to open. */
-	unregisterDialogs: () => removals.forEach((remove) => remove())
+	unregisterDialogs: () => removals.forEach((remove) => remove()),
+	bench: {
+		/**
+		 * Opens the "Picture" picker and types `query` one letter at a time; answers the milliseconds
+		 * of the opening and of the typing up to the laid-out list (paint not included), the rows in
+		 * the DOM and the rows that match.
+		 */
+		async search(query: string) {
+			const frame = () => new Promise((done) => requestAnimationFrame(() => done(undefined)));
+			const picture = [...document.querySelectorAll<HTMLElement>('[role="combobox"]')].find(
+				(element) =>
+					document.getElementById(element.getAttribute('aria-labelledby') ?? '')?.textContent === 'Picture'
+			);
+			if (!picture) throw new Error('no picture picker');
+			const started = performance.now();
+			picture.click();
+			flushSync();
+			const list = document.getElementById(picture.getAttribute('aria-controls') ?? '')!;
+			void list.getBoundingClientRect();
+			const openMs = performance.now() - started;
+			await frame();
+			await frame();
+			const field = document.querySelector<HTMLInputElement>('input[aria-label="Search image assets..."]')!;
+			let searchMs = 0;
+			for (let i = 1; i <= query.length; i++) {
+				const typed = performance.now();
+				field.value = query.slice(0, i);
+				field.dispatchEvent(new Event('input', { bubbles: true }));
+				flushSync();
+				void list.getBoundingClientRect();
+				searchMs += performance.now() - typed;
+				await frame();
+			}
+			const domRows = list.querySelectorAll('[role="option"]').length;
+			const matching = (get(storyStore).images ?? []).filter((image) =>
+				image.name.toLowerCase().includes(query.toLowerCase())
+			).length;
+			window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+			flushSync();
+			await frame();
+			return { openMs, searchMs, domRows, matching };
+		}
+	}
 };
 
 export type AssetPickerPageProbe = typeof probe;

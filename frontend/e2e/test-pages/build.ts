@@ -25,8 +25,8 @@ export const testPageNames = [
 	'dialogue-editor-page',
 	'asset-library-page',
 	'asset-packs-page',
-	'web-export-page',
-	'asset-picker-page'
+	'asset-picker-page',
+	'web-export-page'
 ] as const;
 
 export type TestPageName = (typeof testPageNames)[number];
