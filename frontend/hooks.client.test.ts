@@ -87,6 +87,8 @@ it('plugs the pack dialogs and the queue of handed-over packs into the workspace
 	expect(workspaceSeams.starterAssetPacksDialog).toBe(WorkspaceStarterDialog);
 	expect(workspaceSeams.pendingPackImports).toBe(queue.pendingQmpackImports);
 	expect(workspaceSeams.takePendingPackImport).toBe(queue.takePendingAssetPackImport);
+	// The build under test names no starter list: a new project is not offered one.
+	expect(workspaceSeams.offerStarterPacks()).toBe(false);
 	// Outside the desktop shell the listener starts nothing.
 	await expect(startupHooks.assetPackOpenListener()).resolves.toBeUndefined();
 }, 60_000);

@@ -222,15 +222,17 @@ describe('asset packs opened from the desktop', () => {
 			(await importTitle()) === 'Swamp Pack' ? true : undefined
 		);
 
-		// Once no pack is waiting, the new project's starter offer shows.
+		// Once no pack is waiting nothing more opens: this build names no starter list, so a new
+		// project is not offered one.
 		await closeImportDialog();
-		await waitFor('the starter offer', async () =>
+		await waitFor('the import dialog to close', async () =>
 			(await page<boolean>(
-				`return !!document.querySelector('dialog[data-testid="starter-asset-packs-dialog"][open]')?.textContent.includes('Add starter assets for your project');`
+				`return !document.querySelector('dialog[data-testid="import-asset-pack-dialog"][open]');`
 			))
 				? true
 				: undefined
 		);
-		await shot('host-packs-starter-offer.png');
+		expect(await page<number>(`return document.querySelectorAll('dialog[open]').length;`)).toBe(0);
+		await shot('host-packs-done.png');
 	});
 });

@@ -86,6 +86,22 @@ describe('project workspace layout', { timeout: 20_000 }, () => {
 		unmount(layout);
 	});
 
+	it('makes no starter offer when there is no list to offer, and asks again on a later open', async () => {
+		let offer = false;
+		setWorkspaceSeams({ starterAssetPacksDialog: RecordingDialog, offerStarterPacks: () => offer });
+		let layout = mount(ProjectWorkspaceLayout, { target: document.body });
+		await settle();
+		expect(dialogs()).toEqual([]);
+		expect(localStorage.getItem('qm-starter-packs-shown-0000cafe')).toBeNull();
+		unmount(layout);
+
+		offer = true;
+		layout = mount(ProjectWorkspaceLayout, { target: document.body });
+		await settle();
+		expect(dialogs().map((d) => d.dataset.newProject)).toEqual(['true']);
+		unmount(layout);
+	});
+
 	it('tells in one toast what was repaired in the story it opened', async () => {
 		load.result = { ok: true, story, migrated: false, repairs: ['"maps" was text.', 'Two maps had one id.'] };
 		const layout = mount(ProjectWorkspaceLayout, { target: document.body });
