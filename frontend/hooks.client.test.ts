@@ -67,6 +67,19 @@ it('plugs the asset registry into the game, the workspace and the map editor fra
 	expect(chosen).toBeNull();
 }, 60_000);
 
+it('registers the asset create dialogs by kind and in the map editor palettes', async () => {
+	await import('./hooks.client');
+	const { createDialogs } = await import('$assets/create-dialog-seam');
+	const { mapEditorFrameSeams } = await import('$map-editor/frame/frame-seams');
+	let dialogs: Record<string, unknown> = {};
+	createDialogs.subscribe((value) => (dialogs = value))();
+	expect(Object.keys(dialogs).sort()).toEqual(
+		expect.arrayContaining(['animation', 'audio', 'image', 'map-object', 'npc', 'tileset'])
+	);
+	expect(mapEditorFrameSeams.createTilesetDialog).toBe(dialogs.tileset);
+	expect(mapEditorFrameSeams.createMapObjectDialog).toBe(dialogs['map-object']);
+}, 60_000);
+
 it("plays animated portraits with the asset previews' strip player", async () => {
 	await import('./hooks.client');
 	const { stripPreviewComponent } = await import('$runtime/overlay/strip-preview');
@@ -91,4 +104,14 @@ it('plugs the pack dialogs and the queue of handed-over packs into the workspace
 	expect(workspaceSeams.offerStarterPacks()).toBe(false);
 	// Outside the desktop shell the listener starts nothing.
 	await expect(startupHooks.assetPackOpenListener()).resolves.toBeUndefined();
+}, 60_000);
+
+it('gives the asset detail editors the asset picker and the playing strip', async () => {
+	await import('./hooks.client');
+	const { pickerSeams } = await import('$assets/picker-seams');
+	const { default: AssetPicker } = await import('$assets/picker/AssetPicker.svelte');
+	const { default: AnimationStripPreview } = await import('$assets/previews/AnimationStripPreview.svelte');
+	let seams: unknown;
+	pickerSeams.subscribe((value) => (seams = value))();
+	expect(seams).toEqual({ assetPicker: AssetPicker, animationStripPreview: AnimationStripPreview });
 }, 60_000);

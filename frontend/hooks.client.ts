@@ -1,7 +1,9 @@
 import type { ClientInit, HandleClientError } from '@sveltejs/kit';
 import { installAssetPackDialogs } from '$asset-packs/dialogs/install';
+import { installCreateDialogs } from '$assets/create/install';
 import { installAssetPreviews } from '$assets/previews/install';
 import { installAssetRegistry } from '$assets/registry/install';
+import { installAutotiles } from '$assets/autotiles/install';
 import { installEventEditorPages } from '$event-editor/install-pages';
 import LazyMapEditorFrame from '$map-editor/frame/LazyMapEditorFrame.svelte';
 import { createHandleError, startErrorReporting } from '$shell/boot/error-reporting';
@@ -45,6 +47,11 @@ installEventEditorPages();
 // The asset registry: uploads, the references a game loads, the asset browser's selection and
 // the map-object category filter.
 installAssetRegistry();
+// The asset create dialogs, by kind and in the map editor's palettes.
+installCreateDialogs();
+
+// Autotiles: the create dialog of the map editor's palette and of the asset picker.
+installAutotiles();
 
 // Asset packs: the import and starter dialogs, and the packs the desktop host hands over.
 installAssetPackDialogs();

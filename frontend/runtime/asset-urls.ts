@@ -11,8 +11,14 @@ export type AssetUrlMap = Record<string, string>;
 
 export const assetUrlMap = writable<AssetUrlMap>({});
 
+/** A reference that is a URL already ("data:" sheets of older stories, "blob:" URLs): never looked up. */
+export function isInlineAssetUrl(reference: string): boolean {
+	return /^(data|blob):/i.test(reference);
+}
+
 /** A URL for an asset reference of a project folder, or null. */
 export async function loadAssetUrl(reference: string, folder: string): Promise<string | null> {
+	if (isInlineAssetUrl(reference)) return reference;
 	const own = folderAssetUrlSource(folder);
 	if (own) return own.getAssetUrl(reference);
 	return gameSeams.projectAssets.getAssetUrl(folder, reference);
@@ -20,7 +26,8 @@ export async function loadAssetUrl(reference: string, folder: string): Promise<s
 
 /**
  * URLs for every file of the project's assets folder and every reference the story uses, looked
- * up in parallel. References without a URL are left out, so loaders try the reference itself.
+ * up in parallel. References without a URL are left out, so loaders try the reference itself;
+ * so are "data:" and "blob:" references, which are URLs already.
  */
 export async function buildAssetUrlMap(folder: string, story: Story): Promise<AssetUrlMap> {
 	const assets = gameSeams.projectAssets;
@@ -34,7 +41,9 @@ export async function buildAssetUrlMap(folder: string, story: Story): Promise<As
 	} catch (error) {
 		console.warn('[runtime] Could not collect used asset references', error);
 	}
-	const references = [...new Set([...listed, ...used])].filter((ref) => typeof ref === 'string' && ref);
+	const references = [...new Set([...listed, ...used])].filter(
+		(ref) => typeof ref === 'string' && ref && !isInlineAssetUrl(ref)
+	);
 	const urls = await Promise.all(
 		references.map((ref) =>
 			loadAssetUrl(ref, folder).catch((error) => {

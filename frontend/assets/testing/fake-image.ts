@@ -5,9 +5,28 @@
 import { vi } from 'vitest';
 
 const sizes = new Map<string, { width: number; height: number }>();
+const suffixes = new Map<string, { width: number; height: number }>();
 
 export function registerFakeImage(url: string, width: number, height: number): void {
 	sizes.set(url, { width, height });
+}
+
+/** Every URL ending in `suffix` (an uploaded file's own name) loads with this size. */
+export function registerFakeImageSuffix(suffix: string, width: number, height: number): void {
+	suffixes.set(suffix, { width, height });
+}
+
+/** Forgets every registered size. */
+export function resetFakeImages(): void {
+	sizes.clear();
+	suffixes.clear();
+}
+
+function sizeOf(url: string): { width: number; height: number } | undefined {
+	const exact = sizes.get(url);
+	if (exact) return exact;
+	for (const [suffix, size] of suffixes) if (url.endsWith(suffix)) return size;
+	return undefined;
 }
 
 class FakeImage {
@@ -25,7 +44,7 @@ class FakeImage {
 	set src(url: string) {
 		this.source = url;
 		queueMicrotask(() => {
-			const size = sizes.get(url);
+			const size = sizeOf(url);
 			if (!size) return this.onerror?.();
 			this.naturalWidth = size.width;
 			this.naturalHeight = size.height;

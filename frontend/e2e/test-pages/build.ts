@@ -25,6 +25,8 @@ export const testPageNames = [
 	'dialogue-editor-page',
 	'asset-library-page',
 	'asset-packs-page',
+	'autotile-page',
+	'asset-editors-page',
 	'asset-picker-page',
 	'web-export-page'
 ] as const;

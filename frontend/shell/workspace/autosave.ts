@@ -141,7 +141,6 @@ export function startAutosave(startFolder: string, options: AutosaveOptions = {}
 		try {
 			const metadata = { ...(story.metadata ?? {}), lastUpdated: stamp.lastUpdated };
 			await write(target, { ...story, metadata } as Story);
-			stamps.written(stamp.content);
 			console.log('Auto-saved project:', target);
 		} catch (error) {
 			failed = true;

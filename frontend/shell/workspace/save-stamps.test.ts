@@ -45,7 +45,6 @@ describe('the content a save compares', () => {
 		expect(stamps.next(opened(), 9000)).toBeNull();
 		const first = stamps.next(changed, 2000)!;
 		expect(first.lastUpdated).toBe(2000);
-		stamps.written(first.content);
 		expect(stamps.next(changed, 3000)).toBeNull();
 		expect(stamps.next(opened(), 4000)!.lastUpdated).toBe(1000);
 		// After a failed write anything is written again.
@@ -116,6 +115,32 @@ describe('the autosave writes only what changed', () => {
 		await vi.advanceTimersByTimeAsync(1500);
 		expect(writes).toHaveLength(2);
 		expect(writes.at(-1)).toEqual({ lastUpdated: 52_000, cell: { '2': 'grass' } });
+	});
+
+	it('an edit taken back to what was written, while the edit still waits to be written, is written last', async () => {
+		await autosave.destroy();
+		// The second write is slow: it ends only after the edit is taken back.
+		let finishSlow = () => {};
+		const slow = new Promise<void>((resolve) => (finishSlow = resolve));
+		autosave = startAutosave('qm_dfh7wren_dead-friend', {
+			store,
+			quietMs: 1000,
+			write: async (_folder, story) => {
+				const cell = JSON.parse(JSON.stringify(story)).maps[0].terrainLayers[0].terrainGrid['2'];
+				if (writes.length === 1) await slow;
+				writes.push({ lastUpdated: story.metadata?.lastUpdated, cell });
+			}
+		});
+		paint('wall');
+		await vi.advanceTimersByTimeAsync(300);
+		paint('floor');
+		await vi.advanceTimersByTimeAsync(1000);
+		// "wall" is written; "floor" is being written. Back to "wall" before that ends.
+		paint('wall');
+		await vi.advanceTimersByTimeAsync(1500);
+		finishSlow();
+		await autosave.flush();
+		expect(writes.map((write) => write.cell)).toEqual([{ '2': 'wall' }, { '2': 'floor' }, { '2': 'wall' }]);
 	});
 
 	it('a store notification without a change writes nothing at all', async () => {

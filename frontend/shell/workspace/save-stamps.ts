@@ -52,15 +52,14 @@ export function sameContent(a: StoryContent, b: StoryContent): boolean {
 export interface SaveStampDecision {
 	/** The `lastUpdated` to write. */
 	lastUpdated: number | undefined;
-	/** Pass to `written` once the write has succeeded. */
-	content: StoryContent;
 }
 
 export interface SaveStamps {
-	/** What to write for the story now, or null when its content is what was last written. */
+	/**
+	 * What to write for the story now, or null when its content is what the last write handed out
+	 * writes (writes run in order, so the file ends up holding that).
+	 */
 	next(story: Story, now: number): SaveStampDecision | null;
-	/** A write of `content` succeeded. */
-	written(content: StoryContent): void;
 	/** A write failed: the next save writes whatever the story holds. */
 	failed(): void;
 	/**
@@ -77,26 +76,26 @@ export interface SaveStamps {
 export function createSaveStamps(opened: Story | null | undefined, contentLater = false): SaveStamps {
 	let known = contentLater ? null : storyContent(opened);
 	const openedStamp = opened?.metadata?.lastUpdated;
-	let lastWritten = known;
-	let saved = false;
+	// The content of the last write handed out, not of the last one finished: an edit taken back
+	// while a write of it still waits must be written again, or the file keeps the edit.
+	let lastHandedOut = known;
+	let handedOut = false;
 	return {
 		next(story, now) {
 			const content = storyContent(story);
-			if (content !== null && sameContent(content, lastWritten)) return null;
+			if (content !== null && sameContent(content, lastHandedOut)) return null;
 			const back = content !== null && sameContent(content, known);
-			return { lastUpdated: back ? openedStamp : now, content };
-		},
-		written(content) {
-			saved = true;
-			lastWritten = content;
+			lastHandedOut = content;
+			handedOut = true;
+			return { lastUpdated: back ? openedStamp : now };
 		},
 		failed() {
-			saved = true;
-			lastWritten = null;
+			handedOut = true;
+			lastHandedOut = null;
 		},
 		opened(content) {
 			known = content;
-			if (!saved) lastWritten = content;
+			if (!handedOut) lastHandedOut = content;
 		}
 	};
 }

@@ -1,4 +1,5 @@
 import type { Story } from '$model';
+import type { CreateDialogKind } from '$assets/create-dialog-seam';
 
 interface NamedRecord {
 	id: string;
@@ -31,4 +32,16 @@ export function assetRecordsOfKind(
 			name: typeof record.name === 'string' && record.name ? record.name : record.id
 		}));
 	return { records, placeholder: entry.placeholder };
+}
+
+const createKinds: Record<string, { kind: CreateDialogKind; label: string }> = {
+	image: { kind: 'image', label: 'Image' },
+	animation: { kind: 'animation', label: 'Animation' },
+	audio: { kind: 'audio', label: 'Audio' },
+	npc: { kind: 'npc', label: 'NPC' }
+};
+
+/** The create dialog a kind's input offers, with the word its button names it by; null for none. */
+export function createKindOf(kind: string): { kind: CreateDialogKind; label: string } | null {
+	return createKinds[kind] ?? null;
 }
