@@ -20,7 +20,7 @@ Object.assign(globalThis, {
 
 vi.mock('$runtime/terrain/terrain-layers', () => ({
 	rebuildTerrainLayer: () => {},
-	updateTerrainAround: () => {}
+	updateTerrainCells: () => {}
 }));
 
 const { CommandManager } = await import('$map-editor/command-manager.svelte');

@@ -8,7 +8,7 @@ import {
 	applyTerrainPatch,
 	computeTerrainTiles,
 	makeTerrainCatalog,
-	terrainPatchAround
+	terrainPatchFor
 } from '$runtime/terrain/terrain-grid';
 
 const size = 256;
@@ -52,7 +52,7 @@ it('terrain stroke: in-place paint against full rebuild', () => {
 			const y = 2 + ((round * 11 + i * 29) % (size - 4));
 			const value = terrains[(i + round) % 4];
 			grid[x][y] = value;
-			const patch = terrainPatchAround(grid, data.extent, catalog, x, y, value)!;
+			const patch = terrainPatchFor(grid, data.extent, catalog, [{ x, y }])!;
 			applyTerrainPatch(data, patch);
 			resolved += patch.resolvedCells;
 			painted++;

@@ -149,7 +149,9 @@ describe('creating assets in the workspace', () => {
 
 		// The NPC is made in passing from the action's Character field.
 		const form = page.getByTestId('action-parameter-form');
-		await form.getByRole('button', { name: '+ Create new NPC' }).click();
+		const character = form.getByRole('combobox', { name: 'Character' });
+		await character.click();
+		await page.getByRole('button', { name: '+ Create new NPC' }).click();
 		const dialog = page.getByRole('dialog', { name: 'Create NPC' });
 		await dialog.getByPlaceholder('NPC name...').fill('Walker');
 		await dialog.locator('input[type="file"]').setInputFiles({
@@ -200,7 +202,11 @@ describe('creating assets in the workspace', () => {
 			});
 			expect(walker.animationSet[role]).toBe(byName[`walker_${role}`].id);
 		}
-		expect(await form.getByLabel('Character').inputValue()).toBe(walker.id);
+		await expect.poll(async () => (await story()).maps[0].initialActions[0]?.characterId).toBe(walker.id);
+		expect(await character.textContent()).toContain('Walker');
+		// The picker stays open on the new row; Escape closes it.
+		if ((await character.getAttribute('aria-expanded')) === 'true') await page.keyboard.press('Escape');
+		await expect.poll(() => character.getAttribute('aria-expanded')).toBe('false');
 
 		// Placed on tile (2, 3), then walked right to tile (9, 3).
 		await setPosition(page, { x: 2, y: 3 });

@@ -137,9 +137,7 @@ describe('terrain on screen', () => {
 		// Missing tileset, failed texture and missing terrain: fallback tile 33 and the fallback terrain.
 		const details = await page.evaluate(() => {
 			const tiles = qmHarness.tiles('details');
-			const e = qmHarness.extent('details');
-			const at = (name: string, x: number, y: number) =>
-				tiles[name]?.[y + e.shiftOriginY][x + e.shiftOriginX];
+			const at = (name: string, x: number, y: number) => tiles[name]?.[`${x},${y}`];
 			return {
 				names: Object.keys(tiles).sort(),
 				gone: at('fallback-tilesetdetails', 3, 2),
@@ -177,17 +175,28 @@ describe('terrain on screen', () => {
 		expect(painted.afterPaint).toEqual(painted.afterRebuild);
 		expect(Object.keys(painted.afterPaint)).toContain('fallback-terrainground');
 
-		// A cell outside the extent rebuilds the layer; the picture still matches.
+		// A cell outside the tilemap builds it again, with room around: the next cells further out,
+		// a tileset tile and an erase on the edge are then drawn in place; the picture still matches.
 		const grown = await page.evaluate(async () => {
 			const before = qmHarness.scene().tilemapLayers.ground;
 			qmHarness.paint('ground', 9, 0, 'grass');
+			const rebuilt = qmHarness.scene().tilemapLayers.ground;
+			qmHarness.paint('ground', 10, 0, 'grass');
+			qmHarness.paint('ground', 11, 1, 'tileset__ts__1');
 			qmHarness.paint('ground', 0, 0, null);
+			const afterPaint = qmHarness.tiles('ground');
+			const inPlace = qmHarness.scene().tilemapLayers.ground === rebuilt;
+			qmHarness.rebuild('ground');
 			return {
-				rebuilt: qmHarness.scene().tilemapLayers.ground !== before,
+				rebuilt: rebuilt !== before,
+				inPlace,
+				afterPaint,
+				afterRebuild: qmHarness.tiles('ground'),
 				width: qmHarness.extent('ground').mapWidth
 			};
 		});
-		expect(grown).toEqual({ rebuilt: true, width: 18 });
+		expect(grown).toMatchObject({ rebuilt: true, inPlace: true, width: 20 });
+		expect(grown.afterPaint).toEqual(grown.afterRebuild);
 		expect((await page.evaluate(() => qmHarness.compareTerrain())).differing).toBe(0);
 		expect(errors()).toEqual([]);
 		await close();

@@ -181,6 +181,13 @@ describe('choosing a card', () => {
 });
 
 describe('the lists', () => {
+	it('the search field has the keys as soon as the dialog opens, before a frame is drawn', () => {
+		openPicker();
+		const search = dialog().querySelector<HTMLInputElement>('input[placeholder="Search actions..."]');
+		expect(search).not.toBeNull();
+		expect(document.activeElement).toBe(search);
+	});
+
 	it('"Plugins" without plug-ins shows only its notice; choosing it again shows every category', () => {
 		openPicker();
 		expect(sectionTitles()).toEqual([...actionCategories]);

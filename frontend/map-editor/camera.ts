@@ -4,6 +4,7 @@
  */
 import Phaser from 'phaser';
 import { get } from 'svelte/store';
+import { requestGameFrames } from '$runtime/resting-loop';
 import { minEditorCameraZoom } from '$runtime/scene-seams';
 import { mapZoom, showSnapGrid } from './editor-stores';
 import { findGameCanvas, redrawGridOverlay, setGridOverlayVisible } from './grid-overlay';
@@ -18,6 +19,7 @@ export function panCameraBy(scene: MapSceneLike, dx: number, dy: number): void {
 	camera.scrollX -= dx / camera.zoom;
 	camera.scrollY -= dy / camera.zoom;
 	redrawGridOverlay(scene);
+	requestGameFrames();
 }
 
 /** Size of one map tile in CSS pixels on the game canvas; 0 when something is missing. */
@@ -46,6 +48,8 @@ export function setEditorZoom(scene: MapSceneLike, zoom: number): void {
 	if (!Number.isFinite(zoom)) return;
 	const camera = scene.cameras.main;
 	camera.setZoom(Math.max(minEditorCameraZoom, zoom));
+	// The grid follows the camera's next drawing, which a resting loop must make.
+	requestGameFrames();
 	if (refreshPending.has(scene)) return;
 	refreshPending.add(scene);
 	camera.once(Phaser.Cameras.Scene2D.Events.POST_RENDER, () => {

@@ -59,27 +59,20 @@ export function inCommitBatch<T>(scene: SceneWithMap, work: () => T): T {
 	}
 }
 
-/** A cell to draw in place, and whether its value now can be drawn in place at all. */
-export interface CellRedraw {
-	draw: () => void;
-	inPlace: () => boolean;
-}
-
-type Redraw = { rebuild: () => void; cells: CellRedraw[]; full: boolean };
+type Cell = { x: number; y: number };
+type Redraw = { cells: Cell[]; draw: (cells: Cell[]) => void };
 
 const pendingRedraws = new Map<unknown, Redraw>();
 
 /**
- * Inside a replay (undo or redo of a whole stroke) holds a layer's redraw until the replay ends,
- * then redraws each layer once: its cells in place when every one of them can be, else the whole
- * layer (one rebuild rather than one per cell). Answers false outside
- * a replay (the caller redraws at once).
+ * Inside a replay (undo or redo of a whole stroke) holds the redraw of a layer's cells until the
+ * replay ends, then redraws each layer's cells together, once. Answers false outside a replay (the
+ * caller redraws at once).
  */
-export function deferRedraw(layer: unknown, rebuild: () => void, cell: CellRedraw | null): boolean {
+export function deferRedraw(layer: unknown, cells: readonly Cell[], draw: (cells: Cell[]) => void): boolean {
 	if (replayDepth === 0) return false;
-	const entry = pendingRedraws.get(layer) ?? { rebuild, cells: [], full: false };
-	if (cell) entry.cells.push(cell);
-	else entry.full = true;
+	const entry = pendingRedraws.get(layer) ?? { cells: [], draw };
+	for (const cell of cells) entry.cells.push(cell);
 	pendingRedraws.set(layer, entry);
 	return true;
 }
@@ -99,8 +92,7 @@ export function inReplayBatch<T>(work: () => T): T {
 			pendingRedraws.clear();
 			for (const redraw of redraws) {
 				try {
-					if (redraw.full || !redraw.cells.every((cell) => cell.inPlace())) redraw.rebuild();
-					else for (const cell of redraw.cells) cell.draw();
+					redraw.draw(redraw.cells);
 				} catch (error) {
 					console.error('[map-editor] Could not redraw the terrain', error);
 				}

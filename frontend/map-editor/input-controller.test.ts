@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('$env/dynamic/public', () => ({ env: {} }));
 vi.mock('$runtime/terrain/terrain-layers', () => ({
 	rebuildTerrainLayer: vi.fn(),
-	updateTerrainAround: vi.fn()
+	updateTerrainCells: vi.fn()
 }));
 // The framework's own ES build: its package entry needs a debugging add-on that is not installed.
 vi.mock('phaser', async () => {

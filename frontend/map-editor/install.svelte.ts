@@ -9,6 +9,7 @@ import { activeMap } from '$model';
 import { installActorEditorSeam } from '$runtime/actors/actor-seams';
 import { installSceneSeams, type MapEditorSeam } from '$runtime/scene-seams';
 import { runningGame } from '$runtime/start-game';
+import { requestGameFrames } from '$runtime/resting-loop';
 import type { MapScene } from '$runtime/map-scene';
 import { refreshGridForZoom, setEditorZoom } from './camera';
 import { mapZoom, showSnapGrid } from './editor-stores';
@@ -56,6 +57,19 @@ export function followMapTool(): () => void {
 	});
 }
 
+/**
+ * Draws the map again when editor state it shows changes (which collisions and handles are shown
+ * follows the tool and "Show collisions"), also while the game's loop rests; the result stops.
+ */
+export function redrawOnEditorState(): () => void {
+	return $effect.root(() => {
+		$effect(() => {
+			void [mapEditorState.mapTool, mapEditorState.showCollisions, mapEditorState.mapEditorTab];
+			requestGameFrames();
+		});
+	});
+}
+
 /** The map editor's side of the map scene's seams. */
 export const mapEditorSceneSeam: MapEditorSeam = {
 	createToolsController: (scene) => new ToolsController(scene),
@@ -83,6 +97,7 @@ let stopFollowers: (() => void) | null = null;
 export function startMapEditorFollowers(): void {
 	if (stopFollowers) return;
 	const stopFollowing = followMapTool();
+	const stopRedraws = redrawOnEditorState();
 	let first = true;
 	const stopGrid = showSnapGrid.subscribe((visible) => {
 		if (first) {
@@ -96,6 +111,7 @@ export function startMapEditorFollowers(): void {
 	stopFollowers = () => {
 		stopGrid();
 		stopFollowing();
+		stopRedraws();
 	};
 }
 

@@ -23,6 +23,7 @@ import {
 	type EditorActionContext
 } from './game-stores';
 import { IndicatorRectangle, PathPreview, PositionMarker } from './markers';
+import { requestGameFrames } from './resting-loop';
 import {
 	sceneSeams,
 	type ActorObject,
@@ -45,6 +46,8 @@ export interface FrameUpdated {
 }
 
 const directions = new Set(['up', 'down', 'left', 'right']);
+
+const wakeLoop = () => requestGameFrames();
 
 /** An NPC preview sprite and what it was made and last drawn with. */
 interface PreviewSprite {
@@ -139,6 +142,11 @@ export class MapScene extends Phaser.Scene implements MapSceneHandle {
 		}
 		this.events.off(Phaser.Scenes.Events.DESTROY, this.onDestroy, this);
 		this.events.once(Phaser.Scenes.Events.DESTROY, this.onDestroy, this);
+		// What is added to or taken from the map is drawn, also while the editor's loop rests.
+		for (const event of [Phaser.Scenes.Events.ADDED_TO_SCENE, Phaser.Scenes.Events.REMOVED_FROM_SCENE]) {
+			this.events.off(event, wakeLoop);
+			this.events.on(event, wakeLoop);
+		}
 	}
 
 	update(): void {
@@ -225,6 +233,7 @@ export class MapScene extends Phaser.Scene implements MapSceneHandle {
 		const tilemap = this.tilemapLayers[layerId];
 		if (!tilemap) return;
 		for (const layer of tilemap.layers) layer.tilemapLayer?.setVisible(visible);
+		requestGameFrames();
 	}
 
 	toggleLayerVisibility(layerId: string): boolean {
@@ -307,6 +316,7 @@ export class MapScene extends Phaser.Scene implements MapSceneHandle {
 		});
 		camera.centerOn(centre.x, centre.y);
 		sceneSeams.mapEditor.redrawGridOverlay(this);
+		requestGameFrames();
 	}
 
 	exitMapEditorMode(): void {
@@ -341,6 +351,7 @@ export class MapScene extends Phaser.Scene implements MapSceneHandle {
 			} catch (error) {
 				console.warn('[runtime] Could not draw the NPC previews', error);
 			}
+			requestGameFrames();
 		};
 		const unsubscribe = sources.subscribe((values) => {
 			latest = values;

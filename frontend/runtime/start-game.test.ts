@@ -17,7 +17,7 @@ vi.mock('./story-game', async () => {
 	class StoryGame {
 		scene = { add: vi.fn() };
 		scale = { on: vi.fn() };
-		events = { once: vi.fn() };
+		events = { on: vi.fn(), once: vi.fn(), off: vi.fn() };
 		canvas = document.createElement('canvas');
 		variables: unknown;
 		musicManager: unknown;

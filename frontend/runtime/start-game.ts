@@ -14,6 +14,7 @@ import {
 	mapExists,
 	sceneSnapshots,
 	setGameHandle,
+	storyStore,
 	type Story
 } from '$model';
 import { currentPath, getAppMode, standaloneFlag } from './app-mode';
@@ -24,7 +25,8 @@ import { installDialogueActions } from './dialogue/dialogue-actions';
 import { installStoryEventActions } from './story-events/story-event-actions';
 import { gameSeams, runGameStartPreparations } from './game-seams';
 import { gameVolume } from './game-volume';
-import { bumpStoryRestartListener } from './game-stores';
+import { bumpStoryRestartListener, mapScenesCreated } from './game-stores';
+import { installRestingLoop } from './resting-loop';
 import { LoadingScene, loadingSceneKey } from './loading-scene';
 import { MusicManager } from './music-manager';
 import { RuntimeVariables } from './runtime-variables';
@@ -120,6 +122,13 @@ async function runStartGame(story: Story, { initialMapId }: StartGameOptions): P
 		}
 
 		const game = new StoryGame(gameConfigFor(story, getAppMode(currentPath())));
+		// In the editor the loop sleeps while the map is at rest; edits of the story, a switch of
+		// map and a new scene wake it.
+		game.restingLoop = installRestingLoop(game, () => getAppMode(currentPath()) === 'editor', [
+			storyStore,
+			activeMap,
+			mapScenesCreated
+		]);
 		setGameHandle(gameHandleFor(game));
 		session.installGameCrashHandler(game);
 		game.scene.add(loadingSceneKey, new LoadingScene(), true, story);

@@ -16,6 +16,7 @@ import { gameSizeFor, scaleModeFor } from './game-size';
 import { gameKeyboardTarget } from './keyboard-owner';
 import type { MusicManager } from './music-manager';
 import type { RuntimeVariables } from './runtime-variables';
+import type { RestingLoop } from './resting-loop';
 
 declare global {
 	interface Window {
@@ -69,6 +70,8 @@ export function gameConfigFor(story: Story, mode: AppMode): Phaser.Types.Core.Ga
 export class StoryGame extends Phaser.Game {
 	variables!: RuntimeVariables;
 	musicManager!: MusicManager;
+	/** Lets the loop sleep while the editor shows a map at rest. */
+	restingLoop?: RestingLoop;
 
 	constructor(config: Phaser.Types.Core.GameConfig) {
 		super(config);

@@ -14,7 +14,7 @@ describe('picker kinds', () => {
 		['Image', 'sprite', 'Image', 'Select image...', 'image'],
 		['audio', 'audio', 'Audio', 'Select audio...', 'audio'],
 		['animation', 'animation', 'Animation', 'Select animation...', 'animation'],
-		['NPC', 'npc', 'NPC', 'Select npc...', 'npc'],
+		['NPC', 'npc', 'NPC', 'Select NPC...', 'npc'],
 		['tileset', 'tileset', 'Tileset', 'Select tileset...', 'tileset'],
 		['autotile', 'autotile', 'Autotile', 'Select autotile...', 'autotile'],
 		['Map_Object', 'map-object', 'Map Object', 'Select map object...', 'map-object'],

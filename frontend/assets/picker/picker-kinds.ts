@@ -47,20 +47,25 @@ export function pickerKindLabel(assetType: unknown): string {
 	return text ? text.charAt(0).toUpperCase() + text.slice(1) : 'Asset';
 }
 
+/** The label inside a sentence: "image", "map object", but "NPC" stays as it is written. */
+function inSentence(label: string): string {
+	return label === label.toUpperCase() ? label : label.toLowerCase();
+}
+
 export function defaultPickerPlaceholder(label: string): string {
-	return `Select ${label.toLowerCase()}...`;
+	return `Select ${inSentence(label)}...`;
 }
 
 export function pickerSearchPlaceholder(label: string): string {
-	return `Search ${label.toLowerCase()} assets...`;
+	return `Search ${inSentence(label)} assets...`;
 }
 
 export function pickerEmptyText(label: string): string {
-	return `No ${label.toLowerCase()} assets found.`;
+	return `No ${inSentence(label)} assets found.`;
 }
 
 export function pickerCreateText(label: string): string {
-	return `+ Create new ${label.toLowerCase()}`;
+	return `+ Create new ${inSentence(label)}`;
 }
 
 const createDialogKinds: Readonly<Partial<Record<PickerKind, CreateDialogKind>>> = Object.freeze({

@@ -13,17 +13,19 @@ import { activeMap, deepCopy, defaultStory, storyStore, type Story } from '$mode
 import { installGameSeams } from '$runtime/game-seams';
 import { restartGame, startGame } from '$runtime/start-game';
 import { installWorld } from '$runtime/world';
+import { requestGameFrames } from '$runtime/resting-loop';
 import type { MapScene } from '$runtime/map-scene';
 import { installMapEditor } from '$map-editor/install.svelte';
 import { mapEditorState, selectMapTool } from '$map-editor/map-editor-state.svelte';
 import { registerMapTool } from '$map-editor/tool-registry';
 import { commitSceneMap } from '$map-editor/commit-scene-map';
 import type { ToolsController } from '$map-editor/tools-controller';
+import type { TileDrawTool } from '$map-editor/painting/tile-tools';
 import { gridSize, mapZoom, showSnapGrid, snapToGrid } from '$map-editor/editor-stores';
 import { getTileScreenSize } from '$map-editor/camera';
 import { isGridOverlayVisible } from '$map-editor/grid-overlay';
 import type { MapToolId } from '$map-editor/tool-table';
-import { activeTerrainLayer } from '$map-editor/painting/terrain-paint';
+import { activeTerrainLayer, applyStampTiles, applyTerrainPaint } from '$map-editor/painting/terrain-paint';
 import { rebuildTerrainLayer, terrainTileSnapshot } from '$runtime/terrain/terrain-layers';
 import { autotileSheetColumns } from '$runtime/terrain/autotile';
 import Page from './Page.svelte';
@@ -175,6 +177,20 @@ const probe = {
 		};
 		(scene.toolsController as ToolsController).commandManager.commitAndExecute(command);
 	},
+	/** What the tile-draw tool's shape preview shows now. */
+	shapePreview() {
+		const tool = (activeMap.scene as MapScene | null)?.toolsController as ToolsController | null;
+		const draw = tool?.toolManager.tools.tileDraw as TileDrawTool | undefined;
+		const preview =
+			mapEditorState.tileSource === 'tileset'
+				? draw?.stampPainter.shapePreview
+				: draw?.terrainPainter.preview;
+		return preview ? { shown: preview.shown, tiles: preview.tilesShown, tinted: preview.tinted } : null;
+	},
+	/** How many steps the shown scene's map history holds. */
+	undoSteps: () =>
+		((activeMap.scene as MapScene | null)?.toolsController as ToolsController | null)?.commandManager
+			.undoStack.length ?? 0,
 	restart: () => restartGame(),
 	/** Figures for the benchmarks (bench/map-editor-browser.bench-run.ts). */
 	bench: {
@@ -223,6 +239,95 @@ const probe = {
 			const undoMs = performance.now() - start;
 			return { paintMs, undoMs, undoEntries: controller.commandManager.undoStack.length + 1 - entries };
 		},
+		/**
+		 * One tileset cell and one erase in place on the ground layer (each the mean of `count`,
+		 * through the painting functions the tools use), against a full rebuild of the layer; the
+		 * tiles drawn afterwards are compared with a rebuild.
+		 */
+		inPlace(count = 200) {
+			const scene = activeMap.scene as MapScene;
+			const layer = scene.map.terrainLayers[0];
+			const rebuilds: number[] = [];
+			for (let i = 0; i < 7; i++) {
+				const start = performance.now();
+				rebuildTerrainLayer(scene, layer);
+				rebuilds.push(performance.now() - start);
+			}
+			const tilemap = scene.tilemapLayers.ground;
+			const mean = (paint: (x: number, y: number) => void) => {
+				const start = performance.now();
+				for (let i = 0; i < count; i++) paint(3 + ((i * 37) % 250), 3 + ((i * 53) % 250));
+				return (performance.now() - start) / count;
+			};
+			const tileMs = mean((x, y) => applyStampTiles(scene, 'ground', { x, y }, [['tileset__ts__1']]));
+			const eraseMs = mean((x, y) =>
+				applyTerrainPaint(scene, 'ground', { x: x + 1, y }, null, 'point', null)
+			);
+			const inPlace = scene.tilemapLayers.ground === tilemap;
+			const afterPaint = terrainTileSnapshot(tilemap);
+			rebuildTerrainLayer(scene, layer);
+			const rebuilt = terrainTileSnapshot(scene.tilemapLayers.ground);
+			const sorted = (tiles: Record<string, Record<string, number>>) =>
+				JSON.stringify(
+					Object.keys(tiles)
+						.sort()
+						.map((name) => [name, Object.entries(tiles[name]).sort()])
+				);
+			return {
+				rebuildMs: [...rebuilds].sort((a, b) => a - b)[3],
+				tileMs,
+				eraseMs,
+				inPlace,
+				same: sorted(afterPaint) === sorted(rebuilt)
+			};
+		},
+		/** Chooses the tile-draw tool with a one-tile stamp in point mode on the ground layer. */
+		stampTool(stamp: string) {
+			activeTerrainLayer.set('ground');
+			Object.assign(mapEditorState, {
+				tileSource: 'tileset',
+				drawMode: 'point',
+				selectedStampTiles: [[stamp]]
+			});
+			selectMapTool('tileDraw');
+		},
+		/**
+		 * A stamp rectangle of `width` x `height` tiles dragged out with the real tool: the mean time of
+		 * a pointer move that grows it (its preview), and of the release that paints it.
+		 */
+		rectangle(width: number, height: number) {
+			const scene = activeMap.scene as MapScene;
+			const controller = scene.toolsController as ToolsController;
+			activeTerrainLayer.set('ground');
+			Object.assign(mapEditorState, {
+				tileSource: 'tileset',
+				drawMode: 'rectangle',
+				selectedStampTiles: [['tileset__ts__1', 'tileset__ts__0']]
+			});
+			const tool = controller.toolManager.tools.tileDraw;
+			const size = scene.map.tileSize;
+			const at = (x: number, y: number, isDown = true) =>
+				({ worldX: x * size + 1, worldY: y * size + 1, isDown, button: 0 }) as never;
+			tool.onPointerDown?.(at(10, 10));
+			const moves = 60;
+			let start = performance.now();
+			for (let i = 1; i <= moves; i++)
+				tool.onPointerMove?.(
+					at(10 + Math.round((width * i) / moves) - 1, 10 + Math.round((height * i) / moves) - 1)
+				);
+			const moveMs = (performance.now() - start) / moves;
+			start = performance.now();
+			tool.onPointerUp?.(at(10 + width - 1, 10 + height - 1, false));
+			const releaseMs = performance.now() - start;
+			const grid = scene.map.terrainLayers[0].terrainGrid;
+			return {
+				moveMs,
+				releaseMs,
+				painted:
+					grid[10 + width - 1]?.[10 + height - 1] === 'tileset__ts__1' ||
+					grid[10 + width - 1]?.[10 + height - 1] === 'tileset__ts__0'
+			};
+		},
 		/** Frame time while the camera pans a tile per frame over the map. */
 		async frames(count: number) {
 			const scene = activeMap.scene as MapScene;
@@ -238,6 +343,8 @@ const probe = {
 			const tile = scene.map.tileSize;
 			for (let i = 0; i < count; i++) {
 				camera.setScroll((i % 150) * tile, (Math.floor(i / 150) % 150) * tile);
+				// A camera moved from outside the map's input asks for its frame, as the editor's own moves do.
+				requestGameFrames();
 				await new Promise((resolve) => requestAnimationFrame(resolve));
 			}
 			game.events.off('prestep', onPre);

@@ -369,7 +369,7 @@ const harness = {
 			scene.map.terrainLayers.find((l) => l.id === layerId)!
 		);
 	},
-	tiles(layerId: string): Record<string, number[][]> {
+	tiles(layerId: string): Record<string, Record<string, number>> {
 		return terrainTileSnapshot(currentScene().tilemapLayers[layerId]);
 	},
 	extent(layerId: string) {

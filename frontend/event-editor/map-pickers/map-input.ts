@@ -7,6 +7,7 @@
  */
 import { get } from 'svelte/store';
 import { activeMap } from '$model';
+import { requestGameFrames } from '$runtime/resting-loop';
 import { mapPointerCallbacks, type MapPointerCallbacks } from '$map-editor/editor-stores';
 import { mapEditorState } from '$map-editor/map-editor-state.svelte';
 import { findGameCanvas, redrawGridOverlay } from '$map-editor/grid-overlay';
@@ -134,4 +135,5 @@ export function locateInMap(point: Point, scene: MapScene | null = activeMapScen
 	if (!scene || !camera) return;
 	camera.centerOn(point.x, point.y);
 	camera.once('postrender', () => redrawGridOverlay(scene));
+	requestGameFrames();
 }

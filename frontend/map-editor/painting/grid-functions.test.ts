@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import type { TerrainGrid } from '$model';
-import { ellipseMask, fillGridEllipse, fillGridRect, getGridCell, setGridCell } from './grid-functions';
+import {
+	cellLine,
+	ellipseMask,
+	ellipseRows,
+	fillGridEllipse,
+	fillGridRect,
+	getGridCell,
+	setGridCell
+} from './grid-functions';
 
 /** Rows from minY to maxY of the cells set to "t", as "#" and "." from minX to maxX. */
 function picture(grid: TerrainGrid, minX: number, maxX: number, minY: number, maxY: number): string[] {
@@ -76,5 +84,53 @@ describe('ellipses', () => {
 	it('masks nothing for an empty size', () => {
 		expect(ellipseMask(0, 3).flat()).toEqual([]);
 		expect(ellipseMask(3, 0)).toEqual([]);
+	});
+});
+
+describe('the cells between two pointer samples', () => {
+	const line = (from: [number, number], to: [number, number]) =>
+		cellLine({ x: from[0], y: from[1] }, { x: to[0], y: to[1] }).map(({ x, y }) => `${x},${y}`);
+
+	it.each([
+		{ from: [0, 0], to: [0, 0], cells: ['0,0'] },
+		{ from: [0, 0], to: [3, 0], cells: ['0,0', '1,0', '2,0', '3,0'] },
+		{ from: [2, 1], to: [-1, -2], cells: ['2,1', '1,0', '0,-1', '-1,-2'] },
+		{ from: [0, 0], to: [4, 2], cells: ['0,0', '1,1', '2,1', '3,2', '4,2'] },
+		{ from: [0, 5], to: [0, 1], cells: ['0,5', '0,4', '0,3', '0,2', '0,1'] }
+	] as { from: [number, number]; to: [number, number]; cells: string[] }[])(
+		'from $from to $to',
+		({ from, to, cells }) => {
+			expect(line(from, to)).toEqual(cells);
+		}
+	);
+
+	it('steps to a neighbour each time over any distance, and gives no line to a point that is no cell', () => {
+		const cells = cellLine({ x: -30, y: 7 }, { x: 45, y: -12 });
+		expect(cells).toHaveLength(76);
+		for (let i = 1; i < cells.length; i++) {
+			expect(Math.abs(cells[i].x - cells[i - 1].x)).toBeLessThanOrEqual(1);
+			expect(Math.abs(cells[i].y - cells[i - 1].y)).toBeLessThanOrEqual(1);
+		}
+		expect(cellLine({ x: 0, y: 0 }, { x: NaN, y: 0 })).toEqual([]);
+		expect(cellLine({ x: Infinity, y: 0 }, { x: 2, y: 3 })).toEqual([{ x: 2, y: 3 }]);
+	});
+
+	it('gives each ellipse row as one span, the cells the fill sets', () => {
+		for (const [x2, y2] of [
+			[3, 3],
+			[9, 4],
+			[0, 4],
+			[6, 0],
+			[-7, 12]
+		]) {
+			const grid = fillGridEllipse(0, 0, x2, y2, {}, 't');
+			const fromRows: string[] = [];
+			for (const [y, [left, right]] of ellipseRows(0, 0, x2, y2))
+				for (let x = left; x <= right; x++) fromRows.push(`${x},${y}`);
+			const filled = Object.entries(grid).flatMap(([x, column]) =>
+				Object.keys(column).map((y) => `${x},${y}`)
+			);
+			expect(fromRows.sort()).toEqual(filled.sort());
+		}
 	});
 });

@@ -5,10 +5,7 @@
 import type { TerrainCell, TerrainGrid } from '$model';
 import type { MapEditorCommand } from '../command-manager.svelte';
 import { commitSceneMap, inReplayBatch } from '../commit-scene-map';
-import { gridKey } from './grid-functions';
-import { findTerrainLayer, redrawTerrainCell, type PaintScene, type TilePoint } from './terrain-paint';
-
-type Cells = (TerrainCell | null)[][];
+import { findTerrainLayer, redrawTerrainCells, type PaintScene } from './terrain-paint';
 
 /** Drops the columns a command created, once they are empty again, so undo leaves the grid as it was. */
 function dropColumnsIfEmpty(scene: PaintScene, layerId: string, columns: Iterable<string>): void {
@@ -59,10 +56,7 @@ export class LayerChangeCommand implements MapEditorCommand {
 		return new LayerChangeCommand(scene, layerId, changes, added);
 	}
 
-	/**
-	 * Writes the cells, then redraws them: in place when every one of them can be, else the layer
-	 * once; the map reaches the story once.
-	 */
+	/** Writes the cells, then redraws them in place, together; the map reaches the story once. */
 	private write(useAfter: boolean): void {
 		const layer = findTerrainLayer(this.scene, this.layerId);
 		if (!layer) return;
@@ -76,7 +70,11 @@ export class LayerChangeCommand implements MapEditorCommand {
 				else column[y] = value;
 			}
 			if (!useAfter) dropColumnsIfEmpty(this.scene, this.layerId, this.addedColumns);
-			for (const [x, y] of this.changes) redrawTerrainCell(this.scene, layer, { x: Number(x), y: Number(y) });
+			redrawTerrainCells(
+				this.scene,
+				layer,
+				this.changes.map(([x, y]) => ({ x: Number(x), y: Number(y) }))
+			);
 			commitSceneMap(this.scene);
 		});
 	}
@@ -92,48 +90,5 @@ export class LayerChangeCommand implements MapEditorCommand {
 
 	undo(): void {
 		this.write(false);
-	}
-}
-
-/**
- * A stamped area: the grid at pointer-down with every non-null area cell written. It keeps only the
- * area's cells and what they held at pointer-down, never the whole grid.
- */
-export class AreaStampCommand implements MapEditorCommand {
-	private readonly cells: LayerChangeCommand;
-
-	constructor(
-		readonly scene: PaintScene,
-		readonly layerId: string,
-		readonly startTile: TilePoint,
-		areaStamp: Cells,
-		savedTerrainGrid: TerrainGrid
-	) {
-		const changes: CellChange[] = [];
-		const added = new Set<string>();
-		areaStamp.forEach((row, a) =>
-			row.forEach((value, c) => {
-				if (value === null) return;
-				const x = gridKey(startTile.x + c);
-				const y = gridKey(startTile.y + a);
-				const before = savedTerrainGrid[x]?.[y] ?? null;
-				if (before === value) return;
-				if (!savedTerrainGrid[x]) added.add(x);
-				changes.push([x, y, before, value]);
-			})
-		);
-		this.cells = new LayerChangeCommand(scene, layerId, changes, [...added]);
-	}
-
-	get empty(): boolean {
-		return this.cells.empty;
-	}
-
-	execute(): void {
-		this.cells.execute();
-	}
-
-	undo(): void {
-		this.cells.undo();
 	}
 }

@@ -1,14 +1,14 @@
 /**
- * Writing paint into one terrain layer of a map scene and redrawing it: autotile cells (one cell,
- * or a rectangle or ellipse over the grid captured at pointer-down) and tileset stamps.
+ * Writing paint into one terrain layer of a map scene and redrawing it in place: autotile cells,
+ * tileset stamps and erases (and a rectangle or ellipse over the grid captured at pointer-down).
  */
 import { writable } from 'svelte/store';
 import { isTilesetTileId, parseTerrainTileId, type Story, type TerrainCell, type TerrainLayer } from '$model';
 import type { MapSceneLike } from '../scene-types';
-import { rebuildTerrainLayer, updateTerrainAround } from '$runtime/terrain/terrain-layers';
+import { rebuildTerrainLayer, updateTerrainCells } from '$runtime/terrain/terrain-layers';
 import type { DrawMode } from '../map-editor-state.svelte';
 import { deferRedraw } from '../commit-scene-map';
-import { fillGridEllipse, fillGridRect, getGridCell, setGridCell } from './grid-functions';
+import { fillGridEllipse, fillGridRect, setGridCell } from './grid-functions';
 import type { TerrainGrid } from '$model';
 
 /** Id of the terrain layer the tile tools paint into ("" until the layer panel picks one). */
@@ -31,42 +31,31 @@ export function findTerrainLayer(scene: { map?: { terrainLayers?: TerrainLayer[]
 	return scene.map?.terrainLayers?.find((layer) => layer.id === layerId) ?? null;
 }
 
-/** Redraws a layer now, or once at the end of a stroke's undo or redo (`inReplayBatch`). */
-function redraw(scene: PaintScene, layer: TerrainLayer, draw: () => void, cell: TilePoint | null): void {
+/**
+ * Redraws painted cells of a layer in place (their neighbours' autotile variants included), at
+ * once, or inside a replay once for the whole replay.
+ */
+export function redrawTerrainCells(
+	scene: PaintScene,
+	layer: TerrainLayer,
+	cells: readonly TilePoint[]
+): void {
 	// A scene without a renderer (a bare test scene) keeps the data change only.
-	if (!(scene as { sys?: unknown }).sys) return;
-	// Only autotile cells are drawn in place; empty and tileset cells rebuild the layer.
-	const inPlace = () => {
-		const value = cell && getGridCell(cell.x, cell.y, layer.terrainGrid);
-		return !!value && !isTilesetTileId(value);
+	if (!(scene as { sys?: unknown }).sys || cells.length === 0) return;
+	const draw = (all: readonly TilePoint[]) => {
+		try {
+			updateTerrainCells(scene as never, layer, all);
+		} catch (error) {
+			console.error('[map-editor] Could not redraw the terrain', error);
+		}
 	};
-	if (deferRedraw(layer, () => rebuildTerrainLayer(scene as never, layer), cell ? { draw, inPlace } : null))
-		return;
-	try {
-		draw();
-	} catch (error) {
-		console.error('[map-editor] Could not redraw the terrain', error);
-	}
+	if (!deferRedraw(layer, cells, draw)) draw(cells);
 }
 
 /**
- * Redraws one cell of the layer from what the grid holds: around the cell when it holds an
- * autotile, else the whole layer (inside a replay, each layer once at its end).
+ * Writes a cell or a shape of cells into the layer, then redraws: a cell in place; a shape, which
+ * may have taken back cells of an earlier shape of the same drag, by building the layer again.
  */
-export function redrawTerrainCell(scene: PaintScene, layer: TerrainLayer, tile: TilePoint): void {
-	redraw(
-		scene,
-		layer,
-		() => {
-			const value = getGridCell(tile.x, tile.y, layer.terrainGrid);
-			if (value && !isTilesetTileId(value)) updateTerrainAround(scene as never, layer, tile, value);
-			else rebuildTerrainLayer(scene as never, layer);
-		},
-		tile
-	);
-}
-
-/** Writes a cell or a shape of cells into the layer, then redraws the layer (a cell: only around it). */
 export function applyTerrainPaint(
 	scene: PaintScene,
 	layerId: string,
@@ -79,13 +68,7 @@ export function applyTerrainPaint(
 	if (!layer) return;
 	if (drawMode === 'point') {
 		layer.terrainGrid = setGridCell(tile.x, tile.y, layer.terrainGrid, value);
-		// Deferred, the cell is drawn from what the grid holds by then.
-		redraw(
-			scene,
-			layer,
-			() => updateTerrainAround(scene as never, layer, tile, getGridCell(tile.x, tile.y, layer.terrainGrid)),
-			tile
-		);
+		redrawTerrainCells(scene, layer, [tile]);
 		return;
 	}
 	const start = startDrawData?.startTile;
@@ -93,10 +76,10 @@ export function applyTerrainPaint(
 	if (!start || !grid) return;
 	const fill = drawMode === 'ellipse' ? fillGridEllipse : fillGridRect;
 	layer.terrainGrid = fill(start.x, start.y, tile.x, tile.y, grid, value);
-	redraw(scene, layer, () => rebuildTerrainLayer(scene as never, layer), null);
+	if ((scene as { sys?: unknown }).sys) rebuildTerrainLayer(scene as never, layer);
 }
 
-/** Writes the rows of a stamp with its top-left at `startTile` (null deletes), then rebuilds the layer. */
+/** Writes the rows of a stamp with its top-left at `startTile` (null deletes), then redraws them in place. */
 export function applyStampTiles(
 	scene: PaintScene,
 	layerId: string,
@@ -105,12 +88,15 @@ export function applyStampTiles(
 ): void {
 	const layer = findTerrainLayer(scene, layerId);
 	if (!layer || !rows) return;
+	const cells: TilePoint[] = [];
 	rows.forEach((row, r) =>
 		row.forEach((cell, c) => {
-			layer.terrainGrid = setGridCell(startTile.x + c, startTile.y + r, layer.terrainGrid, cell ?? null);
+			const at = { x: startTile.x + c, y: startTile.y + r };
+			layer.terrainGrid = setGridCell(at.x, at.y, layer.terrainGrid, cell ?? null);
+			cells.push(at);
 		})
 	);
-	redraw(scene, layer, () => rebuildTerrainLayer(scene as never, layer), null);
+	redrawTerrainCells(scene, layer, cells);
 }
 
 /** The tile size of the tileset or autotile a cell value draws from, or null when unknown. */

@@ -3,7 +3,7 @@ vi.mock('$env/dynamic/public', () => ({ env: {} }));
 // The tilemaps need a real canvas (the end-to-end tests draw them); here only the data is checked.
 vi.mock('$runtime/terrain/terrain-layers', () => ({
 	rebuildTerrainLayer: vi.fn(),
-	updateTerrainAround: vi.fn()
+	updateTerrainCells: vi.fn()
 }));
 import type Phaser from 'phaser';
 import { deepCopy, storyMaps, type Story, type StoryMap, type TerrainGrid } from '$model';
@@ -14,7 +14,7 @@ import type { MapSceneLike } from '../scene-types';
 import { resetPointerTileMemory } from '../snapping';
 import { getGridCell } from './grid-functions';
 import { activeTerrainLayer } from './terrain-paint';
-import { rebuildTerrainLayer, updateTerrainAround } from '$runtime/terrain/terrain-layers';
+import { rebuildTerrainLayer, updateTerrainCells } from '$runtime/terrain/terrain-layers';
 import { StampPainter, TileDrawTool, TileEraseTool } from './tile-tools';
 import type { LayerChangeCommand } from './paint-commands';
 
@@ -61,7 +61,7 @@ beforeEach(() => {
 afterEach(() => {
 	vi.restoreAllMocks();
 	vi.mocked(rebuildTerrainLayer).mockClear();
-	vi.mocked(updateTerrainAround).mockClear();
+	vi.mocked(updateTerrainCells).mockClear();
 	toastStore.toasts.length = 0;
 });
 
@@ -128,15 +128,21 @@ describe('autotile and erase strokes', () => {
 			const tool = new TileDrawTool(scene, manager);
 			Object.assign(mapEditorState, { tileSource: 'autotile', selectedTerrain: 'grass', drawMode: mode });
 			tool.activate();
-			drag(tool, path);
+			tool.onPointerDown(at(...path[0]));
+			for (const t of path.slice(1)) tool.onPointerMove(at(...t));
+			// A point stroke paints as it goes; a shape is only shown until the release.
+			if (mode === 'point') expect(getGridCell(...path[0], groundOf(scene))).toBe('grass');
+			else expect(groundOf(scene)).toEqual(start);
+			tool.onPointerUp(at(...path[path.length - 1], false));
 			for (const [x, y] of cells) expect(getGridCell(x, y, groundOf(scene))).toBe('grass');
 			const after = deepCopy(groundOf(scene));
 			expect(manager.undoStack).toHaveLength(1);
 			expect(commits).toHaveBeenCalledTimes(1);
 
-			// A point stroke redraws around each cell; a shape rebuilds the layer once per pointer event.
-			const redraws = mode === 'point' ? updateTerrainAround : rebuildTerrainLayer;
-			expect(redraws).toHaveBeenCalledTimes(path.length);
+			// Drawn in place: a point stroke at each new tile, a shape once, at the release.
+			const newTiles = path.filter((t, i) => i === 0 || t.join() !== path[i - 1].join()).length;
+			expect(updateTerrainCells).toHaveBeenCalledTimes(mode === 'point' ? newTiles : 1);
+			expect(rebuildTerrainLayer).not.toHaveBeenCalled();
 
 			manager.undo();
 			expect(groundOf(scene)).toEqual(start);
@@ -146,7 +152,7 @@ describe('autotile and erase strokes', () => {
 		}
 	);
 
-	it('replays a stroke over autotiles cell by cell, and one that empties cells with one rebuild', () => {
+	it('undo and redo redraw a stroke in place in one go, whatever its cells hold now', () => {
 		const scene = makeScene({ '0': { '5': 'sand', '6': 'sand', '7': 'sand' } });
 		const manager = new CommandManager();
 		const tool = new TileDrawTool(scene, manager);
@@ -158,19 +164,14 @@ describe('autotile and erase strokes', () => {
 			[0, 6],
 			[0, 7]
 		]);
-		vi.mocked(updateTerrainAround).mockClear();
+		const redraws = vi.mocked(updateTerrainCells);
+		redraws.mockClear();
+		// Back to sand, then the 20 cells emptied, then painted again: each replay one redraw of its cells.
 		manager.undo();
-		expect([
-			vi.mocked(rebuildTerrainLayer).mock.calls.length,
-			vi.mocked(updateTerrainAround).mock.calls.length
-		]).toEqual([0, 3]);
-		// Emptying the 20 cells rebuilds once; painting them again goes cell by cell.
 		manager.undo();
 		manager.redo();
-		expect([
-			vi.mocked(rebuildTerrainLayer).mock.calls.length,
-			vi.mocked(updateTerrainAround).mock.calls.length
-		]).toEqual([1, 23]);
+		expect(redraws.mock.calls.map(([, , cells]) => cells.length)).toEqual([3, 20, 20]);
+		expect(rebuildTerrainLayer).not.toHaveBeenCalled();
 		expect(commits).toHaveBeenCalledTimes(5);
 	});
 
@@ -183,7 +184,9 @@ describe('autotile and erase strokes', () => {
 			[1, 2],
 			[9, 9]
 		]);
-		expect(groundOf(scene)).toEqual({ '1': {}, '-3': { '0': 'sand' }, '9': {} });
+		// Every column the eraser crossed from (1, 2) to (9, 9) is there, empty.
+		const crossed = Object.fromEntries([1, 2, 3, 4, 5, 6, 7, 8, 9].map((x) => [String(x), {}]));
+		expect(groundOf(scene)).toEqual({ ...crossed, '-3': { '0': 'sand' } });
 		manager.undo();
 		expect(groundOf(scene)).toEqual(start);
 	});
@@ -298,6 +301,49 @@ describe('a point stroke keeps each changed cell once', () => {
 			expect(groundOf(scene)).toEqual(start);
 			manager.redo();
 			expect(groundOf(scene)).toEqual(after);
+		}
+	);
+});
+
+describe('a fast point stroke', () => {
+	it.each([
+		['autotile', { tileSource: 'autotile', selectedTerrain: 'grass' }, false, 'grass'],
+		['stamp', { tileSource: 'tileset', selectedStampTiles: [['tileset__ts__0']] }, false, 'tileset__ts__0'],
+		['erase', {}, true, null]
+	] as const)(
+		'%s: paints every cell on the line between two pointer samples, as one step',
+		(_, setup, erasing, value) => {
+			const start: TerrainGrid = {};
+			for (let x = -2; x <= 12; x++) for (let y = -5; y <= 6; y++) (start[x] ??= {})[y] = 'sand';
+			const scene = makeScene(deepCopy(start));
+			const manager = new CommandManager();
+			const tool = erasing ? new TileEraseTool(scene, manager) : new TileDrawTool(scene, manager);
+			Object.assign(mapEditorState, { drawMode: 'point', ...setup });
+			// Three samples far apart: across ten columns, then up seven rows and back left.
+			const samples: [number, number][] = [
+				[0, 0],
+				[10, 4],
+				[3, -3]
+			];
+			drag(tool, samples);
+			const painted = Object.entries(groundOf(scene)).flatMap(([x, column]) =>
+				Object.keys(start[x] ?? {})
+					.filter((y) => (column[y] ?? null) === value)
+					.map((y) => `${x},${y}`)
+			);
+			// 11 cells to (10, 4), 7 more to (3, -3): every sample, each cell a step from a painted one.
+			expect(painted).toHaveLength(18);
+			for (const [x, y] of samples) expect(painted).toContain(`${x},${y}`);
+			const cells = painted.map((key) => key.split(',').map(Number));
+			for (const [x, y] of cells) {
+				const alone = !cells.some(
+					([ox, oy]) => (ox !== x || oy !== y) && Math.abs(ox - x) <= 1 && Math.abs(oy - y) <= 1
+				);
+				expect(alone).toBe(false);
+			}
+			expect(manager.undoStack).toHaveLength(1);
+			manager.undo();
+			expect(groundOf(scene)).toEqual(start);
 		}
 	);
 });

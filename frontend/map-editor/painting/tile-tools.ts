@@ -1,7 +1,9 @@
 /**
  * The tile tools: "tileDraw" (tileset stamps or autotile terrain, as point, rectangle or ellipse)
- * and "tileErase". The map changes live while the pointer moves; each stroke becomes one undo step,
- * written to the story once, when it ends; a stroke that changed nothing is no step. A stroke ends
+ * and "tileErase". A point stroke changes the map live while the pointer moves; a rectangle or
+ * ellipse is shown over the map while it is dragged and painted when the stroke ends. Each stroke
+ * becomes one undo step, written to the story once, when it ends; a stroke that changed nothing is
+ * no step. A stroke ends
  * at the release, on Escape (the tool is switched off), when the pointer leaves the canvas and
  * when its scene stops (sleeps or shuts down), so the map never keeps a change that undo cannot
  * reach and never holds its writes back.
@@ -10,24 +12,22 @@ import type Phaser from 'phaser';
 import { get } from 'svelte/store';
 import { toastStore } from '$shell/toasts/toast-store.svelte';
 import type { TerrainCell } from '$model';
-import { rebuildTerrainLayer } from '$runtime/terrain/terrain-layers';
 import type { CommandManager, MapEditorCommand } from '../command-manager.svelte';
 import { beginCommitBatch, commitSceneMap, endCommitBatch } from '../commit-scene-map';
 import { mapEditorState, type DrawMode } from '../map-editor-state.svelte';
 import type { MapSceneLike } from '../scene-types';
 import { isNewPointerTile, pointerToTile } from '../snapping';
 import type { MapEditorTool } from '../tool-table';
-import { copyGrid, ellipseMask, setGridCell } from './grid-functions';
+import { cellLine, getGridCell, setGridCell } from './grid-functions';
 import { CellStroke } from './cell-stroke';
-import { AreaStampCommand, LayerChangeCommand } from './paint-commands';
+import { shapeCells, stampShape, terrainShape, type PaintShape } from './paint-shape';
+import { ShapePreview } from './shape-preview';
 import { StampPreview } from './stamp-preview';
 import {
 	activeTerrainLayer,
-	applyStampTiles,
-	applyTerrainPaint,
 	findTerrainLayer,
+	redrawTerrainCells,
 	tileSizeMismatch,
-	type StartDrawData,
 	type TilePoint
 } from './terrain-paint';
 
@@ -80,17 +80,59 @@ class OpenStroke {
 	}
 }
 
-/** Autotile terrain in point, rectangle or ellipse mode. */
+/**
+ * Paints cells into the stroke's layer: each is remembered by the stroke the first time it is
+ * touched, written, and all of them are redrawn in place together; the map write waits for the
+ * stroke's end. Null values erase, except in a shape, where a null cell is left as it is.
+ */
+function paintCells(
+	open: OpenStroke,
+	cells: Iterable<{ x: number; y: number; value: TerrainCell | null }>,
+	nullErases: boolean
+): void {
+	const layer = findTerrainLayer(open.scene, open.layerId);
+	if (!layer) return;
+	const painted: TilePoint[] = [];
+	for (const { x, y, value } of cells) {
+		if (value === null && !nullErases) continue;
+		open.cells.touch(x, y);
+		layer.terrainGrid = setGridCell(x, y, layer.terrainGrid, value);
+		painted.push({ x, y });
+	}
+	redrawTerrainCells(open.scene, layer, painted);
+	commitSceneMap(open.scene);
+}
+
+/** What a layer of the stroke holds now, for a shape's preview. */
+function gridReader(scene: MapSceneLike, layerId: string) {
+	const grid = findTerrainLayer(scene, layerId)?.terrainGrid;
+	return (x: number, y: number) => getGridCell(x, y, grid);
+}
+
+const sameTile = (a: TilePoint | null, b: TilePoint) => !!a && a.x === b.x && a.y === b.y;
+
+/**
+ * Autotile terrain in point, rectangle or ellipse mode. A point stroke paints every cell on the
+ * line from one pointer sample to the next, so no speed leaves a gap; a shape is shown over the
+ * map while it is dragged (`ShapePreview`) and painted when the stroke ends.
+ */
 export class TerrainPainter implements MapEditorTool {
+	readonly preview: ShapePreview;
 	private open: OpenStroke | null = null;
 	private drawMode: DrawMode = 'point';
-	private startDrawData: StartDrawData | null = null;
+	/** The tile the stroke last reached. */
+	private lastTile: TilePoint | null = null;
+	/** A shape's start tile and the shape now shown. */
+	private startTile: TilePoint | null = null;
+	private shape: PaintShape | null = null;
 
 	constructor(
 		readonly scene: MapSceneLike,
 		readonly commandManager: CommandManager,
 		readonly erasing = false
-	) {}
+	) {
+		this.preview = new ShapePreview(scene);
+	}
 
 	activate(): void {
 		setCursor(this.scene, 'crosshair');
@@ -109,17 +151,13 @@ export class TerrainPainter implements MapEditorTool {
 
 	onPointerDown(pointer: Pointer): void {
 		this.end();
-		if (!this.erasing && (!this.value() || !paintFits(this.scene, [this.value()]))) return;
-		const layerId = get(activeTerrainLayer);
+		const value = this.value();
+		if (!this.erasing && (!value || !paintFits(this.scene, [value]))) return;
 		this.drawMode = this.erasing ? 'point' : mapEditorState.drawMode;
-		this.startDrawData = null;
-		if (this.drawMode !== 'point') {
-			const layer = findTerrainLayer(this.scene, layerId);
-			this.startDrawData = layer?.terrainGrid
-				? { startTerrainGrid: copyGrid(layer.terrainGrid), startTile: pointerToTile(pointer, this.scene) }
-				: null;
-		}
-		this.open = new OpenStroke(this.scene, this.commandManager, layerId);
+		this.open = new OpenStroke(this.scene, this.commandManager, get(activeTerrainLayer));
+		this.lastTile = null;
+		this.startTile = pointerToTile(pointer, this.scene);
+		this.shape = null;
 		this.draw(pointer);
 	}
 
@@ -141,52 +179,74 @@ export class TerrainPainter implements MapEditorTool {
 		const value = this.value();
 		if (!this.erasing && !value) return;
 		const tile = pointerToTile(pointer, this.scene);
+		if (sameTile(this.lastTile, tile)) return;
+		const from = this.lastTile;
+		this.lastTile = tile;
 		if (!open.cells.layerExists) return;
-		// A point stroke keeps each cell it touches once; a shape is repainted over the one copy of
-		// the grid taken at pointer-down, and recorded by its difference when it ends.
-		if (this.drawMode === 'point') open.cells.touch(tile.x, tile.y);
-		applyTerrainPaint(this.scene, open.layerId, tile, value, this.drawMode, this.startDrawData);
-		commitSceneMap(this.scene);
+		if (this.drawMode === 'point') {
+			const line = from ? cellLine(from, tile).slice(1) : [tile];
+			paintCells(
+				open,
+				line.map(({ x, y }) => ({ x, y, value })),
+				true
+			);
+			return;
+		}
+		if (!this.startTile || !value) return;
+		this.shape = terrainShape(this.startTile, tile, this.drawMode, value);
+		this.preview.show(this.shape, gridReader(this.scene, open.layerId));
 	}
 
-	/** Ends the open stroke as one undo step. */
+	/** Ends the open stroke as one undo step (a shape is painted now). */
 	end(): void {
 		const open = this.open;
 		if (!open) return;
 		this.open = null;
-		const start = this.startDrawData?.startTerrainGrid;
-		this.startDrawData = null;
-		if (this.drawMode === 'point') {
+		const shape = this.shape;
+		this.shape = null;
+		this.startTile = null;
+		this.lastTile = null;
+		this.preview.hide();
+		try {
+			if (shape && open.cells.layerExists)
+				paintCells(
+					open,
+					mapShape(shape, (x, y) => shape.valueAt(x, y)),
+					false
+				);
+		} finally {
 			open.finish();
-			return;
 		}
-		// A shape stroke is recorded as the cells it changed, not as its many whole-shape repaints.
-		const layer = findTerrainLayer(this.scene, open.layerId);
-		const change =
-			start && layer
-				? LayerChangeCommand.between(this.scene, open.layerId, start, layer.terrainGrid ?? {})
-				: null;
-		open.finish(change && !change.empty ? change : null);
 	}
 }
 
-/** Tileset stamps: stamped along the pointer, or tiled over a rectangle or ellipse. */
+/** The cells of a shape with the value each gets. */
+function* mapShape(shape: PaintShape, value: (x: number, y: number) => TerrainCell | null) {
+	for (const { x, y } of shapeCells(shape)) yield { x, y, value: value(x, y) };
+}
+
+/**
+ * Tileset stamps: stamped along the pointer (at every anchor on the line between two samples), or
+ * tiled over a rectangle or ellipse shown while it is dragged and painted when the stroke ends.
+ */
 export class StampPainter implements MapEditorTool {
 	readonly preview: StampPreview;
+	readonly shapePreview: ShapePreview;
 	private open: OpenStroke | null = null;
-	private areaLayerId = '';
-	startTile: TilePoint | null = null;
-	startTerrainGrid: ReturnType<typeof copyGrid> | null = null;
-	lastAreaStamp: Cells | null = null;
-	lastAreaStartTile: TilePoint | null = null;
-	prevAreaTile: TilePoint | null = null;
-	private areaOpen = false;
+	/** The stroke paints an area (rectangle or ellipse), not along the pointer. */
+	private area = false;
+	/** Point mode: the top-left tile of the last stamp. Area mode: the start tile and the shape. */
+	private lastTopLeft: TilePoint | null = null;
+	private startTile: TilePoint | null = null;
+	private prevAreaTile: TilePoint | null = null;
+	private shape: PaintShape | null = null;
 
 	constructor(
 		readonly scene: MapSceneLike,
 		readonly commandManager: CommandManager
 	) {
 		this.preview = new StampPreview(scene);
+		this.shapePreview = new ShapePreview(scene);
 	}
 
 	private get stamp(): Cells {
@@ -218,35 +278,32 @@ export class StampPainter implements MapEditorTool {
 		if (this.stampEmpty()) return;
 		this.end();
 		if (!paintFits(this.scene, this.stamp.flat())) return;
-		const layerId = get(activeTerrainLayer);
-		if (mapEditorState.drawMode === 'point') {
-			this.open = new OpenStroke(this.scene, this.commandManager, layerId);
-			this.stampAt(pointer);
+		this.open = new OpenStroke(this.scene, this.commandManager, get(activeTerrainLayer));
+		this.area = mapEditorState.drawMode !== 'point';
+		this.lastTopLeft = null;
+		this.shape = null;
+		this.prevAreaTile = null;
+		const tile = pointerToTile(pointer, this.scene);
+		if (!this.area) {
+			this.stampTo(this.anchor(tile));
 			return;
 		}
-		this.areaLayerId = layerId;
-		this.startTile = pointerToTile(pointer, this.scene);
-		const grid = findTerrainLayer(this.scene, layerId)?.terrainGrid;
-		this.startTerrainGrid = grid ? copyGrid(grid) : null;
-		this.lastAreaStamp = null;
-		this.lastAreaStartTile = null;
-		this.prevAreaTile = null;
+		this.startTile = tile;
 		this.preview.hide();
-		beginCommitBatch(this.scene);
-		this.areaOpen = true;
-		this.areaUpdate(this.startTile);
+		this.areaUpdate(tile);
 	}
 
 	onPointerMove(pointer: Pointer): void {
 		if (this.stampEmpty()) return;
-		if (pointer.isDown && this.areaOpen) {
-			if (this.startTile && this.startTerrainGrid) this.areaUpdate(pointerToTile(pointer, this.scene));
+		const tile = pointerToTile(pointer, this.scene);
+		if (pointer.isDown && this.open && this.area) {
+			this.areaUpdate(tile);
 			return;
 		}
-		const topLeft = this.anchor(pointerToTile(pointer, this.scene));
+		const topLeft = this.anchor(tile);
 		if (!isNewPointerTile(topLeft)) return;
 		this.preview.show(topLeft.x, topLeft.y, this.stamp);
-		if (pointer.isDown && this.open) this.stampAt(pointer);
+		if (pointer.isDown && this.open) this.stampTo(topLeft);
 	}
 
 	onPointerUp(): void {
@@ -259,85 +316,59 @@ export class StampPainter implements MapEditorTool {
 		this.preview.hide();
 	}
 
-	private stampAt(pointer: Pointer): void {
+	/** Stamps at every anchor on the line from the last stamp's to `topLeft`. */
+	private stampTo(topLeft: TilePoint): void {
 		const open = this.open;
-		if (!open) return;
-		const topLeft = this.anchor(pointerToTile(pointer, this.scene));
+		if (!open || sameTile(this.lastTopLeft, topLeft)) return;
+		const from = this.lastTopLeft;
+		this.lastTopLeft = topLeft;
 		this.preview.show(topLeft.x, topLeft.y, this.stamp);
 		if (!open.cells.layerExists) return;
 		const rows = this.stamp.map((row) => [...row]);
-		rows.forEach((row, r) => row.forEach((_, c) => open.cells.touch(topLeft.x + c, topLeft.y + r)));
-		applyStampTiles(this.scene, open.layerId, topLeft, rows);
-		commitSceneMap(this.scene);
-	}
-
-	/** The area between the start tile and `tile`, tiled with the stamp from its top-left corner. */
-	areaCells(tile: TilePoint): { left: number; top: number; cells: Cells } | null {
-		if (!this.startTile) return null;
-		const left = Math.min(this.startTile.x, tile.x);
-		const top = Math.min(this.startTile.y, tile.y);
-		const width = Math.abs(tile.x - this.startTile.x) + 1;
-		const height = Math.abs(tile.y - this.startTile.y) + 1;
-		const stamp = this.stamp;
-		const mask = mapEditorState.drawMode === 'ellipse' ? ellipseMask(width, height) : null;
-		const cells: Cells = [];
-		for (let a = 0; a < height; a++) {
-			const row: (TerrainCell | null)[] = [];
-			const stampRow = stamp[a % stamp.length];
-			for (let c = 0; c < width; c++)
-				row.push(mask && !mask[a][c] ? null : (stampRow[c % stampRow.length] ?? null));
-			cells.push(row);
-		}
-		return { left, top, cells };
-	}
-
-	private areaUpdate(tile: TilePoint): void {
-		if (!this.startTile || !this.startTerrainGrid) return;
-		if (this.prevAreaTile && this.prevAreaTile.x === tile.x && this.prevAreaTile.y === tile.y) return;
-		this.prevAreaTile = { ...tile };
-		const layer = findTerrainLayer(this.scene, this.areaLayerId);
-		if (!layer) return;
-		const area = this.areaCells(tile);
-		if (!area) return;
-		const grid = copyGrid(this.startTerrainGrid);
-		area.cells.forEach((row, a) =>
-			row.forEach((value, c) => {
-				if (value !== null) setGridCell(area.left + c, area.top + a, grid, value);
-			})
+		const anchors = from ? cellLine(from, topLeft).slice(1) : [topLeft];
+		const cells = anchors.flatMap((at) =>
+			rows.flatMap((row, r) => row.map((value, c) => ({ x: at.x + c, y: at.y + r, value: value ?? null })))
 		);
-		layer.terrainGrid = grid;
-		if ((this.scene as { sys?: unknown }).sys) rebuildTerrainLayer(this.scene as never, layer);
-		commitSceneMap(this.scene);
-		this.lastAreaStamp = area.cells;
-		this.lastAreaStartTile = { x: area.left, y: area.top };
+		paintCells(open, cells, true);
 	}
 
-	/** Ends an open point stroke or area as one undo step. */
+	/** Shows the area between the start tile and `tile`, tiled with the stamp from its top-left corner. */
+	private areaUpdate(tile: TilePoint): void {
+		const open = this.open;
+		if (!open || !this.startTile || sameTile(this.prevAreaTile, tile)) return;
+		this.prevAreaTile = { ...tile };
+		if (!open.cells.layerExists) return;
+		const mode = mapEditorState.drawMode === 'ellipse' ? 'ellipse' : 'rectangle';
+		this.shape = stampShape(
+			this.startTile,
+			tile,
+			mode,
+			this.stamp.map((row) => [...row])
+		);
+		this.shapePreview.show(this.shape, gridReader(this.scene, open.layerId));
+	}
+
+	/** Ends an open point stroke, or paints the area, as one undo step. */
 	end(): void {
 		const open = this.open;
+		if (!open) return;
 		this.open = null;
-		open?.finish();
-		if (!this.areaOpen) return;
-		this.areaOpen = false;
+		const shape = this.shape;
+		this.shape = null;
+		this.startTile = null;
+		this.prevAreaTile = null;
+		this.lastTopLeft = null;
+		this.area = false;
+		this.shapePreview.hide();
 		try {
-			const area =
-				this.startTerrainGrid && this.lastAreaStamp && this.lastAreaStartTile
-					? new AreaStampCommand(
-							this.scene,
-							this.areaLayerId,
-							this.lastAreaStartTile,
-							this.lastAreaStamp,
-							this.startTerrainGrid
-						)
-					: null;
-			if (area && !area.empty) this.commandManager.commit(area);
+			if (shape && open.cells.layerExists)
+				paintCells(
+					open,
+					mapShape(shape, (x, y) => shape.valueAt(x, y)),
+					false
+				);
 		} finally {
-			this.startTile = null;
-			this.startTerrainGrid = null;
-			this.lastAreaStamp = null;
-			this.lastAreaStartTile = null;
-			this.prevAreaTile = null;
-			endCommitBatch(this.scene);
+			open.finish();
 		}
 	}
 }

@@ -4,9 +4,10 @@ import {
 	applyTerrainPatch,
 	classifyTerrainCell,
 	computeTerrainTiles,
+	grownExtent,
 	makeTerrainCatalog,
 	terrainGridExtent,
-	terrainPatchAround,
+	terrainPatchFor,
 	type TerrainCatalog,
 	type TerrainTileData
 } from './terrain-grid';
@@ -125,14 +126,28 @@ function prng(seed: number) {
 	return () => (seed = (Math.imul(seed, 1664525) + 1013904223) >>> 0) / 2 ** 32;
 }
 
-const same = (a: TerrainTileData, b: TerrainTileData) => {
-	expect(a.extent).toEqual(b.extent);
-	expect(a.variants.map((v) => [...v])).toEqual(b.variants.map((v) => [...v]));
-	expect(a.tiles.map((v) => [...v])).toEqual(b.tiles.map((v) => [...v]));
-};
+/** What each grid cell draws: "tileset:tile" and "terrain:variant" per cell, empty cells left out. */
+function byCell(data: TerrainTileData): Record<string, string[]> {
+	const { mapWidth: width, shiftOriginX, shiftOriginY } = data.extent;
+	const cells: Record<string, string[]> = {};
+	const add = (i: number, what: string) => {
+		const key = `${(i % width) - shiftOriginX},${Math.floor(i / width) - shiftOriginY}`;
+		(cells[key] ??= []).push(what);
+	};
+	data.tiles.forEach((tiles, s) => tiles.forEach((tile, i) => tile >= 0 && add(i, `tileset ${s}:${tile}`)));
+	data.variants.forEach((variants, t) =>
+		variants.forEach((variant, i) => variant >= 0 && add(i, `terrain ${t}:${variant}`))
+	);
+	return cells;
+}
 
-describe('painting one cell in place', () => {
-	it('always equals a full rebuild, over random paints and erases on random grids', () => {
+function write(grid: TerrainGrid, x: number, y: number, value: string | null): void {
+	if (value === null) delete grid[x]?.[y];
+	else (grid[x] ??= {})[y] = value;
+}
+
+describe('painting cells in place', () => {
+	it('always draws what a full build draws, over random paints, stamps and erases on random grids', () => {
 		const values = [
 			'grass',
 			'grass',
@@ -141,10 +156,11 @@ describe('painting one cell in place', () => {
 			'gone-2',
 			'tileset__ts__1',
 			'tileset__gone__2',
+			null,
 			null
 		];
 		let patched = 0;
-		let rebuilt = 0;
+		let grown = 0;
 		for (let run = 0; run < 40; run++) {
 			const random = prng(run + 1);
 			const pick = <T>(list: T[]) => list[Math.floor(random() * list.length)];
@@ -155,46 +171,135 @@ describe('painting one cell in place', () => {
 			const grid: TerrainGrid = {};
 			for (let i = 0; i < w * h * 0.6; i++) {
 				const value = pick(values);
-				if (value) (grid[x0 + Math.floor(random() * w)] ??= {})[y0 + Math.floor(random() * h)] = value;
+				if (value) write(grid, x0 + Math.floor(random() * w), y0 + Math.floor(random() * h), value);
 			}
 			let data = computeTerrainTiles(grid, catalog);
 			for (let step = 0; step < 60; step++) {
-				const extent = terrainGridExtent(grid);
-				// Cells inside, on, and just outside the edge of the current extent.
-				const x = -extent.shiftOriginX - 1 + Math.floor(random() * (extent.mapWidth + 2));
-				const y = -extent.shiftOriginY - 1 + Math.floor(random() * (extent.mapHeight + 2));
-				const value = pick(values);
-				if (value === null) delete grid[x]?.[y];
-				else (grid[x] ??= {})[y] = value;
-				// The extent the current tiles were computed for, as the tilemap keeps it.
-				const patch = terrainPatchAround(grid, data.extent, catalog, x, y, value);
-				const full = computeTerrainTiles(grid, catalog);
+				// One to four cells (a stroke's segment or a stamp), inside, on and just outside the
+				// edge of the extent the tiles were computed for, as the tilemap keeps it.
+				const extent = data.extent;
+				const cells = Array.from({ length: 1 + Math.floor(random() * 4) }, () => ({
+					x: -extent.shiftOriginX - 1 + Math.floor(random() * (extent.mapWidth + 2)),
+					y: -extent.shiftOriginY - 1 + Math.floor(random() * (extent.mapHeight + 2))
+				}));
+				for (const { x, y } of cells) write(grid, x, y, pick(values));
+				const patch = terrainPatchFor(grid, data.extent, catalog, cells);
 				if (patch) {
-					expect(patch.resolvedCells).toBeLessThanOrEqual(9);
 					applyTerrainPatch(data, patch);
-					same(data, full);
 					patched++;
 				} else {
-					data = full;
-					rebuilt++;
+					// Outside: built again with room, which holds the cells and the old extent.
+					const room = grownExtent(data.extent, cells);
+					data = computeTerrainTiles(grid, catalog, room);
+					expect(data.extent).toEqual(room);
+					grown++;
 				}
+				expect(byCell(data)).toEqual(byCell(computeTerrainTiles(grid, catalog)));
 			}
 		}
 		// Both roads were taken often enough to mean something.
-		expect(patched).toBeGreaterThan(200);
-		expect(rebuilt).toBeGreaterThan(200);
+		expect(patched).toBeGreaterThan(1000);
+		expect(grown).toBeGreaterThan(100);
 	});
 
-	it('updates in place two cells inside the edge and rebuilds on the edge row or for tiles and erasing', () => {
+	// A 4 x 4 block of grass; each case paints and answers what the cells around draw afterwards.
+	it.each([
+		{ name: 'an erase in the block parts its neighbours', cells: [[1, 1, null]] },
+		{ name: 'a tileset tile in the block parts its neighbours', cells: [[2, 1, 'tileset__ts__1']] },
+		{ name: 'an erase on the edge of the extent', cells: [[0, 3, null]] },
+		{
+			name: 'a stamp of tiles and an erase beside each other',
+			cells: [
+				[1, 2, 'tileset__ts__0'],
+				[2, 2, 'tileset__ts__1'],
+				[3, 2, null]
+			]
+		},
+		{ name: 'grass again over an erased cell joins up', cells: [[1, 1, 'grass']], before: [[1, 1, null]] }
+	] as { name: string; cells: [number, number, string | null][]; before?: [number, number, null][] }[])(
+		'$name: drawn in place as a full build draws it',
+		({ cells, before = [] }) => {
+			const grid: TerrainGrid = {};
+			for (let x = 0; x < 4; x++) for (let y = 0; y < 4; y++) write(grid, x, y, 'grass');
+			for (const [x, y, value] of before) write(grid, x, y, value);
+			const data = computeTerrainTiles(grid, catalog);
+			for (const [x, y, value] of cells) write(grid, x, y, value);
+			const patch = terrainPatchFor(
+				grid,
+				data.extent,
+				catalog,
+				cells.map(([x, y]) => ({ x, y }))
+			)!;
+			// Each painted cell and its neighbours are worked out again, nothing else.
+			const around = new Set(
+				cells.flatMap(([x, y]) => [-1, 0, 1].flatMap((dx) => [-1, 0, 1].map((dy) => `${x + dx},${y + dy}`)))
+			);
+			const inside = [...around].filter((key) => {
+				const [x, y] = key.split(',').map(Number);
+				return x >= 0 && y >= 0 && x < 4 && y < 4;
+			});
+			expect(patch.draws).toHaveLength(inside.length);
+			applyTerrainPatch(data, patch);
+			expect(byCell(data)).toEqual(byCell(computeTerrainTiles(grid, catalog)));
+		}
+	);
+
+	it('answers null for a cell outside the extent, however close', () => {
 		const grid: TerrainGrid = {};
-		for (let x = 0; x < 6; x++) for (let y = 0; y < 6; y++) (grid[x] ??= {})[y] = 'grass';
+		for (let x = 0; x < 3; x++) for (let y = 0; y < 3; y++) write(grid, x, y, 'grass');
 		const extent = terrainGridExtent(grid);
-		expect(terrainPatchAround(grid, extent, catalog, 2, 2, 'water')).not.toBeNull();
-		expect(terrainPatchAround(grid, extent, catalog, 4, 3, 'water')).not.toBeNull();
-		expect(terrainPatchAround(grid, extent, catalog, 5, 3, 'water')).toBeNull();
-		expect(terrainPatchAround(grid, extent, catalog, 2, 1, 'water')).toBeNull();
-		expect(terrainPatchAround(grid, extent, catalog, 2, 2, 'tileset__ts__1')).toBeNull();
-		expect(terrainPatchAround(grid, extent, catalog, 2, 2, null)).toBeNull();
-		expect(terrainPatchAround(grid, extent, catalog, 2, 2, '')).toBeNull();
+		expect(terrainPatchFor(grid, extent, catalog, [{ x: 2, y: 2 }])).not.toBeNull();
+		expect(terrainPatchFor(grid, extent, catalog, [{ x: 0, y: 0 }])).not.toBeNull();
+		expect(terrainPatchFor(grid, extent, catalog, [{ x: 3, y: 1 }])).toBeNull();
+		expect(
+			terrainPatchFor(grid, extent, catalog, [
+				{ x: 1, y: 1 },
+				{ x: 1, y: -1 }
+			])
+		).toBeNull();
+	});
+});
+
+describe('grownExtent', () => {
+	const extent = (x0: number, y0: number, x1: number, y1: number) => ({
+		mapWidth: x1 - x0 + 1,
+		mapHeight: y1 - y0 + 1,
+		shiftOriginX: 0 - x0,
+		shiftOriginY: 0 - y0
+	});
+	it.each([
+		// Room of a quarter of the new size (at least 8) on each side that had to move, none elsewhere.
+		{
+			name: 'a cell right of a 64-wide extent',
+			from: extent(0, 0, 63, 63),
+			cells: [[64, 10]],
+			to: extent(0, 0, 81, 63)
+		},
+		{
+			name: 'a cell above and left',
+			from: extent(0, 0, 63, 63),
+			cells: [[-1, -2]],
+			to: extent(-18, -19, 63, 63)
+		},
+		{ name: 'a cell on a small extent', from: extent(0, 0, 3, 3), cells: [[4, 0]], to: extent(0, 0, 12, 3) },
+		{
+			name: 'the first cell of an empty layer',
+			from: extent(0, 0, -1, -1),
+			cells: [[5, 5]],
+			to: extent(-3, -3, 13, 13)
+		},
+		{ name: 'cells already inside', from: extent(0, 0, 9, 9), cells: [[2, 2]], to: extent(0, 0, 9, 9) }
+	] as {
+		name: string;
+		from: ReturnType<typeof extent>;
+		cells: [number, number][];
+		to: ReturnType<typeof extent>;
+	}[])('$name', ({ from, cells, to }) => {
+		expect(
+			grownExtent(
+				from,
+				cells.map(([x, y]) => ({ x, y }))
+			)
+		).toEqual(to);
 	});
 });

@@ -4,7 +4,7 @@
  * the small patch that painting one cell needs.
  */
 import { isTilesetTileId, parseTerrainTileId, type TerrainGrid } from '$model/map';
-import { fallbackTile, variantAt } from './autotile';
+import { autotileMask, fallbackTile, variantAt, variantOfMask } from './autotile';
 
 export const fallbackTerrainKey = 'fallback-terrain';
 export const fallbackTilesetKey = 'fallback-tileset';
@@ -71,6 +71,8 @@ export interface TerrainCatalog {
 	tilesetSheets: (TilesetSheet | null)[];
 	tilesetIndex: Map<string, number>;
 	terrainIndex: Map<string, number>;
+	/** What each value met so far draws (a layer holds few distinct values). */
+	classes: Map<string, CellClass>;
 }
 
 export function makeTerrainCatalog(
@@ -90,7 +92,8 @@ export function makeTerrainCatalog(
 		terrainIds,
 		tilesetSheets: [null, ...storyTilesetIds.map((id) => tilesetSheet(id))],
 		tilesetIndex,
-		terrainIndex
+		terrainIndex,
+		classes: new Map()
 	};
 }
 
@@ -107,6 +110,18 @@ const missingTile: CellClass = { kind: 'tile', tileset: 0, tile: fallbackTile };
  */
 export function classifyTerrainCell(value: unknown, catalog: TerrainCatalog): CellClass {
 	if (value === null || value === undefined || value === '') return empty;
+	if (typeof value === 'string') {
+		const known = catalog.classes.get(value);
+		if (known) return known;
+		const cell = classifyValue(value, catalog);
+		// Bounded, in case a layer holds a great many distinct broken values.
+		if (catalog.classes.size < 4096) catalog.classes.set(value, cell);
+		return cell;
+	}
+	return classifyValue(value, catalog);
+}
+
+function classifyValue(value: unknown, catalog: TerrainCatalog): CellClass {
 	if (isTilesetTileId(value)) {
 		const parsed = parseTerrainTileId(value);
 		if (!parsed.valid) return missingTile;
@@ -127,12 +142,72 @@ export interface TerrainTileData {
 	variants: Int32Array[];
 }
 
-/** Every tile number and variant of a layer, as a full build draws them. */
+/**
+ * The smallest extent holding both (one without cells holds nothing). Cells keep their place:
+ * cell (x, y) is tile (x + shiftOriginX, y + shiftOriginY) of either.
+ */
+export function unionExtent(a: TerrainExtent, b: TerrainExtent): TerrainExtent {
+	if (a.mapWidth <= 0 || a.mapHeight <= 0) return { ...b };
+	if (b.mapWidth <= 0 || b.mapHeight <= 0) return { ...a };
+	const minX = Math.min(-a.shiftOriginX, -b.shiftOriginX);
+	const minY = Math.min(-a.shiftOriginY, -b.shiftOriginY);
+	const maxX = Math.max(a.mapWidth - a.shiftOriginX, b.mapWidth - b.shiftOriginX);
+	const maxY = Math.max(a.mapHeight - a.shiftOriginY, b.mapHeight - b.shiftOriginY);
+	return { mapWidth: maxX - minX, mapHeight: maxY - minY, shiftOriginX: 0 - minX, shiftOriginY: 0 - minY };
+}
+
+/** Whether grid cell (x, y) lies inside the extent. */
+export function extentHolds(extent: TerrainExtent, x: number, y: number): boolean {
+	const tx = x + extent.shiftOriginX;
+	const ty = y + extent.shiftOriginY;
+	return tx >= 0 && ty >= 0 && tx < extent.mapWidth && ty < extent.mapHeight;
+}
+
+/**
+ * The extent to build when painting reaches `cells` outside `current`: it holds both, and each
+ * side that had to move goes a quarter of the layer's size (at least 8 cells) further, so that a
+ * stroke going on outward keeps being drawn in place for a while instead of growing the tilemap at
+ * every cell.
+ */
+export function grownExtent(
+	current: TerrainExtent,
+	cells: readonly { x: number; y: number }[]
+): TerrainExtent {
+	if (cells.length === 0) return { ...current };
+	let minX = Infinity;
+	let minY = Infinity;
+	let maxX = -Infinity;
+	let maxY = -Infinity;
+	for (const { x, y } of cells) {
+		if (x < minX) minX = x;
+		if (x > maxX) maxX = x;
+		if (y < minY) minY = y;
+		if (y > maxY) maxY = y;
+	}
+	const empty = current.mapWidth <= 0 || current.mapHeight <= 0;
+	const left = empty ? minX : Math.min(minX, -current.shiftOriginX);
+	const top = empty ? minY : Math.min(minY, -current.shiftOriginY);
+	const right = empty ? maxX : Math.max(maxX, current.mapWidth - current.shiftOriginX - 1);
+	const bottom = empty ? maxY : Math.max(maxY, current.mapHeight - current.shiftOriginY - 1);
+	const roomX = Math.max(8, Math.ceil((right - left + 1) / 4));
+	const roomY = Math.max(8, Math.ceil((bottom - top + 1) / 4));
+	const x0 = empty || left < -current.shiftOriginX ? left - roomX : left;
+	const y0 = empty || top < -current.shiftOriginY ? top - roomY : top;
+	const x1 = empty || right > current.mapWidth - current.shiftOriginX - 1 ? right + roomX : right;
+	const y1 = empty || bottom > current.mapHeight - current.shiftOriginY - 1 ? bottom + roomY : bottom;
+	return { mapWidth: x1 - x0 + 1, mapHeight: y1 - y0 + 1, shiftOriginX: 0 - x0, shiftOriginY: 0 - y0 };
+}
+
+/**
+ * Every tile number and variant of a layer, as a full build draws them, over the grid's extent
+ * or, when `cover` is given, over the extent holding both.
+ */
 export function computeTerrainTiles(
 	grid: TerrainGrid | null | undefined,
-	catalog: TerrainCatalog
+	catalog: TerrainCatalog,
+	cover?: TerrainExtent
 ): TerrainTileData {
-	const extent = terrainGridExtent(grid);
+	const extent = cover ? unionExtent(terrainGridExtent(grid), cover) : terrainGridExtent(grid);
 	const { mapWidth: width, mapHeight: height, shiftOriginX, shiftOriginY } = extent;
 	const size = width * height;
 	const tiles = catalog.tilesetIds.map(() => new Int32Array(size).fill(-1));
@@ -158,75 +233,122 @@ export function computeTerrainTiles(
 	return { extent, tiles, variants };
 }
 
-/** What painting one terrain cell changes: the 3 x 3 variants around it and the cell's tiles. */
-export interface TerrainPatch {
-	/** Tilemap position of the painted cell. */
+/** What one tile of the tilemap draws after painting: its terrain variant and its tileset tile. */
+export interface TerrainTileDraw {
+	/** Tilemap position. */
 	tileX: number;
 	tileY: number;
-	/** Per terrain of the catalog, the 3 x 3 variants (row-major) centred on the painted cell. */
-	variants: Int32Array[];
+	/** Index of the terrain in the catalog and its variant, or -1 and -1. */
+	terrain: number;
+	variant: number;
+	/** Index of the tileset in the catalog and its tile number, or -1 and -1. */
+	tileset: number;
+	tile: number;
+	/** The cell itself was painted (its tileset tiles may change); else only its variant may. */
+	painted: boolean;
+}
+
+/** What painting a set of cells changes: each painted cell and each of its neighbours, drawn again. */
+export interface TerrainPatch {
+	draws: TerrainTileDraw[];
 	/** How many cells had their variant worked out again. */
 	resolvedCells: number;
 }
 
-function cellAt(grid: TerrainGrid, x: number, y: number): unknown {
-	return grid[String(x)]?.[String(y)];
-}
-
 /**
- * The in-place update after one cell (x, y) of the grid was set to `value`, or null when the
- * layer must be rebuilt instead: the value is not a terrain (a tileset tile, or erasing), or the
- * 5 x 5 window around the cell is not inside the extent. `extent` is the one the current tiles
- * were computed for: a painted cell inside it leaves it unchanged, and one outside it fails the
- * window test. A patch draws exactly what a rebuild would.
+ * The in-place update after `cells` of the grid were painted (set to anything, or erased), for
+ * tiles computed over `extent`; null when a painted cell lies outside it (the tilemap must grow).
+ * Every painted cell is drawn again, and the variant of each of its eight neighbours worked out
+ * again, so a tile, a terrain or an erase next to autotiles joins or parts them as a full build
+ * would. Neighbours outside the extent hold nothing (a grid never holds cells outside the extent
+ * its tiles were computed for) and are left out.
  */
-export function terrainPatchAround(
-	grid: TerrainGrid,
+export function terrainPatchFor(
+	grid: TerrainGrid | null | undefined,
 	extent: TerrainExtent,
 	catalog: TerrainCatalog,
-	x: number,
-	y: number,
-	value: unknown
+	cells: Iterable<{ x: number; y: number }>
 ): TerrainPatch | null {
-	if (classifyTerrainCell(value, catalog).kind !== 'terrain') return null;
-	const { mapWidth, mapHeight, shiftOriginX, shiftOriginY } = extent;
-	if (
-		x - 2 + shiftOriginX < 0 ||
-		x + 2 + shiftOriginX > mapWidth ||
-		y - 2 + shiftOriginY < 0 ||
-		y + 2 + shiftOriginY > mapHeight
-	)
-		return null;
-	const classes = new Int16Array(25).fill(-1);
-	for (let wy = 0; wy < 5; wy++) {
-		for (let wx = 0; wx < 5; wx++) {
-			const cell = classifyTerrainCell(cellAt(grid, x - 2 + wx, y - 2 + wy), catalog);
-			if (cell.kind === 'terrain') classes[wx + wy * 5] = cell.terrain;
+	const { mapWidth: width, mapHeight: height, shiftOriginX, shiftOriginY } = extent;
+	// Tilemap index -> painted (1) or neighbour (0).
+	const touched = new Map<number, number>();
+	for (const { x, y } of cells) {
+		const tx = x + shiftOriginX;
+		const ty = y + shiftOriginY;
+		if (!(tx >= 0 && ty >= 0 && tx < width && ty < height)) return null;
+		touched.set(tx + ty * width, 1);
+		for (let dy = -1; dy <= 1; dy++) {
+			const ny = ty + dy;
+			if (ny < 0 || ny >= height) continue;
+			for (let dx = -1; dx <= 1; dx++) {
+				const nx = tx + dx;
+				if (nx < 0 || nx >= width) continue;
+				const i = nx + ny * width;
+				if (!touched.has(i)) touched.set(i, 0);
+			}
 		}
 	}
-	const variants = catalog.terrainIds.map(() => new Int32Array(9).fill(-1));
+	// The terrain class of a tile (-1 when it holds no terrain), worked out once.
+	const classes = new Map<number, number>();
+	const classAt = (tx: number, ty: number): number => {
+		if (tx < 0 || ty < 0 || tx >= width || ty >= height) return -1;
+		const i = tx + ty * width;
+		let cls = classes.get(i);
+		if (cls === undefined) {
+			const cell = classifyTerrainCell(cellAt(grid, tx - shiftOriginX, ty - shiftOriginY), catalog);
+			cls = cell.kind === 'terrain' ? cell.terrain : -1;
+			classes.set(i, cls);
+		}
+		return cls;
+	};
+	const draws: TerrainTileDraw[] = [];
 	let resolvedCells = 0;
-	for (let py = 0; py < 3; py++) {
-		for (let px = 0; px < 3; px++) {
-			const i = px + 1 + (py + 1) * 5;
-			const cls = classes[i];
-			if (cls < 0) continue;
-			variants[cls][px + py * 3] = variantAt(classes, 5, 5, i, cls);
+	for (const [i, painted] of touched) {
+		const tx = i % width;
+		const ty = (i - tx) / width;
+		const cls = classAt(tx, ty);
+		let variant = -1;
+		if (cls >= 0) {
 			resolvedCells++;
+			const n = classAt(tx, ty - 1) === cls;
+			const s = classAt(tx, ty + 1) === cls;
+			const w = classAt(tx - 1, ty) === cls;
+			const e = classAt(tx + 1, ty) === cls;
+			variant =
+				variantOfMask[
+					autotileMask({
+						n,
+						s,
+						w,
+						e,
+						ne: n && e && classAt(tx + 1, ty - 1) === cls,
+						nw: n && w && classAt(tx - 1, ty - 1) === cls,
+						se: s && e && classAt(tx + 1, ty + 1) === cls,
+						sw: s && w && classAt(tx - 1, ty + 1) === cls
+					})
+				];
 		}
+		let tileset = -1;
+		let tile = -1;
+		if (painted) {
+			const cell = classifyTerrainCell(cellAt(grid, tx - shiftOriginX, ty - shiftOriginY), catalog);
+			if (cell.kind === 'tile') ({ tileset, tile } = cell);
+		}
+		draws.push({ tileX: tx, tileY: ty, terrain: cls, variant, tileset, tile, painted: painted === 1 });
 	}
-	return { tileX: x + shiftOriginX, tileY: y + shiftOriginY, variants, resolvedCells };
+	return { draws, resolvedCells };
+}
+
+function cellAt(grid: TerrainGrid | null | undefined, x: number, y: number): unknown {
+	return grid?.[String(x === 0 ? 0 : x)]?.[String(y === 0 ? 0 : y)];
 }
 
 /** Applies a patch to full grids in place (the pure counterpart of the tilemap update). */
 export function applyTerrainPatch(data: TerrainTileData, patch: TerrainPatch): void {
 	const width = data.extent.mapWidth;
-	patch.variants.forEach((nine, t) => {
-		for (let py = 0; py < 3; py++) {
-			for (let px = 0; px < 3; px++) {
-				data.variants[t][patch.tileX - 1 + px + (patch.tileY - 1 + py) * width] = nine[px + py * 3];
-			}
-		}
-	});
-	for (const tiles of data.tiles) tiles[patch.tileX + patch.tileY * width] = -1;
+	for (const draw of patch.draws) {
+		const i = draw.tileX + draw.tileY * width;
+		data.variants.forEach((variants, t) => (variants[i] = t === draw.terrain ? draw.variant : -1));
+		if (draw.painted) data.tiles.forEach((tiles, s) => (tiles[i] = s === draw.tileset ? draw.tile : -1));
+	}
 }

@@ -10,8 +10,9 @@ import {
 	computeTerrainTiles,
 	fallbackTerrainKey,
 	fallbackTilesetKey,
+	grownExtent,
 	makeTerrainCatalog,
-	terrainPatchAround,
+	terrainPatchFor,
 	type TerrainCatalog,
 	type TerrainExtent
 } from './terrain-grid';
@@ -153,11 +154,13 @@ function warnSkipped(build: TerrainBuild): void {
 /**
  * The tilemap of one terrain layer, or null when the map's tile size is not above 0 (nothing can
  * be drawn then). Only the tilesets and terrains the layer uses get a tile layer ("fallback-terrain"
- * always does); painting adds the others when they are first needed.
+ * always does); painting adds the others when they are first needed. `cover` makes the tilemap
+ * hold that extent too (room for painting to go on in place).
  */
 export function buildTerrainTilemap(
 	scene: TerrainScene,
-	terrainLayer: TerrainLayer
+	terrainLayer: TerrainLayer,
+	cover?: TerrainExtent
 ): Phaser.Tilemaps.Tilemap | null {
 	const tileSize = usableTileSize(scene.map);
 	if (tileSize === null) {
@@ -167,7 +170,7 @@ export function buildTerrainTilemap(
 		return null;
 	}
 	const catalog = catalogOf(scene, tileSize);
-	const data = computeTerrainTiles(terrainLayer.terrainGrid, catalog);
+	const data = computeTerrainTiles(terrainLayer.terrainGrid, catalog, cover);
 	const tilemap = scene.make.tilemap({
 		tileWidth: tileSize,
 		tileHeight: tileSize,
@@ -206,8 +209,8 @@ export function sortTerrainLayerDepths(scene: TerrainScene): void {
 	}
 }
 
-function buildInto(scene: TerrainScene, terrainLayer: TerrainLayer): void {
-	const tilemap = buildTerrainTilemap(scene, terrainLayer);
+function buildInto(scene: TerrainScene, terrainLayer: TerrainLayer, cover?: TerrainExtent): void {
+	const tilemap = buildTerrainTilemap(scene, terrainLayer, cover);
 	if (tilemap) scene.tilemapLayers[terrainLayer.id] = tilemap;
 	else delete scene.tilemapLayers[terrainLayer.id];
 }
@@ -228,21 +231,84 @@ function setTilemapVisible(tilemap: Phaser.Tilemaps.Tilemap, visible: boolean): 
 	for (const layer of tilemap.layers) layer.tilemapLayer?.setVisible(visible);
 }
 
-/** Builds a terrain layer's tilemap again, keeping whether it is shown. */
-export function rebuildTerrainLayer(scene: TerrainScene, terrainLayer: TerrainLayer): void {
+/** Builds a terrain layer's tilemap again (holding `cover` too, when given), keeping whether it is shown. */
+export function rebuildTerrainLayer(
+	scene: TerrainScene,
+	terrainLayer: TerrainLayer,
+	cover?: TerrainExtent
+): void {
 	const old = scene.tilemapLayers[terrainLayer.id];
 	const visible = tilemapVisible(old);
 	old?.destroy();
-	buildInto(scene, terrainLayer);
+	buildInto(scene, terrainLayer, cover);
 	sortTerrainLayerDepths(scene);
 	const rebuilt = scene.tilemapLayers[terrainLayer.id];
 	if (rebuilt) setTilemapVisible(rebuilt, visible);
 }
 
+/** Whether the tilesets, terrains and loaded textures a tilemap was built with are still the scene's. */
+function catalogCurrent(scene: TerrainScene, catalog: TerrainCatalog): boolean {
+	const tilesets = scene.story?.terrainTilesets ?? [];
+	const terrains = scene.story?.terrains ?? [];
+	if (tilesets.length + 1 !== catalog.tilesetIds.length || terrains.length + 1 !== catalog.terrainIds.length)
+		return false;
+	for (let i = 0; i < tilesets.length; i++) {
+		const id = tilesets[i]?.id;
+		if (id !== catalog.tilesetIds[i + 1]) return false;
+		if ((catalog.tilesetSheets[i + 1] !== null) !== scene.textures.exists(id)) return false;
+	}
+	for (let i = 0; i < terrains.length; i++) if (terrains[i]?.id !== catalog.terrainIds[i + 1]) return false;
+	return true;
+}
+
+/**
+ * Redraws after `cells` of the layer's grid were painted or erased (the grid already holds their
+ * values): each cell and the variants of its neighbours are drawn again in place, whatever the
+ * cells hold, so the cost follows the cells painted, not the size of the layer. The layer is built
+ * again only when the tilemap cannot hold the change: a painted cell outside the tilemap (it is
+ * built again with room to go on in place, see `grownExtent`), or tilesets, terrains or textures
+ * that changed since it was built.
+ */
+export function updateTerrainCells(
+	scene: TerrainScene,
+	terrainLayer: TerrainLayer,
+	cells: readonly { x: number; y: number }[]
+): void {
+	if (cells.length === 0) return;
+	const tilemap = scene.tilemapLayers[terrainLayer.id];
+	const build = tilemap && builds.get(tilemap);
+	if (!tilemap || !build || !catalogCurrent(scene, build.catalog)) {
+		console.log('Rebuilding the terrain');
+		rebuildTerrainLayer(scene, terrainLayer);
+		return;
+	}
+	const patch = terrainPatchFor(terrainLayer.terrainGrid, build.extent, build.catalog, cells);
+	if (!patch) {
+		console.log('Rebuilding the terrain');
+		rebuildTerrainLayer(scene, terrainLayer, grownExtent(build.extent, cells));
+		return;
+	}
+	const terrainCount = build.catalog.terrainIds.length;
+	const tilesetCount = build.catalog.tilesetIds.length;
+	for (const draw of patch.draws) {
+		for (let t = 0; t < terrainCount; t++) {
+			const variant = t === draw.terrain ? draw.variant : -1;
+			const layer = variant >= 0 ? tileLayerOf(scene, tilemap, build, 'terrain', t) : build.terrainLayers[t];
+			if (layer) putTile(layer, build, variant, draw.tileX, draw.tileY);
+		}
+		if (!draw.painted) continue;
+		for (let s = 0; s < tilesetCount; s++) {
+			const tile = s === draw.tileset ? draw.tile : -1;
+			const layer = tile >= 0 ? tileLayerOf(scene, tilemap, build, 'tileset', s) : build.tilesetLayers[s];
+			if (layer) putTile(layer, build, tile, draw.tileX, draw.tileY);
+		}
+	}
+	warnSkipped(build);
+}
+
 /**
  * Redraws after one cell of the layer's grid was set to `value` (already written into the grid):
- * a terrain painted well inside the extent updates the nine tiles around the cell in place; every
- * other change rebuilds the layer.
+ * the cell and its neighbours in place (`updateTerrainCells`).
  */
 export function updateTerrainAround(
 	scene: TerrainScene,
@@ -250,38 +316,35 @@ export function updateTerrainAround(
 	cell: { x: number; y: number },
 	value: string | null | undefined
 ): void {
-	const tilemap = scene.tilemapLayers[terrainLayer.id];
-	const build = tilemap && builds.get(tilemap);
-	// Painting a cell inside the extent the tilemap was built for leaves that extent as it is, so
-	// it is not worked out again from the whole grid; a cell outside it fails the window test.
-	const patch =
-		build && terrainPatchAround(terrainLayer.terrainGrid, build.extent, build.catalog, cell.x, cell.y, value);
-	if (!tilemap || !build || !patch) {
-		console.log('Rebuilding the terrain');
-		rebuildTerrainLayer(scene, terrainLayer);
-		return;
-	}
-	patch.variants.forEach((nine, t) => {
-		const layer = nine.some((v) => v >= 0)
-			? tileLayerOf(scene, tilemap, build, 'terrain', t)
-			: build.terrainLayers[t];
-		if (!layer) return;
-		for (let i = 0; i < 9; i++)
-			putTile(layer, build, nine[i], patch.tileX - 1 + (i % 3), patch.tileY - 1 + Math.floor(i / 3));
-	});
-	for (const layer of build.tilesetLayers) if (layer) putTile(layer, build, -1, patch.tileX, patch.tileY);
-	warnSkipped(build);
+	void value;
+	updateTerrainCells(scene, terrainLayer, [cell]);
 }
 
 /**
- * The tile numbers of every tile layer of a terrain layer's tilemap that draws anything, by
- * layer name; layers without tiles are left out. Used to compare painting with a rebuild.
+ * The tile numbers every tile layer of a terrain layer's tilemap draws, by layer name and grid
+ * cell ("x,y"); empty tiles and layers without tiles are left out, so two tilemaps of the same
+ * cells compare equal whatever room either has around them. Used to compare painting with a
+ * rebuild.
  */
-export function terrainTileSnapshot(tilemap: Phaser.Tilemaps.Tilemap): Record<string, number[][]> {
-	const result: Record<string, number[][]> = {};
+export function terrainTileSnapshot(
+	tilemap: Phaser.Tilemaps.Tilemap
+): Record<string, Record<string, number>> {
+	const build = builds.get(tilemap);
+	const shiftX = build?.extent.shiftOriginX ?? 0;
+	const shiftY = build?.extent.shiftOriginY ?? 0;
+	const result: Record<string, Record<string, number>> = {};
 	for (const layer of tilemap.layers) {
-		const rows = layer.data.map((row) => row.map((tile) => tile?.index ?? -1));
-		if (rows.some((row) => row.some((index) => index >= 0))) result[layer.name] = rows;
+		const tiles: Record<string, number> = {};
+		let any = false;
+		layer.data.forEach((row, ty) =>
+			row.forEach((tile, tx) => {
+				const index = tile?.index ?? -1;
+				if (index < 0) return;
+				tiles[`${tx - shiftX},${ty - shiftY}`] = index;
+				any = true;
+			})
+		);
+		if (any) result[layer.name] = tiles;
 	}
 	return result;
 }
