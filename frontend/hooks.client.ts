@@ -1,5 +1,6 @@
 import type { ClientInit, HandleClientError } from '@sveltejs/kit';
 import { installAssetPackDialogs } from '$asset-packs/dialogs/install';
+import { installCharacterEditors } from '$assets/characters/install';
 import { installCreateDialogs } from '$assets/create/install';
 import { installAssetPreviews } from '$assets/previews/install';
 import { installAssetRegistry } from '$assets/registry/install';
@@ -59,6 +60,9 @@ installAssetPackOpenQueue();
 
 // Animated portraits play under the pointer.
 installAssetPreviews();
+
+// The player and NPC editors on the project's assets route.
+installCharacterEditors();
 
 export const init: ClientInit = () => {
 	const env = publicEnv();

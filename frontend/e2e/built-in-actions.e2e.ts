@@ -279,30 +279,39 @@ describe('built-in actions in a running game', () => {
 			});
 			await page.waitForFunction(() => window.__e2e!.actionsRunning() === false, null, { timeout: 10_000 });
 			const outcome = await page.evaluate(async () => {
-				type Sprite = { play(config: object): unknown; anims: { stop(): unknown } };
+				type Sprite = {
+					play(config: object): unknown;
+					anims: { stop(): unknown; currentAnim: { key: string } | null };
+				};
 				const scene = window.__e2e!.activeScene()!;
 				const runner = scene.storyRunner as unknown as {
 					playAction(action: object): Promise<unknown>;
 				};
 				const pause = () => new Promise((resolve) => setTimeout(resolve, 100));
-				const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+				// Everything queued so far, promise reactions included, has run.
+				const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+				const loop = scene.game.loop;
 				/**
-				 * Starts a waiting one-shot, cuts it short two frames later (a busy machine's long frame
-				 * must not finish it first), and tells whether it had ended before the cut and within
-				 * five seconds after it.
+				 * Starts a waiting one-shot and cuts it short with the game's loop held, so no frame can
+				 * finish it on its own: tells whether it was playing and had not ended before the cut, and
+				 * whether the cut alone ended it.
 				 */
-				const cut = async (action: object, cutShort: () => unknown) => {
+				const cut = async (action: object, sprite: () => Sprite, cutShort: () => unknown) => {
 					let ended = false;
-					void runner
-						.playAction({ id: 'anim', name: 'animation', waitForCompletion: true, ...action })
-						.then(() => (ended = true));
-					await nextFrame();
-					await nextFrame();
-					const before = ended;
-					await cutShort();
-					for (const start = performance.now(); !ended && performance.now() - start < 5000;)
-						await nextFrame();
-					return [before, ended];
+					loop.sleep();
+					try {
+						void runner
+							.playAction({ id: 'anim', name: 'animation', waitForCompletion: true, ...action })
+							.then(() => (ended = true));
+						await settle();
+						const playing = sprite().anims.currentAnim?.key ?? null;
+						const before = ended;
+						await cutShort();
+						await settle();
+						return { playing, before, ended };
+					} finally {
+						loop.wake();
+					}
 				};
 				await runner.playAction({
 					id: 'spawn-2',
@@ -319,11 +328,15 @@ describe('built-in actions in a running game', () => {
 				};
 				const player = scene.player as unknown as Sprite;
 				return {
-					replaced: await cut(npcAnimation, () => npc().play({ key: 'actor-fallback-left', repeat: -1 })),
-					stopped: await cut({ type: 'playPlayerAnimationAction', animationId: 'actor-fallback-down' }, () =>
-						player.anims.stop()
+					replaced: await cut(npcAnimation, npc, () =>
+						npc().play({ key: 'actor-fallback-left', repeat: -1 })
 					),
-					despawned: await cut(npcAnimation, () =>
+					stopped: await cut(
+						{ type: 'playPlayerAnimationAction', animationId: 'actor-fallback-down' },
+						() => player,
+						() => player.anims.stop()
+					),
+					despawned: await cut(npcAnimation, npc, () =>
 						runner.playAction({
 							id: 'gone',
 							name: 'Despawn NPC',
@@ -369,9 +382,9 @@ describe('built-in actions in a running game', () => {
 				};
 			});
 			expect(outcome).toEqual({
-				replaced: [false, true],
-				stopped: [false, true],
-				despawned: [false, true],
+				replaced: { playing: 'actor-fallback-up', before: false, ended: true },
+				stopped: { playing: 'actor-fallback-down', before: false, ended: true },
+				despawned: { playing: 'actor-fallback-up', before: false, ended: true },
 				npcs: 0,
 				camera: { farthest: expect.any(Number), slow: true, back: true },
 				fade: [1, 0]

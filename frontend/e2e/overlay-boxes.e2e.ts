@@ -41,6 +41,11 @@ async function open(query = '') {
 	const opened = await session.newPage();
 	await opened.page.goto(`${session.baseUrl}/index.html${query}`);
 	await opened.page.waitForFunction(() => (window as unknown as { qmReady?: boolean }).qmReady === true);
+	// The box learns its size from a resize observer, which reports in a rendering step: after two
+	// frames it has, and a page shown now is split at the box's real size.
+	await opened.page.evaluate(
+		() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))
+	);
 	return opened;
 }
 
@@ -236,10 +241,10 @@ describe('dialogue box paging', () => {
 			qm.height = 700;
 			qm.flush();
 		});
-		await expect.poll(() => shown(page)).not.toBe(text.slice(before[1].start, before[1].end));
+		// The box splits again once its resize observer reports the new size, in a later frame.
 		const after = await partsOf(page, text);
 		expect(after.length).toBeLessThan(before.length);
-		expect(await shown(page)).toBe(text.slice(0, after[0].end));
+		await expect.poll(() => shown(page)).toBe(text.slice(0, after[0].end));
 		expect(await paragraphFits(page)).toBe(true);
 		await context.close();
 	});
@@ -274,7 +279,10 @@ describe('dialogue box paging', () => {
 			},
 			text
 		);
+		// The page waits for its font before it is split: what it shows until then is no part.
+		await paged(page);
 		const first = await shown(page);
+		expect(first).toBe(text.slice(0, (await partsOf(page, text))[0].end));
 		expect(await page.locator('.dialogue-button').isDisabled()).toBe(true);
 		await page.keyboard.press('Enter');
 		await page.keyboard.press('z');

@@ -190,45 +190,63 @@ describe('story runner in a running game', () => {
 				'played after the resume (map-a)'
 			]);
 
-			// A one-shot animation cut short still ends, so an action waiting on it ends too.
+			// A one-shot animation cut short still ends, so an action waiting on it ends too. The game's
+			// clock is stepped by hand meanwhile: the animations advance by the frames stepped here only,
+			// however busy the machine is.
 			const cutShort = await page.evaluate(async () => {
 				const scene = window.__e2e!.activeScene()!;
-				scene.anims.create({
-					key: 'e2e-slow-wave',
-					frames: [{ key: '__WHITE' }, { key: '__WHITE' }],
-					frameRate: 0.5,
-					repeat: 0
-				});
-				type OneShot = Phaser.GameObjects.Sprite & { playAnimation(key: string): Promise<void> };
-				const ActorSprite = Object.getPrototypeOf(scene.player.constructor) as new (
-					...args: unknown[]
-				) => OneShot;
-				scene.anims.create({
-					key: 'e2e-quick-wave',
-					frames: [{ key: '__WHITE' }, { key: '__WHITE' }],
-					frameRate: 20,
-					repeat: 0
-				});
-				const outcome = (sprite: OneShot, cut: () => void, key = 'e2e-slow-wave') => {
-					const ended = sprite.playAnimation(key).then(() => 'ended');
-					cut();
-					const late = new Promise((resolve) => setTimeout(() => resolve('still playing'), 300));
-					return Promise.race([ended, late]);
-				};
-				const destroyed = new ActorSprite(scene, 0, 0, null);
-				const stopped = new ActorSprite(scene, 0, 0, null);
-				const left = new ActorSprite(scene, 0, 0, null);
-				const quick = new ActorSprite(scene, 0, 0, null);
-				const result = {
-					destroyed: await outcome(destroyed, () => destroyed.destroy()),
-					stopped: await outcome(stopped, () => stopped.anims.stop()),
-					untouched: await outcome(left, () => {}),
-					completed: await outcome(quick, () => {}, 'e2e-quick-wave')
-				};
-				quick.destroy();
-				stopped.destroy();
-				left.destroy();
-				return result;
+				const game = scene.game;
+				game.loop.sleep();
+				try {
+					scene.anims.create({
+						key: 'e2e-slow-wave',
+						frames: [{ key: '__WHITE' }, { key: '__WHITE' }],
+						frameRate: 0.5,
+						repeat: 0
+					});
+					scene.anims.create({
+						key: 'e2e-quick-wave',
+						frames: [{ key: '__WHITE' }, { key: '__WHITE' }],
+						frameRate: 20,
+						repeat: 0
+					});
+					type OneShot = Phaser.GameObjects.Sprite & { playAnimation(key: string): Promise<void> };
+					const ActorSprite = Object.getPrototypeOf(scene.player.constructor) as new (
+						...args: unknown[]
+					) => OneShot;
+					let time = game.loop.time;
+					/** Plays a one-shot, cuts it, steps the game `frames` frames of 1/60 s, and tells whether it ended. */
+					const outcome = async (sprite: OneShot, cut: () => void, frames: number, key = 'e2e-slow-wave') => {
+						let ended = false;
+						void sprite.playAnimation(key).then(() => (ended = true));
+						cut();
+						for (let frame = 0; frame < frames; frame++) {
+							time += 1000 / 60;
+							game.step(time, 1000 / 60);
+						}
+						// What ended has settled once the tasks queued so far have run.
+						await new Promise((resolve) => setTimeout(resolve, 0));
+						return ended ? 'ended' : 'still playing';
+					};
+					const destroyed = new ActorSprite(scene, 0, 0, null);
+					const stopped = new ActorSprite(scene, 0, 0, null);
+					const left = new ActorSprite(scene, 0, 0, null);
+					const quick = new ActorSprite(scene, 0, 0, null);
+					const result = {
+						// Cut short: ended with no frame after the cut.
+						destroyed: await outcome(destroyed, () => destroyed.destroy(), 0),
+						stopped: await outcome(stopped, () => stopped.anims.stop(), 0),
+						// Half a second of game time: the 4 s animation plays on, the 0.1 s one has ended.
+						untouched: await outcome(left, () => {}, 30),
+						completed: await outcome(quick, () => {}, 30, 'e2e-quick-wave')
+					};
+					quick.destroy();
+					stopped.destroy();
+					left.destroy();
+					return result;
+				} finally {
+					game.loop.wake();
+				}
 			});
 			expect(cutShort).toEqual({
 				destroyed: 'ended',

@@ -24,10 +24,10 @@ export const testPageNames = [
 	'storage-page',
 	'dialogue-editor-page',
 	'asset-library-page',
-	'asset-packs-page',
 	'autotile-page',
 	'asset-editors-page',
 	'asset-picker-page',
+	'asset-packs-page',
 	'web-export-page'
 ] as const;
 

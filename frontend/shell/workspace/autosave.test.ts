@@ -9,6 +9,8 @@ interface Write {
 	folder: string;
 	at: number;
 	storyName: unknown;
+	/** The first map's name: an edit deep inside the story, made in place. */
+	mapName: unknown;
 	metadata: Record<string, unknown>;
 }
 
@@ -30,7 +32,13 @@ function recordingBackend() {
 					throw new Error('disk full');
 				}
 				const parsed = JSON.parse(JSON.stringify(story));
-				writes.push({ folder, at: Date.now(), storyName: parsed.storyName, metadata: parsed.metadata });
+				writes.push({
+					folder,
+					at: Date.now(),
+					storyName: parsed.storyName,
+					mapName: parsed.maps?.[0]?.name,
+					metadata: parsed.metadata
+				});
 			} finally {
 				running--;
 			}
@@ -62,13 +70,24 @@ function edit(name: string) {
 	store.set(story);
 }
 
+/** Renames the first map in place, as the editors change records deep inside the story. */
+function editMap(name: string) {
+	const story = get(store);
+	story.maps[0].name = name;
+	store.set(story);
+}
+
 beforeEach(() => {
 	vi.useFakeTimers({ now: 0 });
 	vi.spyOn(console, 'log').mockImplementation(() => {});
 	vi.spyOn(console, 'error').mockImplementation(() => {});
 	recorder = recordingBackend();
 	const storage = createProjectStorage(() => recorder.backend);
-	store = writable({ storyName: 'start', metadata: { storyId: 'abc' } } as unknown as Story);
+	store = writable({
+		storyName: 'start',
+		maps: [{ id: 'm', name: 'Meadow' }],
+		metadata: { storyId: 'abc' }
+	} as unknown as Story);
 	saveStatus.set('idle');
 	autosave = startAutosave('qm_0000abcd_game', {
 		store,
@@ -181,6 +200,29 @@ describe('autosave', () => {
 		expect(recorder.overlapped()).toBe(false);
 		expect(recorder.writes.map((w) => w.storyName)).toEqual(['slow', 'queued']);
 		expect(get(saveStatus)).toBe('idle');
+	});
+
+	it('an undo made while a slow write waits still reaches the disk, though that write took a later state', async () => {
+		const release = recorder.stall();
+		editMap('one');
+		await vi.advanceTimersByTimeAsync(400);
+		editMap('two');
+		await vi.advanceTimersByTimeAsync(600); // the trailing save of "two" queues behind the slow write
+		editMap('three');
+		release();
+		await vi.advanceTimersByTimeAsync(0);
+		// The waiting writes took the story as it was when they ran.
+		expect(recorder.writes.map((w) => w.mapName)).toEqual(['three', 'three']);
+		// "three" is taken back to "two", the content the second save was decided on: the disk must
+		// end at "two" again.
+		editMap('two');
+		await vi.advanceTimersByTimeAsync(5000);
+		expect(recorder.writes.at(-1)?.mapName).toBe('two');
+		// A story that stays unchanged during its write is not written again.
+		const count = recorder.writes.length;
+		editMap('two');
+		await vi.advanceTimersByTimeAsync(5000);
+		expect(recorder.writes).toHaveLength(count);
 	});
 
 	it('writes a pending change when flushed or when the workspace is left, and nothing after', async () => {

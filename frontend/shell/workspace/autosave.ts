@@ -118,21 +118,32 @@ export function startAutosave(startFolder: string, options: AutosaveOptions = {}
 		if (storyBytesPending(story)) {
 			chain = chain.then(async () => {
 				await prepareStoryBytes(story);
+				const decidedAt = changes;
 				const stamp = stamps.next(story, at);
-				if (stamp) await writeStamped(target, story, stamp);
+				if (stamp) await writeStamped(target, story, stamp, decidedAt);
 			});
 			return;
 		}
 		// Nothing new to write (an edit and its undo): "Last edited" stays as it is.
+		const decidedAt = changes;
 		const stamp = stamps.next(story, at);
 		if (!stamp) return;
 		inFlight++;
 		saveStatus.set('saving');
-		chain = chain.then(() => writeStamped(target, story, stamp, true));
+		chain = chain.then(() => writeStamped(target, story, stamp, decidedAt, true));
 	}
 
-	/** Writes the story with its stamp (the saves before it have ended); `counted` when already in flight. */
-	async function writeStamped(target: string, story: Story, stamp: SaveStampDecision, counted = false) {
+	/**
+	 * Writes the story with its stamp (the saves before it have ended), decided when `changes` was
+	 * `decidedAt`; `counted` when already in flight.
+	 */
+	async function writeStamped(
+		target: string,
+		story: Story,
+		stamp: SaveStampDecision,
+		decidedAt: number,
+		counted = false
+	) {
 		if (!counted) {
 			inFlight++;
 			saveStatus.set('saving');
@@ -141,6 +152,11 @@ export function startAutosave(startFolder: string, options: AutosaveOptions = {}
 		try {
 			const metadata = { ...(story.metadata ?? {}), lastUpdated: stamp.lastUpdated };
 			await write(target, { ...story, metadata } as Story);
+			// The editors change the story in place, and the write reads it when it runs (it may
+			// wait for an earlier one): after a change made meanwhile, what reached the disk is not
+			// known to be the content decided on. Kept as what the disk holds, it would make a later save of
+			// that content (an undo back to it) look like nothing new, and never reach the disk.
+			if (changes !== decidedAt) stamps.forget();
 			console.log('Auto-saved project:', target);
 		} catch (error) {
 			failed = true;

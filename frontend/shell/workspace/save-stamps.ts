@@ -62,6 +62,8 @@ export interface SaveStamps {
 	next(story: Story, now: number): SaveStampDecision | null;
 	/** A write failed: the next save writes whatever the story holds. */
 	failed(): void;
+	/** What the last write put on disk is not known: the next save writes whatever the story holds. */
+	forget(): void;
 	/**
 	 * The content the story was opened with, when it is learnt only after opening (a large story
 	 * is serialised in the background); until then nothing counts as brought back.
@@ -80,6 +82,10 @@ export function createSaveStamps(opened: Story | null | undefined, contentLater 
 	// while a write of it still waits must be written again, or the file keeps the edit.
 	let lastHandedOut = known;
 	let handedOut = false;
+	const forget = () => {
+		handedOut = true;
+		lastHandedOut = null;
+	};
 	return {
 		next(story, now) {
 			const content = storyContent(story);
@@ -89,10 +95,8 @@ export function createSaveStamps(opened: Story | null | undefined, contentLater 
 			handedOut = true;
 			return { lastUpdated: back ? openedStamp : now };
 		},
-		failed() {
-			handedOut = true;
-			lastHandedOut = null;
-		},
+		failed: forget,
+		forget,
 		opened(content) {
 			known = content;
 			if (!handedOut) lastHandedOut = content;
