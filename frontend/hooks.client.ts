@@ -1,4 +1,5 @@
 import type { ClientInit, HandleClientError } from '@sveltejs/kit';
+import { installAssetPackDialogs } from '$asset-packs/dialogs/install';
 import { installAssetsPage } from '$assets/browser/install';
 import { installAssetPreviews } from '$assets/previews/install';
 import { installCreateDialogs } from '$assets/create/install';
@@ -9,6 +10,7 @@ import LazyMapEditorFrame from '$map-editor/frame/LazyMapEditorFrame.svelte';
 import { createHandleError, startErrorReporting } from '$shell/boot/error-reporting';
 import { installGameWiring } from '$shell/boot/game-wiring';
 import { initClient } from '$shell/boot/init-client';
+import { installAssetPackOpenQueue } from '$shell/pack-open/install';
 import { buildSettings, publicEnv } from '$shell/boot/settings';
 import PlayTestPage from '$shell/play/LazyPlayTestPage.svelte';
 import { setStartupHooks } from '$shell/boot/startup-hooks';
@@ -50,6 +52,10 @@ installAssetRegistry();
 installCreateDialogs();
 // The project assets page (the Project tab's asset categories) with its detail editors.
 installAssetsPage();
+
+// Asset packs: the import and starter dialogs, and the packs the desktop host hands over.
+installAssetPackDialogs();
+installAssetPackOpenQueue();
 
 // Animated portraits play under the pointer.
 installAssetPreviews();
