@@ -1,4 +1,5 @@
 import type { ClientInit, HandleClientError } from '@sveltejs/kit';
+import { installCharacterEditors } from '$assets/characters/install';
 import { installCreateDialogs } from '$assets/create/install';
 import { installAssetPreviews } from '$assets/previews/install';
 import { installAssetRegistry } from '$assets/registry/install';
@@ -53,6 +54,9 @@ installAutotiles();
 
 // Animated portraits play under the pointer.
 installAssetPreviews();
+
+// The player and NPC editors on the project's assets route.
+installCharacterEditors();
 
 export const init: ClientInit = () => {
 	const env = publicEnv();
