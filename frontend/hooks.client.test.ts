@@ -87,6 +87,25 @@ it("plays animated portraits with the asset previews' strip player", async () =>
 	expect(stripPreviewComponent()).toBe(AnimationStripPreview);
 }, 60_000);
 
+it('plugs the pack dialogs and the queue of handed-over packs into the workspace and start-up', async () => {
+	await import('./hooks.client');
+	const { workspaceSeams } = await import('$shell/workspace/workspace-seams');
+	const { startupHooks } = await import('$shell/boot/startup-hooks');
+	const queue = await import('$shell/pack-open/pack-open-queue');
+	const { default: WorkspaceImportDialog } =
+		await import('$asset-packs/dialogs/WorkspaceImportDialog.svelte');
+	const { default: WorkspaceStarterDialog } =
+		await import('$asset-packs/dialogs/WorkspaceStarterDialog.svelte');
+	expect(workspaceSeams.importAssetPackDialog).toBe(WorkspaceImportDialog);
+	expect(workspaceSeams.starterAssetPacksDialog).toBe(WorkspaceStarterDialog);
+	expect(workspaceSeams.pendingPackImports).toBe(queue.pendingQmpackImports);
+	expect(workspaceSeams.takePendingPackImport).toBe(queue.takePendingAssetPackImport);
+	// The build under test names no starter list: a new project is not offered one.
+	expect(workspaceSeams.offerStarterPacks()).toBe(false);
+	// Outside the desktop shell the listener starts nothing.
+	await expect(startupHooks.assetPackOpenListener()).resolves.toBeUndefined();
+}, 60_000);
+
 it('gives the asset detail editors the asset picker and the playing strip', async () => {
 	await import('./hooks.client');
 	const { pickerSeams } = await import('$assets/picker-seams');

@@ -1,6 +1,8 @@
 import type { ClientInit, HandleClientError } from '@sveltejs/kit';
-import { installCreateDialogs } from '$assets/create/install';
+import { installAssetPackDialogs } from '$asset-packs/dialogs/install';
+import { installAssetsPage } from '$assets/browser/install';
 import { installAssetPreviews } from '$assets/previews/install';
+import { installCreateDialogs } from '$assets/create/install';
 import { installAssetRegistry } from '$assets/registry/install';
 import { installAutotiles } from '$assets/autotiles/install';
 import { installEventEditorPages } from '$event-editor/install-pages';
@@ -8,6 +10,7 @@ import LazyMapEditorFrame from '$map-editor/frame/LazyMapEditorFrame.svelte';
 import { createHandleError, startErrorReporting } from '$shell/boot/error-reporting';
 import { installGameWiring } from '$shell/boot/game-wiring';
 import { initClient } from '$shell/boot/init-client';
+import { installAssetPackOpenQueue } from '$shell/pack-open/install';
 import { buildSettings, publicEnv } from '$shell/boot/settings';
 import PlayTestPage from '$shell/play/LazyPlayTestPage.svelte';
 import { setStartupHooks } from '$shell/boot/startup-hooks';
@@ -47,12 +50,18 @@ installEventEditorPages();
 installAssetRegistry();
 // The asset create dialogs, by kind and in the map editor's palettes.
 installCreateDialogs();
+// The project assets page (the Project tab's asset categories) with its detail editors.
+installAssetsPage();
 
-// Autotiles: the create dialog of the map editor's palette and of the asset picker.
-installAutotiles();
+// Asset packs: the import and starter dialogs, and the packs the desktop host hands over.
+installAssetPackDialogs();
+installAssetPackOpenQueue();
 
 // Animated portraits play under the pointer.
 installAssetPreviews();
+
+// Autotiles: the create dialog of the map editor's palette and of the asset picker.
+installAutotiles();
 
 export const init: ClientInit = () => {
 	const env = publicEnv();

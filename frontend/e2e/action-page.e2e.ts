@@ -88,8 +88,9 @@ describe('the action picker and the action page', () => {
 		await startListAdd(page).click();
 		const dialog = page.getByRole('dialog', { name: 'Add game action' });
 		await dialog.getByPlaceholder('Search actions...').waitFor();
-		// The search field has the focus: typing narrows the cards at once.
-		await page.keyboard.type('dialo');
+		// The search field has the focus: typing narrows the cards at once (letters in order match,
+		// so a whole word is needed to leave one card).
+		await page.keyboard.type('dialogue');
 		expect(await dialog.locator('section h4').allTextContents()).toEqual(['UI']);
 		if (shots) await page.screenshot({ path: `${shots}/action-picker.png` });
 		await dialog.locator('[data-action-type="dialogueAction"]').click();
@@ -98,7 +99,7 @@ describe('the action picker and the action page', () => {
 		const id = new URL(page.url()).pathname.split('/').at(-1)!;
 		expect(new URL(page.url()).pathname).toBe(`/editor/${folder}/maps/map-a/${id}`);
 		await page.getByTestId('action-parameter-form').waitFor();
-		expect(await crumbs(page)).toEqual(['On start', 'Dialogue']);
+		await expect.poll(() => crumbs(page)).toEqual(['On start', 'Dialogue']);
 
 		await expect
 			.poll(async () => (await readStoryFile<StoryFile>(page, folder)).maps[0].initialActions.at(-1))
@@ -145,12 +146,12 @@ describe('the action picker and the action page', () => {
 		await page.getByRole('button', { name: 'Events', exact: true }).click();
 		await page.locator('[role="row"][data-action-id="add"]').dblclick();
 		await page.waitForURL(/\/maps\/map-a\/add\?bc=start$/);
-		expect(await crumbs(page)).toEqual(['On start', 'Door']);
+		await expect.poll(() => crumbs(page)).toEqual(['On start', 'Door']);
 
 		// The event's list sits under the event select; its row opens the next page.
 		await page.locator('[role="row"][data-action-id="d1"]').dblclick();
 		await page.waitForURL(/\/maps\/map-a\/d1\?bc=start%2Cact%3Aadd$/);
-		expect(await crumbs(page)).toEqual(['On start', 'Door', 'Dialogue']);
+		await expect.poll(() => crumbs(page)).toEqual(['On start', 'Door', 'Dialogue']);
 		if (shots) await page.screenshot({ path: `${shots}/action-page-trail.png` });
 
 		await page.locator('nav[aria-label="Breadcrumb"]').getByRole('button', { name: 'Door' }).click();

@@ -243,6 +243,10 @@ describe('the map editor frame over the game', () => {
 			await expect
 				.poll(() => nav.getByRole('button', { name: category, exact: true }).getAttribute('class'))
 				.toContain('font-semibold');
+			// The assets page shows that category's list.
+			await expect
+				.poll(() => page.getByTestId('project-assets-page').getByRole('heading').first().textContent())
+				.toBe(category);
 			await page.goBack();
 			await expect.poll(() => page.url()).toBe(mapRoute('map-b'));
 		}

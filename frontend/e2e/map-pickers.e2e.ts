@@ -314,12 +314,15 @@ describe('map pickers', () => {
 		expect(await page.evaluate(() => (window as unknown as Win).__toolPresses)).toBe(1);
 		expect((await actionOf(page, 'add'))?.staticArea).toEqual({ ...drawn, x: drawn.x + dx });
 
-		// Leaving the page gives the map its tool back; the rows show their previews.
+		// Leaving the page gives the map its tool back; the rows show their previews. The tool comes
+		// back as the action page goes, the list a step later (its panel's module resolves first),
+		// so the rows are waited for on their own.
 		await page.locator('nav[aria-label="Breadcrumb"]').getByText('On start').click();
 		await page.waitForURL(/\/maps\/map-a(\?.*)?$/);
 		await expect.poll(async () => (await tools(page)).map((entry) => entry.tool)).toEqual(['panCamera']);
-		const badges = await page.locator('[role="row"] .badge').allTextContents();
-		expect(badges).toEqual(expect.arrayContaining(['Baker', 'Meet the baker', 'Forest']));
+		await expect
+			.poll(() => page.locator('[role="row"] .badge').allTextContents())
+			.toEqual(expect.arrayContaining(['Baker', 'Meet the baker', 'Forest']));
 		expect(errors).toEqual([]);
 	});
 

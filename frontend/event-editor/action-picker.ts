@@ -34,7 +34,7 @@ export function toggleActionCategory(chip: string | null): void {
 }
 
 export function matchesActionSearch(query: string, name: string, description: string | undefined): boolean {
-	return matchesAnyField(query, name, description);
+	return matchesAnyField(query, [name, description]);
 }
 
 export interface PickerSections {

@@ -1,7 +1,8 @@
 /**
  * The asset library on the real host: a strip cut from a project image read through the asset
  * scheme (the canvas it is drawn on must stay readable), uploads with non-ASCII names written
- * through the page bridge, and a sound's bytes fetched from the asset scheme.
+ * through the page bridge, a sound's bytes fetched from the asset scheme, and the typing-sound
+ * preview decoding and playing a project sound on the page's audio context.
  */
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -142,5 +143,18 @@ describe('the asset scheme in the desktop web view', () => {
 		expect(result.reference).toMatch(/^asset-[a-z0-9]+-s%C3%B6n-100%25\.wav$/);
 		expect([result.status, result.type]).toEqual([200, 'audio/wav']);
 		expect(Buffer.from(result.bytes as number[])).toEqual(wav);
+	});
+
+	it("plays the typing-sound preview of a project sound, decoded by the page's audio context", async () => {
+		mkdirSync(assetsDir(), { recursive: true });
+		writeFileSync(join(assetsDir(), 'blip.wav'), toneWav(0.25));
+		const result = await page<Record<string, unknown>>(
+			`const [folder] = args;
+			return window.qmAssetLibrary.playTypingPreview(folder, 'blip.wav', 'abcdef');`,
+			folder
+		);
+		// Every second sounding character of "abcdef" plays.
+		expect(result).toMatchObject({ started: 3, sawPlaying: true, playingAtEnd: false });
+		expect(result.decodedSeconds as number).toBeCloseTo(0.25, 2);
 	});
 });

@@ -129,11 +129,22 @@ describe('the page object', () => {
 });
 
 describe('asset packs from the command line and from a second launch', () => {
-	it('answers the start-up packs, in order, to the first take_pending_qmpack_paths and [] to the next', async () => {
-		const answers = await page<unknown[]>(`
-			const shell = window.__QM_SHELL__;
-			return [await shell.invoke('take_pending_qmpack_paths'), await shell.invoke('take_pending_qmpack_paths')];`);
-		expect(answers).toEqual([[join(packs, 'a.qmpack'), join(packs, 'B.QMPACK')], []]);
+	// The editor's own page takes the start-up packs as soon as it runs (their order through the
+	// editor: asset-packs.e2e.ts): each is read and queued, with its "Open a project" toast on the
+	// hub, and every later call answers [].
+	it("hands the start-up packs to the first take_pending_qmpack_paths, the page's, and [] to the next", async () => {
+		await waitFor('the start-up packs in the page', async () =>
+			(
+				await page<string[]>(
+					`return [...document.querySelectorAll('[data-testid="toast-host"] [role="alert"] p')].map((p) => p.textContent);`
+				)
+			).filter((text) => text === 'Open a project to view and add asset pack assets.').length === 2
+				? true
+				: undefined
+		);
+		expect(
+			await page<unknown>(`return await window.__QM_SHELL__.invoke('take_pending_qmpack_paths');`)
+		).toEqual([]);
 	});
 
 	it('hands a second launch over: one event with only its packs, nothing without packs or listeners', async () => {

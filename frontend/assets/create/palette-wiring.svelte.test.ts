@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { activeMap, type StoryMap } from '$model';
 import { activeTilesetId } from '$map-editor/editor-stores';
 import { mapEditorState } from '$map-editor/map-editor-state.svelte';
@@ -32,6 +32,11 @@ const map = {
 
 let project: TestProject;
 let uninstall = () => {};
+// The dialogs load when first opened; compiling them on a busy machine can take longer than a
+// wait should, so they are loaded once before the tests and the opening finds them ready.
+beforeAll(async () => {
+	await Promise.all([import('./CreateMapObjectDialog.svelte'), import('./CreateTilesetDialog.svelte')]);
+}, 60_000);
 beforeEach(() => {
 	HTMLCanvasElement.prototype.getContext = vi.fn(() => null) as never;
 	project = setUpTestProject({

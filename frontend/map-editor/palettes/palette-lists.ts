@@ -15,7 +15,7 @@ interface Searchable {
 /** Whether an asset is found by the search (everything is, for a blank query). */
 export function matchesAssetSearch(query: string, asset: Searchable): boolean {
 	if (!query.trim()) return true;
-	return matchesAnyField(query, asset.name, asset.metadata?.packName, asset.metadata?.author);
+	return matchesAnyField(query, [asset.name, asset.metadata?.packName, asset.metadata?.author]);
 }
 
 /** Assets of the map's tile size first, the others after them. */

@@ -86,6 +86,22 @@ describe('project workspace layout', { timeout: 20_000 }, () => {
 		unmount(layout);
 	});
 
+	it('makes no starter offer when there is no list to offer, and asks again on a later open', async () => {
+		let offer = false;
+		setWorkspaceSeams({ starterAssetPacksDialog: RecordingDialog, offerStarterPacks: () => offer });
+		let layout = mount(ProjectWorkspaceLayout, { target: document.body });
+		await settle();
+		expect(dialogs()).toEqual([]);
+		expect(localStorage.getItem('qm-starter-packs-shown-0000cafe')).toBeNull();
+		unmount(layout);
+
+		offer = true;
+		layout = mount(ProjectWorkspaceLayout, { target: document.body });
+		await settle();
+		expect(dialogs().map((d) => d.dataset.newProject)).toEqual(['true']);
+		unmount(layout);
+	});
+
 	it('tells in one toast what was repaired in the story it opened', async () => {
 		load.result = { ok: true, story, migrated: false, repairs: ['"maps" was text.', 'Two maps had one id.'] };
 		const layout = mount(ProjectWorkspaceLayout, { target: document.body });
@@ -121,6 +137,28 @@ describe('project workspace layout', { timeout: 20_000 }, () => {
 		await settle();
 		expect(dialogs().map((d) => d.dataset.file)).toEqual(['b.qmpack']);
 		expect(take).toHaveBeenCalledTimes(2);
+		unmount(layout);
+	});
+
+	it('holds the starter offer of a new project until the handed-over packs have been offered', async () => {
+		const queue = writable<PendingPackImport[]>([{ file: 'a.qmpack' }]);
+		setWorkspaceSeams({
+			importAssetPackDialog: RecordingDialog,
+			starterAssetPacksDialog: RecordingDialog,
+			pendingPackImports: queue,
+			takePendingPackImport: () => {
+				let first: PendingPackImport | null = null;
+				queue.update(([head, ...rest]) => ((first = head ?? null), rest));
+				return first;
+			}
+		});
+		const layout = mount(ProjectWorkspaceLayout, { target: document.body });
+		await settle();
+		expect(dialogs().map((d) => [d.dataset.file, d.dataset.newProject])).toEqual([['a.qmpack', 'false']]);
+
+		dialogs()[0].querySelector('button')!.click();
+		await settle();
+		expect(dialogs().map((d) => [d.dataset.file, d.dataset.newProject])).toEqual([['null', 'true']]);
 		unmount(layout);
 	});
 

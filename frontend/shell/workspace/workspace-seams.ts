@@ -44,6 +44,8 @@ export interface WorkspaceSeams {
 	pluginTrustPrompt: Component | null;
 	importAssetPackDialog: Component<ImportPackDialogProps> | null;
 	starterAssetPacksDialog: Component<StarterPacksDialogProps> | null;
+	/** Whether a new project is offered the starter packs (there is a list to offer). */
+	offerStarterPacks(): boolean;
 	/** Loads the project's plug-in modules. */
 	reloadProjectPlugins(folder: string): Promise<void>;
 	clearActionUndo(): void;
@@ -72,6 +74,7 @@ const empty = (): WorkspaceSeams => ({
 	pluginTrustPrompt: null,
 	importAssetPackDialog: null,
 	starterAssetPacksDialog: null,
+	offerStarterPacks: () => true,
 	reloadProjectPlugins: async () => {},
 	clearActionUndo: () => {},
 	pendingPackImports: readable([]),
