@@ -1,0 +1,211 @@
+/**
+ * The asset pack maker on the real host, whose workspace is the folder "asset-pack-maker" in the
+ * program's data. From the hub's "Make an asset pack": the pack's assets and details are stored
+ * there and are still there after the program was closed and started again; "Save pack" asks the
+ * native save dialog, which the test answers with a path outside the home folder, and the pack is
+ * written there; a new project then takes that file through "Import pack".
+ */
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { By, Key, type WebDriver, type WebElement } from 'selenium-webdriver';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import {
+	expectRoadPack,
+	roadDetails,
+	roadSourcePack,
+	rockPng,
+	walkRows
+} from '../../frontend/e2e/maker-road';
+import {
+	inPage,
+	loadPage,
+	startHarness,
+	waitFor,
+	waitForBridge,
+	type Harness,
+	type HostSession
+} from './harness';
+import { answerSaveDialog } from './native-dialogs';
+
+let harness: Harness;
+let host: HostSession;
+let sources: string;
+let savedPack: string;
+
+const shots = process.env.QM_SCREENSHOTS;
+async function shot(name: string) {
+	if (shots) writeFileSync(join(shots, name), Buffer.from(await host.driver.takeScreenshot(), 'base64'));
+}
+
+beforeAll(async () => {
+	harness = await startHarness();
+	sources = join(harness.folders.home, 'Packs');
+	mkdirSync(sources);
+	writeFileSync(join(sources, 'road-source.qmpack'), await roadSourcePack());
+	host = await harness.start();
+	await waitForBridge(host.driver);
+});
+afterAll(async () => {
+	await host?.quit();
+	await harness?.close();
+});
+
+const workspace = (...parts: string[]) =>
+	join(harness.appLocalData(), 'asset-pack-maker', 'qm-asset-pack-maker', ...parts);
+const workspaceManifest = () =>
+	existsSync(workspace('pack.json')) ? JSON.parse(readFileSync(workspace('pack.json'), 'utf8')) : null;
+
+const page = <T>(body: string, ...args: unknown[]) => inPage<T>(host.driver, body, ...args);
+const toasts = () =>
+	page<string[]>(
+		`return [...document.querySelectorAll('[data-testid="toast-host"] [role="alert"] p')].map((p) => p.textContent.trim());`
+	);
+const waitForToast = (text: string) =>
+	waitFor(`the toast "${text}"`, async () => ((await toasts()).includes(text) ? true : undefined), 30_000);
+
+/** The first element the XPath finds, once there is one. */
+const element = (xpath: string, ms = 30_000): Promise<WebElement> =>
+	waitFor(xpath, async () => (await host.driver.findElements(By.xpath(xpath)))[0], ms);
+const button = (text: string, within = '') => element(`${within}//button[normalize-space()='${text}']`);
+const field = (label: string) => element(`//*[@id = //label[normalize-space()='${label}']/@for]`);
+
+/** Replaces a field's text and leaves it, which reports the change. */
+async function fill(label: string, text: string) {
+	const input = await field(label);
+	await inPage(host.driver, `args[0].select();`, input);
+	await input.sendKeys(Key.BACK_SPACE, text, Key.TAB);
+}
+
+/** The hub's "Make an asset pack", then the pack's details page. */
+async function openMakerFromHub(driver: WebDriver) {
+	await loadPage(driver, 'qm://localhost/');
+	await (await element("//a[contains(., 'Make an asset pack')]")).click();
+	await field('Pack name');
+	expect(await driver.getCurrentUrl()).toBe('qm://localhost/asset-pack-maker/asset-pack-settings');
+}
+
+/**
+ * Builds the road's pack in the maker: its rock, walker and sand come from a pack loaded with
+ * "Import" (the maker's create dialogs are not used here), then its details are filled in.
+ */
+async function buildRoadPack() {
+	await (await button('Import')).click();
+	const dialog = "//dialog[@aria-label='Import project']";
+	await (await element(`${dialog}//input[@type='file']`)).sendKeys(join(sources, 'road-source.qmpack'));
+	await (await button('Import project', dialog)).click();
+	await waitForToast('Project imported.');
+	await fill('Pack name', roadDetails.name);
+	await fill('Description', roadDetails.description);
+	await fill('Author', roadDetails.author);
+	await fill('License', roadDetails.license);
+}
+
+describe('the asset pack maker on the real host', () => {
+	it('keeps the pack being made in the program data, across a restart of the program', async () => {
+		await openMakerFromHub(host.driver);
+		await waitFor('the empty pack.json', () => (workspaceManifest()?.name === '' ? true : undefined));
+		await buildRoadPack();
+		await waitFor('the details in pack.json', () =>
+			workspaceManifest()?.license === roadDetails.license ? true : undefined
+		);
+		const stored = workspaceManifest();
+		expect(stored).toMatchObject(roadDetails);
+		expect(stored.assets.images).toEqual([expect.objectContaining({ name: 'Rock' })]);
+		expect(readFileSync(workspace('assets', stored.assets.images[0].url))).toEqual(Buffer.from(rockPng));
+		expect(stored.assets.npcs.map((npc: { name: string }) => npc.name)).toEqual(['Walker']);
+		expect(stored.assets.autotiles.map((autotile: { name: string }) => autotile.name)).toEqual(['Sand']);
+
+		// Closed and started again: the hub's link opens the same pack.
+		await host.quit();
+		host = await harness.start();
+		await waitForBridge(host.driver);
+		await openMakerFromHub(host.driver);
+		await waitFor('the stored name', async () =>
+			(await (await field('Pack name')).getAttribute('value')) === roadDetails.name ? true : undefined
+		);
+		expect(await (await field('Author')).getAttribute('value')).toBe(roadDetails.author);
+		await (await element("//nav//button[contains(., 'Images')]")).click();
+		const card = await element("//ul[@aria-label='Assets']//button[contains(., 'Rock')]");
+		await waitFor('the thumbnail', async () =>
+			(await inPage<number>(host.driver, `return args[0].querySelector('img')?.naturalWidth ?? 0;`, card)) > 0
+				? true
+				: undefined
+		);
+		await shot('host-maker-images.png');
+	});
+
+	it('"Save pack" writes the .qmpack where the native save dialog was answered', async () => {
+		await (await element("//nav//button[contains(., 'Asset pack')]")).click();
+		await (await button('Save pack')).click();
+		await (await button('Save pack', "//dialog[@aria-label='Save asset pack']")).click();
+		// Outside the home folder and the program's data: the dialog's answer may be written once.
+		const outside = join(harness.folders.root, 'saved');
+		mkdirSync(outside);
+		savedPack = join(outside, 'Road Pack.qmpack');
+		await answerSaveDialog(harness, 'Save asset pack', savedPack);
+		await waitForToast('Pack exported.');
+		await shot('host-maker-saved.png');
+		expect(readdirSync(outside)).toEqual(['Road Pack.qmpack']);
+		const saved = await expectRoadPack(new Uint8Array(readFileSync(savedPack)));
+		expect(saved.manifest.assets.images.map((image) => image.name)).toEqual(['Rock']);
+	});
+
+	it('a new project imports the saved pack through "Import pack": the rock, the walker and the sand', async () => {
+		const driver = host.driver;
+		await loadPage(driver, 'qm://localhost/');
+		await (await button('+ New project')).click();
+		const newProject = "//dialog[@aria-label='New project']";
+		const name = await element(`${newProject}//input[@placeholder='Project name']`);
+		await name.sendKeys('Road Story');
+		await (await button('Create Project', newProject)).click();
+		const url = await waitFor(
+			'the new project',
+			async () => {
+				const now = await driver.getCurrentUrl();
+				return /\/editor\/qm_[0-9a-f]{8}_road-story\/maps$/.test(now) ? now : undefined;
+			},
+			30_000
+		);
+		const folder = decodeURIComponent(new URL(url).pathname.split('/')[2]);
+		await loadPage(driver, `qm://localhost/editor/${folder}/settings`);
+		await (await button('Import pack')).click();
+		const dialog = "//dialog[@data-testid='import-asset-pack-dialog'][@open]";
+		await (await element(`${dialog}//input[@type='file']`)).sendKeys(savedPack);
+		await waitFor('the pack in the dialog', async () =>
+			(await page<string | null>(
+				`return document.querySelector('dialog[data-testid="import-asset-pack-dialog"][open] [data-testid="pack-title"]')?.textContent.trim() ?? null;`
+			)) === roadDetails.name
+				? true
+				: undefined
+		);
+		await shot('host-maker-import-pack.png');
+		// The walker's strips come with it: the rock, the walker and the sand are offered.
+		await (await button('Add all (3)', dialog)).click();
+		await (await button('Add all', "//dialog[@aria-label='Add all assets'][@open]")).click();
+		await waitForToast('Imported 3 assets.');
+
+		const projectFile = (...parts: string[]) => join(harness.appLocalData(), 'projects', folder, ...parts);
+		type Story = {
+			images: { name: string; url: string }[];
+			animations: { id: string; url: string; hidden?: boolean }[];
+			characters: { name: string; animationSet: Record<string, string> }[];
+			terrains: { name: string; terrainSrc: string; autoTilesetSrc: string }[];
+		};
+		const story = await waitFor('the pack in story.json', () => {
+			const read = JSON.parse(readFileSync(projectFile('story.json'), 'utf8')) as Partial<Story>;
+			return read.characters?.some((npc) => npc.name === 'Walker') ? (read as Story) : undefined;
+		});
+		const rock = story.images.find((image) => image.name === 'Rock')!;
+		expect(readFileSync(projectFile('assets', rock.url))).toEqual(Buffer.from(rockPng));
+		const walker = story.characters.find((npc) => npc.name === 'Walker')!;
+		for (const row of walkRows) {
+			const strip = story.animations.find((animation) => animation.id === walker.animationSet[row]);
+			expect(strip, `the "${row}" strip`).toMatchObject({ hidden: true });
+			expect(existsSync(projectFile('assets', strip!.url))).toBe(true);
+		}
+		const sand = story.terrains.find((autotile) => autotile.name === 'Sand')!;
+		expect(existsSync(projectFile('assets', sand.terrainSrc))).toBe(true);
+		expect(existsSync(projectFile('assets', sand.autoTilesetSrc))).toBe(true);
+		await shot('host-maker-imported.png');
+	});
+});
