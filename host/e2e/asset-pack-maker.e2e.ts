@@ -26,11 +26,14 @@ import {
 	type HostSession
 } from './harness';
 import { answerSaveDialog } from './native-dialogs';
+import { findStoryStoreSource } from '../../frontend/e2e/app-stores';
 
 let harness: Harness;
 let host: HostSession;
 let sources: string;
 let savedPack: string;
+/** The new project's folder. */
+let projectFolder: string;
 
 const shots = process.env.QM_SCREENSHOTS;
 async function shot(name: string) {
@@ -162,11 +165,12 @@ describe('the asset pack maker on the real host', () => {
 			'the new project',
 			async () => {
 				const now = await driver.getCurrentUrl();
-				return /\/editor\/qm_[0-9a-f]{8}_road-story\/maps$/.test(now) ? now : undefined;
+				return /\/editor\/qm_[0-9a-f]{8}_road-story\/maps(\/|$)/.test(now) ? now : undefined;
 			},
 			30_000
 		);
 		const folder = decodeURIComponent(new URL(url).pathname.split('/')[2]);
+		projectFolder = folder;
 		await loadPage(driver, `qm://localhost/editor/${folder}/settings`);
 		await (await button('Import pack')).click();
 		const dialog = "//dialog[@data-testid='import-asset-pack-dialog'][@open]";
@@ -207,5 +211,60 @@ describe('the asset pack maker on the real host', () => {
 		expect(existsSync(projectFile('assets', sand.terrainSrc))).toBe(true);
 		expect(existsSync(projectFile('assets', sand.autoTilesetSrc))).toBe(true);
 		await shot('host-maker-imported.png');
+		await (await button('Close', dialog)).click();
+		await waitFor('the import dialog to close', async () =>
+			(await page<boolean>(`return document.querySelectorAll('dialog[open]').length === 0;`))
+				? true
+				: undefined
+		);
+	});
+
+	it('the imported walker, spawned by the start list, walks in the play-test with its own strips', async () => {
+		const driver = host.driver;
+		expect(await page<boolean>(`return (${findStoryStoreSource})('Road Story');`)).toBe(true);
+		const walker = await page<string>(
+			`const store = window.__qmStoryStore;
+			let story;
+			store.subscribe((value) => (story = value))();
+			const walker = story.characters.find((npc) => npc.name === 'Walker');
+			story.maps[0].initialActions = [
+				{ id: 'spawn', name: 'Spawn NPC', type: 'spawnNPCAction', characterId: walker.id,
+				  inGameCharacterId: 'w1', position: { x: -60, y: 40 }, faceDirection: 'down' },
+				{ id: 'walk', name: 'Move NPC', type: 'moveNpcAction', inGameCharacterId: 'w1',
+				  position: { x: 60, y: 40 }, instant: false, waitForCompletion: true }
+			];
+			store.set(story);
+			return walker.id;`
+		);
+		const storyFile = join(harness.appLocalData(), 'projects', projectFolder, 'story.json');
+		await waitFor('the start list on disk', () =>
+			JSON.parse(readFileSync(storyFile, 'utf8')).maps[0].initialActions?.length === 2 ? true : undefined
+		);
+		await (await element("//button[@role='tab'][contains(., 'Play')]")).click();
+
+		const inGame = () =>
+			page<{ x: number; texture: string } | null>(
+				`const scene = window.game?.scene.getScenes(true).find((entry) => entry.player);
+				const npc = scene?.NPCs?.find((entry) => entry.inGameCharacterId === 'w1');
+				return npc ? { x: Math.round(npc.x), texture: npc.texture?.key ?? '' } : null;`
+			);
+		const seen = new Set<string>();
+		await waitFor(
+			'the walker at the end of its walk',
+			async () => {
+				const now = await inGame();
+				if (typeof now?.texture === 'string') seen.add(now.texture);
+				return now?.x === 60 ? true : undefined;
+			},
+			30_000
+		);
+		// In sight of the player (who starts at 0, 0 on this empty map), it walked with the pack's strips (a texture of one of its animations), not the fallback art.
+		const story = JSON.parse(readFileSync(storyFile, 'utf8'));
+		const strips: string[] = Object.values(
+			story.characters.find((npc: { id: string }) => npc.id === walker).animationSet
+		);
+		expect([...seen].some((key) => strips.some((id) => id !== '' && key.includes(id)))).toBe(true);
+		await shot('host-maker-walker-played.png');
+		expect(await driver.getCurrentUrl()).toMatch(/\/play$/);
 	});
 });
