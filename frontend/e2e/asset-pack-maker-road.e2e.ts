@@ -1,0 +1,168 @@
+/**
+ * The asset pack maker's whole road in Chromium: a pack with a rock, an animated walker and a sand
+ * autotile is made in the maker and saved (a browser without a save picker downloads it); a new
+ * project made on the hub imports the downloaded file through "Import pack"; a Spawn NPC action
+ * puts the walker on the map, a Move NPC action walks it, and in the play-test it walks with its
+ * own strips.
+ */
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { findActiveMapSource, findStoryStoreSource } from './app-stores';
+import { startSession, type E2eSession } from './browser';
+import { frames } from './frame-projects';
+import { expectRoadPack, roadDetails, roadSourcePack, rockPng, walkRows } from './maker-road';
+import { projectsFolderPages, readRootFile } from './projects-folder';
+import { addStartAction, playingNpcs, setPosition } from './start-list';
+
+let session: E2eSession;
+let projects: ReturnType<typeof projectsFolderPages>;
+let folder: string;
+const shots = process.env.QM_SCREENSHOTS;
+
+beforeAll(async () => {
+	session = await startSession();
+	projects = projectsFolderPages(session);
+	folder = await mkdtemp(join(tmpdir(), 'qm-maker-road-'));
+	await writeFile(join(folder, 'road-source.qmpack'), await roadSourcePack());
+}, 120_000);
+afterAll(async () => {
+	await projects?.close();
+	await session?.close();
+	if (folder) await rm(folder, { recursive: true, force: true });
+});
+
+/**
+ * Builds the road's pack in the maker: its rock, walker and sand come from a pack loaded with
+ * "Import" (the maker's create dialogs are not used here), then its details are filled in.
+ */
+async function buildRoadPack(page: Page) {
+	await page.getByRole('button', { name: 'Import', exact: true }).click();
+	const dialog = page.getByRole('dialog', { name: 'Import project' });
+	await dialog.locator('input[type=file]').setInputFiles(join(folder, 'road-source.qmpack'));
+	await dialog.getByRole('button', { name: 'Import project' }).click();
+	await page.getByText('Project imported.').waitFor();
+	await page.getByLabel('Pack name').fill(roadDetails.name);
+	await page.getByLabel('Description').fill(roadDetails.description);
+	await page.getByLabel('Author').fill(roadDetails.author);
+	await page.getByLabel('License').fill(roadDetails.license);
+	await page.getByLabel('License').press('Tab');
+}
+
+/** The bytes of a file under the projects folder. */
+const projectFileBytes = (page: Page, path: string) =>
+	page.evaluate(async (segments) => {
+		let dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('projects');
+		for (const part of segments.slice(0, -1)) dir = await dir.getDirectoryHandle(part);
+		const file = await (await dir.getFileHandle(segments[segments.length - 1])).getFile();
+		return Array.from(new Uint8Array(await file.arrayBuffer()));
+	}, path.split('/'));
+
+interface StoryFile {
+	images: { id: string; name: string; url: string }[];
+	animations: { id: string; url: string; hidden?: boolean }[];
+	characters: { id: string; name: string; animationSet: Record<string, string> }[];
+	terrains: { name: string; terrainSrc: string; autoTilesetSrc: string }[];
+	maps: { id: string; initialActions: { type: string }[] }[];
+}
+
+describe('the asset pack maker, end to end', () => {
+	it('makes a pack, downloads it, imports it into a new project and plays its walker', async () => {
+		const { page, errors } = await projects.newPage();
+		// Without a save picker the browser downloads the pack.
+		await page.addInitScript(() => {
+			Object.defineProperty(window, 'showSaveFilePicker', { value: undefined });
+		});
+		await page.goto(`${session.baseUrl}/editor`);
+		await page.getByRole('link', { name: 'Make an asset pack' }).click();
+		await page.getByLabel('Pack name').waitFor();
+		await buildRoadPack(page);
+
+		await page.getByRole('button', { name: 'Save pack' }).click();
+		const [download] = await Promise.all([
+			page.waitForEvent('download'),
+			page.getByRole('dialog', { name: 'Save asset pack' }).getByRole('button', { name: 'Save pack' }).click()
+		]);
+		expect(download.suggestedFilename()).toBe('road-pack.qmpack');
+		await page.getByText('Download of road-pack.qmpack started.').waitFor();
+		const packPath = join(folder, 'road-pack.qmpack');
+		await download.saveAs(packPath);
+		await expectRoadPack(new Uint8Array(await readFile(packPath)));
+		if (shots) await page.screenshot({ path: `${shots}/maker-road-saved.png` });
+
+		// A new project on the hub takes the file through "Import pack".
+		await page.goto(`${session.baseUrl}/editor`);
+		await page.getByRole('button', { name: '+ New project' }).click();
+		const newProject = page.getByRole('dialog', { name: 'New project' });
+		await newProject.getByPlaceholder('Project name').fill('Road Story');
+		await newProject.getByRole('button', { name: 'Create Project' }).click();
+		await page.waitForURL(/\/editor\/qm_[0-9a-f]{8}_road-story\/maps\/[^/]+$/);
+		const [, , project, , mapId] = decodeURIComponent(new URL(page.url()).pathname).split('/');
+		await page.getByRole('tab', { name: 'Project' }).click();
+		await page.getByRole('button', { name: 'Import pack' }).click();
+		const importDialog = page.locator('dialog[data-testid="import-asset-pack-dialog"][open]');
+		await importDialog.locator('input[type="file"]').setInputFiles(packPath);
+		await expect.poll(() => importDialog.getByTestId('pack-title').textContent()).toBe(roadDetails.name);
+		await importDialog.getByRole('button', { name: 'Add all (3)' }).click();
+		await page
+			.getByRole('dialog', { name: 'Add all assets' })
+			.getByRole('button', { name: 'Add all' })
+			.click();
+		await page.getByText('Imported 3 assets.').waitFor();
+		if (shots) await page.screenshot({ path: `${shots}/maker-road-imported.png` });
+		// The footer's "Close" (the browser's own close button is named so too).
+		await importDialog.getByText('Close', { exact: true }).click();
+		await importDialog.waitFor({ state: 'detached' });
+
+		const story = async () =>
+			JSON.parse((await readRootFile(page, `${project}/story.json`)) ?? '{}') as StoryFile;
+		await expect.poll(async () => (await story()).characters?.map((npc) => npc.name)).toEqual(['Walker']);
+		const saved = await story();
+		const rock = saved.images.find((image) => image.name === 'Rock')!;
+		expect(Buffer.from(await projectFileBytes(page, `${project}/assets/${rock.url}`))).toEqual(
+			Buffer.from(rockPng)
+		);
+		expect(saved.terrains.map((terrain) => terrain.name)).toEqual(['Sand']);
+		const walker = saved.characters[0];
+		const strips = Object.fromEntries(walkRows.map((row) => [row, walker.animationSet[row]]));
+		for (const row of walkRows)
+			expect(saved.animations.find((animation) => animation.id === strips[row])).toMatchObject({
+				hidden: true
+			});
+
+		// The start list spawns the walker on tile (1, 2) and walks it right to tile (6, 2), in sight
+		// of the player, who starts at the new map's origin.
+		await page.getByRole('tab', { name: 'Map editor' }).click();
+		await page.waitForURL(`**/maps/${mapId}`);
+		await expect.poll(() => page.evaluate(`(${findActiveMapSource})()`)).toBe(true);
+		await expect.poll(() => page.evaluate(`(${findStoryStoreSource})('Road Story')`)).toBe(true);
+		await page.getByRole('button', { name: 'Events', exact: true }).click();
+		await addStartAction(page, 'Spawn', 'spawnNPCAction');
+		const form = page.getByTestId('action-parameter-form');
+		await form.getByRole('combobox', { name: 'Character' }).click();
+		await page.getByRole('option', { name: /Walker/ }).click();
+		await setPosition(page, { x: 1, y: 2 });
+		await page.locator('nav[aria-label="Breadcrumb"]').getByText('On start').click();
+		await addStartAction(page, 'Move NPC', 'moveNpcAction');
+		await form.getByLabel('Character').selectOption({ label: 'Walker (From action: Spawn NPC)' });
+		await setPosition(page, { x: 6, y: 2 });
+		await expect
+			.poll(async () => (await story()).maps[0].initialActions.map((action) => action.type))
+			.toEqual(['spawnNPCAction', 'moveNpcAction']);
+
+		// In the play-test the walker walks right with the pack's "right" strip.
+		await page.getByRole('tab', { name: 'Play' }).click();
+		await page.waitForURL(/\/play$/);
+		await expect
+			.poll(async () => (await playingNpcs(page))[0])
+			.toMatchObject({ texture: `${strips.right}frames`, animation: strips.right, playing: true });
+		const first = (await playingNpcs(page))[0].x;
+		await frames(page, 10);
+		expect((await playingNpcs(page))[0].x).toBeGreaterThan(first);
+		if (shots) await page.screenshot({ path: `${shots}/maker-road-walking.png` });
+		expect(errors).toEqual([]);
+		await page.close();
+	}, 180_000);
+});
