@@ -3,11 +3,12 @@
  * autotile is made in the maker and saved (a browser without a save picker downloads it); a new
  * project made on the hub imports the downloaded file through "Import pack"; a Spawn NPC action
  * puts the walker on the map, a Move NPC action walks it, and in the play-test it walks with its
- * own strips.
+ * own strips. The import dialog's "Export project" saves the pack being made straight away.
  */
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import JSZip from 'jszip';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { findActiveMapSource, findStoryStoreSource } from './app-stores';
@@ -165,4 +166,35 @@ describe('the asset pack maker, end to end', () => {
 		expect(errors).toEqual([]);
 		await page.close();
 	}, 180_000);
+
+	it('"Export project" in the import dialog saves the pack at once, without the "Save pack" question', async () => {
+		const { context, page, errors } = await session.newPage();
+		try {
+			await page.addInitScript(() => {
+				Object.defineProperty(window, 'showSaveFilePicker', { value: undefined });
+			});
+			await page.goto(`${session.baseUrl}/asset-pack-maker`);
+			await page.getByLabel('Pack name').fill('Before Import');
+			await page.getByLabel('Pack name').press('Tab');
+			await page.getByRole('button', { name: 'Import', exact: true }).click();
+			const dialog = page.getByRole('dialog', { name: 'Import project' });
+			const [download] = await Promise.all([
+				page.waitForEvent('download'),
+				dialog.getByRole('button', { name: 'Export project' }).click()
+			]);
+			expect(download.suggestedFilename()).toBe('before-import.qmpack');
+			await page.getByText('Download of before-import.qmpack started.').waitFor();
+			expect(await page.getByRole('dialog', { name: 'Save asset pack' }).isVisible()).toBe(false);
+			expect(await dialog.isVisible()).toBe(true);
+			const path = join(folder, 'before-import.qmpack');
+			await download.saveAs(path);
+			const zip = await JSZip.loadAsync(await readFile(path));
+			const manifest = Object.keys(zip.files).find((name) => name.endsWith('pack.json'))!;
+			expect(JSON.parse(await zip.file(manifest)!.async('string'))).toMatchObject({ name: 'Before Import' });
+			if (shots) await page.screenshot({ path: `${shots}/maker-export-project.png` });
+			expect(errors).toEqual([]);
+		} finally {
+			await context.close();
+		}
+	});
 });
