@@ -118,6 +118,21 @@ describe('the asset pack maker on the real host', () => {
 		expect(stored.assets.npcs.map((npc: { name: string }) => npc.name)).toEqual(['Walker']);
 		expect(stored.assets.autotiles.map((autotile: { name: string }) => autotile.name)).toEqual(['Sand']);
 
+		// Left at once for the hub, inside the program, and opened again: a change made just before is kept.
+		await fill('Description', 'Changed just before leaving.');
+		await (await element("//a[contains(., 'Back to Projects')]")).click();
+		await element("//a[contains(., 'Make an asset pack')]");
+		await (await element("//a[contains(., 'Make an asset pack')]")).click();
+		await waitFor('the last change', async () =>
+			(await (await field('Description')).getAttribute('value')) === 'Changed just before leaving.'
+				? true
+				: undefined
+		);
+		await fill('Description', roadDetails.description);
+		await waitFor('the description in pack.json', () =>
+			workspaceManifest()?.description === roadDetails.description ? true : undefined
+		);
+
 		// Closed and started again: the hub's link opens the same pack.
 		await host.quit();
 		host = await harness.start();
