@@ -104,7 +104,7 @@ async function buildRoadPack() {
 }
 
 describe('the asset pack maker on the real host', () => {
-	it('keeps the pack being made in the program data, across a restart of the program', async () => {
+	it('keeps the pack being made in the program data, when left and when the window is closed', async () => {
 		await openMakerFromHub(host.driver);
 		await waitFor('the empty pack.json', () => (workspaceManifest()?.name === '' ? true : undefined));
 		await buildRoadPack();
@@ -128,13 +128,15 @@ describe('the asset pack maker on the real host', () => {
 				? true
 				: undefined
 		);
+		// A change, then the window is closed at once: the program writes it before it ends.
 		await fill('Description', roadDetails.description);
-		await waitFor('the description in pack.json', () =>
-			workspaceManifest()?.description === roadDetails.description ? true : undefined
-		);
+		await host.driver.close().catch(() => undefined);
+		await waitFor('the program to end', async () => host.exitCode(), 15_000);
+		expect(host.exitCode()).toBe(0);
+		expect(workspaceManifest().description).toBe(roadDetails.description);
 
-		// Closed and started again: the hub's link opens the same pack.
-		await host.quit();
+		// Started again: the hub's link opens the same pack.
+		host.stopDriver();
 		host = await harness.start();
 		await waitForBridge(host.driver);
 		await openMakerFromHub(host.driver);
