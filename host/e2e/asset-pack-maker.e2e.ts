@@ -25,7 +25,7 @@ import {
 	type Harness,
 	type HostSession
 } from './harness';
-import { answerSaveDialog } from './native-dialogs';
+import { answerSaveDialog, cancelDialog } from './native-dialogs';
 import { findStoryStoreSource } from '../../frontend/e2e/app-stores';
 
 let harness: Harness;
@@ -154,10 +154,21 @@ describe('the asset pack maker on the real host', () => {
 		await shot('host-maker-images.png');
 	});
 
-	it('"Save pack" writes the .qmpack where the native save dialog was answered', async () => {
+	it('"Save pack" writes the .qmpack where the native save dialog was answered; a cancel says nothing', async () => {
 		await (await element("//nav//button[contains(., 'Asset pack')]")).click();
-		await (await button('Save pack')).click();
-		await (await button('Save pack', "//dialog[@aria-label='Save asset pack']")).click();
+		const savePack = async () => {
+			await (await button('Save pack')).click();
+			await (await button('Save pack', "//dialog[@aria-label='Save asset pack']")).click();
+		};
+		// Cancelled: nothing is said, and "Save pack" can be used again.
+		await savePack();
+		await cancelDialog(harness, 'Save asset pack');
+		await waitFor('"Save pack" usable again', async () =>
+			(await (await button('Save pack')).isEnabled()) ? true : undefined
+		);
+		expect(await toasts()).toEqual([]);
+
+		await savePack();
 		// Outside the home folder and the program's data: the dialog's answer may be written once.
 		const outside = join(harness.folders.root, 'saved');
 		mkdirSync(outside);

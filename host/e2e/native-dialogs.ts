@@ -35,3 +35,18 @@ export async function answerSaveDialog(harness: Harness, title: string, path: st
 		while (Date.now() < end && (await findWindow(harness, title))) await sleep(100);
 	}
 }
+
+/** Cancels the native dialog as a user would, with Escape; again while it is still there. */
+export async function cancelDialog(harness: Harness, title: string): Promise<void> {
+	await waitFor(`the dialog "${title}"`, () => findWindow(harness, title), 30_000);
+	for (let attempt = 0; attempt < 10; attempt++) {
+		const id = await findWindow(harness, title);
+		if (!id) return;
+		await sleep(300);
+		const xdotool = (...args: string[]) => run('xdotool', args, { env: harness.env }).catch(() => undefined);
+		await xdotool('windowfocus', '--sync', id);
+		await xdotool('key', 'Escape');
+		const end = Date.now() + 2000;
+		while (Date.now() < end && (await findWindow(harness, title))) await sleep(100);
+	}
+}
