@@ -3,7 +3,7 @@
  * an empty pack; a name typed just before leaving the maker is on disk and shown on the next visit;
  * records are made through the create dialogs.
  */
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import JSZip from 'jszip';
@@ -40,6 +40,17 @@ function readWorkspaceManifest(page: Page): Promise<unknown> {
 interface StoredManifest {
 	name: string;
 	assets: { images: unknown[] } & Record<string, Record<string, unknown>[]>;
+}
+
+/** The names of the files in a folder under the workspace's assets/, sorted. */
+function workspaceFolder(page: Page, name: string): Promise<string[]> {
+	return page.evaluate(async (name) => {
+		const root = await navigator.storage.getDirectory();
+		const assets = await (await root.getDirectoryHandle('qm-asset-pack-maker')).getDirectoryHandle('assets');
+		const names: string[] = [];
+		for await (const entry of (await assets.getDirectoryHandle(name)).keys()) names.push(entry);
+		return names.sort((a, b) => a.slice(a.indexOf('-')).localeCompare(b.slice(b.indexOf('-'))));
+	}, name);
 }
 
 /** Whether the workspace holds a file under assets/ at the reference. */
@@ -320,11 +331,24 @@ describe('the asset pack maker', () => {
 			await imageDialog.getByRole('img', { name: 'Uploaded file' }).waitFor();
 			expect(await imageDialog.getByLabel('Image name').inputValue()).toBe('red chest');
 			await imageDialog.getByRole('button', { name: 'Cancel' }).click();
-			// The create button opens it empty; a file chosen in it names the image.
-			await page.getByRole('button', { name: 'Create image' }).click();
+			// The create button opens it empty. With the pointer still over the list, a picture pasted
+			// into the open dialog is the dialog's alone: one upload, which names the image.
+			await page.getByTestId('maker-drop-area').hover();
+			await page.getByRole('button', { name: 'Create image' }).focus();
+			await page.keyboard.press('Enter');
 			expect(await imageDialog.getByLabel('Image name').inputValue()).toBe('');
-			await imageDialog.locator('input[type=file]').setInputFiles(tree);
+			const treeBytes = Array.from(await readFile(tree));
+			await page.evaluate((bytes) => {
+				const transfer = new DataTransfer();
+				transfer.items.add(new File([new Uint8Array(bytes)], 'tree.png', { type: 'image/png' }));
+				document.body.dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true }));
+			}, treeBytes);
 			await imageDialog.getByRole('img', { name: 'Uploaded file' }).waitFor();
+			expect(await imageDialog.getByLabel('Image name').inputValue()).toBe('tree');
+			expect(await workspaceFolder(page, 'asset')).toEqual([
+				expect.stringMatching(/-red-chest\.png$/),
+				expect.stringMatching(/-tree\.png$/)
+			]);
 			await imageDialog.getByRole('button', { name: 'Create image' }).click();
 			await page.waitForURL(/\/asset-pack-maker\/images\/image-[0-9a-f]{8}$/);
 			expect(await page.getByLabel('Image name').inputValue()).toBe('tree');
