@@ -39,7 +39,7 @@ function readWorkspaceManifest(page: Page): Promise<unknown> {
 
 interface StoredManifest {
 	name: string;
-	assets: { images: unknown[] } & Record<string, Record<string, unknown>[]>;
+	assets: Record<string, Record<string, unknown>[]>;
 }
 
 /** The names of the files in a folder under the workspace's assets/, sorted. */

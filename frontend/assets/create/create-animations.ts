@@ -8,6 +8,7 @@ import { toKey, type AnimationAsset, type AnimationSet } from '$model';
 import { uploadAsset } from '../registry/asset-files';
 import type { AnimationDraft } from '../strips/animation-draft';
 import { buildAnimationStrip } from '../strips/build-animation-strip';
+import { CreateMessage, stripNotSavedMessage } from './create-texts';
 import { storyRecordTarget, type CreatedRecordLists, type NewNpc, type RecordTarget } from './record-target';
 import { loadImageSize } from './sheet-image';
 
@@ -32,11 +33,6 @@ const allRoleKeys = [...walkKeys, 'idleUp', 'idleDown', 'idleLeft', 'idleRight']
 
 /** A create step that failed, named so the dialog's error line says what it was. */
 export class CreateStepError extends Error {}
-
-/** A failure whose message is the whole line the dialog shows (no "Error creating" before it). */
-export class CreateMessage extends Error {}
-
-export const stripNotSavedMessage = 'Failed to save animation strip.';
 
 function failed(step: string, error: unknown): CreateStepError {
 	const reason = error instanceof Error ? error.message : String(error);

@@ -7,7 +7,7 @@ import { uploadAsset } from '../registry/asset-files';
 import type { AnimationDraft } from '../strips/animation-draft';
 import { buildAnimationStrip } from '../strips/build-animation-strip';
 import { framesOf } from '../forms/map-object-form';
-import { CreateMessage, stripNotSavedMessage } from './create-animations';
+import { CreateMessage, stripNotSavedMessage } from './create-texts';
 import { storyRecordTarget, type RecordTarget } from './record-target';
 
 /** A fresh form: no name or picture, static, no collision box. */

@@ -2,7 +2,6 @@
  * The texts in which the create dialogs differ between their owners (the editor's story, the asset
  * pack maker), and the file a dialog can be opened with.
  */
-import { CreateMessage } from './create-animations';
 import { errorText } from './project-folder';
 
 export interface CreateDialogTexts {
@@ -44,6 +43,12 @@ export interface CreatePreset {
 	/** The file's name without its last extension. */
 	baseName: string;
 }
+
+/** A failure whose message is the whole error line (no "Error creating" before it). */
+export class CreateMessage extends Error {}
+
+/** A strip of frames was cut but storing it gave no reference. */
+export const stripNotSavedMessage = 'Failed to save animation strip.';
 
 /** The error line of a failed create: a message meant to be shown whole, else the prefix and the error. */
 export function failureLine(prefix: string, failure: unknown): string {
