@@ -218,6 +218,10 @@ describe('MakerNpcEditor', () => {
 		expect(editor.querySelector('[data-testid="sound-pool"]')!.textContent).toContain('a9 sound');
 		// A profile from a pack may lack the typing fields; the editor writes their defaults.
 		expect(bob.dialogueSoundProfiles![0]).toMatchObject({
+			characterInterval: 1,
+			minPitch: 1,
+			maxPitch: 1,
+			volume: 1,
 			stopPreviousSource: false,
 			skipSilentSpaces: true
 		});
