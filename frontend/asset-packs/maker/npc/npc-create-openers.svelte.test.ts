@@ -21,7 +21,7 @@ describe('MakerNpcCreateOpeners', () => {
 		openers.seams.openCreateAnimations!(first);
 		openers.seams.openCreateAnimations!(second);
 		expect(animations.open).toHaveBeenCalledTimes(2);
-		openers.animationsCreated(['a1', 'a2'], { up: 'a1' });
+		openers.animationsCreated(['a1', 'a2'], { up: 'a1', down: undefined });
 		openers.animationsCreated(['a3']);
 		expect(first).not.toHaveBeenCalled();
 		expect(second.mock.calls).toEqual([[['a1', 'a2'], { up: 'a1' }]]);

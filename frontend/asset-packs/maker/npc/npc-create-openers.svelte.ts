@@ -38,10 +38,15 @@ export class MakerNpcCreateOpeners {
 	}
 
 	/** The animations dialog's `oncreatedall`: every new id, and the roles when any was given. */
-	animationsCreated = (ids: string[], roles?: Readonly<Record<string, string>> | null): void => {
+	animationsCreated = (ids: string[], roles?: Readonly<Partial<Record<string, string>>> | null): void => {
 		const done = this.#animationsDone;
 		this.#animationsDone = null;
-		done?.(ids, roles ? { ...roles } : null);
+		const given = roles
+			? Object.fromEntries(
+					Object.entries(roles).filter((entry): entry is [string, string] => typeof entry[1] === 'string')
+				)
+			: null;
+		done?.(ids, given);
 	};
 
 	/** The audio dialog's `oncreated`. */
