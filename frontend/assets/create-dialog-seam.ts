@@ -10,6 +10,8 @@
  */
 import type { Component } from 'svelte';
 import { writable, type Readable } from 'svelte/store';
+import type { CreatePreset } from './create/create-texts';
+import type { RecordTarget } from './create/record-target';
 
 export type CreateDialogKind =
 	'animation' | 'npc' | 'image' | 'audio' | 'tileset' | 'autotile' | 'map-object';
@@ -27,6 +29,10 @@ export interface CreateDialogProps {
 	restartOnCreate?: boolean;
 	/** The tile size asked for (tilesets and autotiles); the active map's when absent. */
 	tileSize?: number;
+	/** Where the records go (the open story when absent). */
+	target?: RecordTarget;
+	/** A stored file the dialog opens with, as if just uploaded. */
+	preset?: CreatePreset | null;
 }
 
 export type CreateDialogComponent = Component<CreateDialogProps>;

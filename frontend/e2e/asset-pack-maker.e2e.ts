@@ -1,8 +1,9 @@
 /**
  * The asset pack maker in Chromium on the real origin-private file system: the first visit writes
- * an empty pack; a name typed just before leaving the maker is on disk and shown on the next visit.
+ * an empty pack; a name typed just before leaving the maker is on disk and shown on the next visit;
+ * records are made through the create dialogs.
  */
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import JSZip from 'jszip';
@@ -38,7 +39,33 @@ function readWorkspaceManifest(page: Page): Promise<unknown> {
 
 interface StoredManifest {
 	name: string;
-	assets: { images: unknown[] };
+	assets: Record<string, Record<string, unknown>[]>;
+}
+
+/** The names of the files in a folder under the workspace's assets/, sorted. */
+function workspaceFolder(page: Page, name: string): Promise<string[]> {
+	return page.evaluate(async (name) => {
+		const root = await navigator.storage.getDirectory();
+		const assets = await (await root.getDirectoryHandle('qm-asset-pack-maker')).getDirectoryHandle('assets');
+		const names: string[] = [];
+		for await (const entry of (await assets.getDirectoryHandle(name)).keys()) names.push(entry);
+		return names.sort((a, b) => a.slice(a.indexOf('-')).localeCompare(b.slice(b.indexOf('-'))));
+	}, name);
+}
+
+/** Whether the workspace holds a file under assets/ at the reference. */
+function workspaceHasAsset(page: Page, reference: string): Promise<boolean> {
+	return page.evaluate(async (reference) => {
+		try {
+			let dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('qm-asset-pack-maker');
+			const parts = ['assets', ...reference.split('/')];
+			const name = parts.pop()!;
+			for (const part of parts) dir = await dir.getDirectoryHandle(part);
+			return (await (await dir.getFileHandle(name)).getFile()).size > 0;
+		} catch {
+			return false;
+		}
+	}, reference);
 }
 
 /**
@@ -341,6 +368,146 @@ describe('the asset pack maker', () => {
 			});
 			await page.screenshot({ path: join(tmpdir(), 'qm-maker-npc-editor.png'), fullPage: true });
 			expect(await moveLeft.inputValue()).toBe('walk');
+
+	it('creates an image from a dropped file, an animated NPC and an autotile through the create dialogs', async () => {
+		const { context, page, errors } = await session.newPage();
+		const tree = join(folder, 'tree.png');
+		await writeFile(
+			tree,
+			pngFrom(16, 16, () => [30, 160, 60, 255])
+		);
+		// Four 16 px frames in one row.
+		const sheet = join(folder, 'walker.png');
+		await writeFile(
+			sheet,
+			pngFrom(64, 16, (x) => [x * 4, 0, 200, 255])
+		);
+		const grass = join(folder, 'grass.png');
+		await writeFile(
+			grass,
+			pngFrom(64, 64, (x, y) => (((x >> 4) + (y >> 4)) % 2 ? [20, 90, 20, 255] : [90, 200, 90, 255]))
+		);
+		const nav = page.getByRole('navigation');
+		try {
+			await page.goto(`${session.baseUrl}/asset-pack-maker/images`);
+			await page.getByRole('button', { name: 'Create image' }).waitFor();
+			// A file dropped on the list opens "Create image" with it.
+			const bytes = Array.from(pngFrom(16, 16, () => [200, 40, 40, 255]));
+			await page.evaluate((bytes) => {
+				const transfer = new DataTransfer();
+				transfer.items.add(new File([new Uint8Array(bytes)], 'red chest.png', { type: 'image/png' }));
+				const area = document.querySelector('[data-testid=maker-drop-area]')!;
+				for (const type of ['dragenter', 'dragover', 'drop'])
+					area.dispatchEvent(
+						new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true })
+					);
+			}, bytes);
+			const imageDialog = page.getByRole('dialog', { name: 'Create image' });
+			await imageDialog.getByRole('img', { name: 'Uploaded file' }).waitFor();
+			expect(await imageDialog.getByLabel('Image name').inputValue()).toBe('red chest');
+			await imageDialog.getByRole('button', { name: 'Cancel' }).click();
+			// The create button opens it empty. With the pointer still over the list, a picture pasted
+			// into the open dialog is the dialog's alone: one upload, which names the image.
+			await page.getByTestId('maker-drop-area').hover();
+			await page.getByRole('button', { name: 'Create image' }).focus();
+			await page.keyboard.press('Enter');
+			expect(await imageDialog.getByLabel('Image name').inputValue()).toBe('');
+			const treeBytes = Array.from(await readFile(tree));
+			await page.evaluate((bytes) => {
+				const transfer = new DataTransfer();
+				transfer.items.add(new File([new Uint8Array(bytes)], 'tree.png', { type: 'image/png' }));
+				document.body.dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true }));
+			}, treeBytes);
+			await imageDialog.getByRole('img', { name: 'Uploaded file' }).waitFor();
+			expect(await imageDialog.getByLabel('Image name').inputValue()).toBe('tree');
+			expect(await workspaceFolder(page, 'asset')).toEqual([
+				expect.stringMatching(/-red-chest\.png$/),
+				expect.stringMatching(/-tree\.png$/)
+			]);
+			await imageDialog.getByRole('button', { name: 'Create image' }).click();
+			await page.waitForURL(/\/asset-pack-maker\/images\/image-[0-9a-f]{8}$/);
+			expect(await page.getByLabel('Image name').inputValue()).toBe('tree');
+
+			await nav.getByRole('button', { name: 'NPCs', exact: true }).click();
+			await page.getByRole('button', { name: 'Create NPC' }).click();
+			const npcDialog = page.getByRole('dialog', { name: 'Create NPC' });
+			await npcDialog.getByLabel('NPC name').fill('  Walker ');
+			await npcDialog.locator('input[type=file]').setInputFiles(sheet);
+			await npcDialog.getByRole('button', { name: 'Replace asset' }).waitFor();
+			await npcDialog.getByRole('button', { name: /Define animations/ }).click();
+			const runs = page.getByRole('dialog', { name: 'Define NPC animations' });
+			expect(await runs.getByLabel('Name', { exact: true }).inputValue()).toBe('animation');
+			await runs.getByRole('button', { name: 'Create NPC' }).click();
+			await page.waitForURL(/\/asset-pack-maker\/npcs\/npc-[0-9a-f]{8}$/);
+			await page.getByRole('heading', { name: 'Edit asset' }).waitFor();
+			// The NPC's animation is its own: not in the animations list.
+			await nav.getByRole('button', { name: 'Animations', exact: true }).click();
+			await page.getByText('No assets found.').waitFor();
+
+			await nav.getByRole('button', { name: 'Autotiles', exact: true }).click();
+			await page.getByRole('button', { name: 'Create autotile' }).click();
+			const autotileDialog = page.getByRole('dialog', { name: 'Create autotile' });
+			await autotileDialog.locator('input[type=file]').setInputFiles(grass);
+			await autotileDialog.getByRole('img', { name: 'Auto tileset preview' }).waitFor();
+			await autotileDialog.getByRole('button', { name: 'Create autotile' }).click();
+			await page.waitForURL(/\/asset-pack-maker\/autotiles\/autotile-[0-9a-f]{8}$/);
+			expect(await page.getByRole('main').getByLabel('Autotile name').inputValue()).toBe('grass');
+
+			await nav.getByRole('button', { name: /Images/ }).click();
+			expect(await page.getByRole('list', { name: 'Assets' }).getByRole('button').allTextContents()).toEqual([
+				expect.stringContaining('tree')
+			]);
+			for (const [label, count] of [
+				['Images', 1],
+				['NPCs', 1],
+				['Autotiles', 1]
+			] as const)
+				expect(await nav.getByRole('button', { name: new RegExp(label) }).textContent()).toContain(
+					String(count)
+				);
+
+			await waitForWorkspaceManifest(
+				page,
+				(manifest) => manifest?.assets.images.length === 1 && manifest.assets.autotiles.length === 1
+			);
+			const { assets } = (await readWorkspaceManifest(page)) as StoredManifest;
+			const [animation] = assets.animations;
+			expect(assets.images).toEqual([
+				{
+					id: expect.stringMatching(/^image-/),
+					name: 'tree',
+					url: expect.stringMatching(/^asset\/.*tree\.png$/)
+				}
+			]);
+			expect(animation).toEqual({
+				id: expect.stringMatching(/^animation-/),
+				name: 'animation',
+				url: expect.stringMatching(/^anim\//),
+				frameWidth: 16,
+				frameHeight: 16,
+				frameRate: 4,
+				margin: 0,
+				spacing: 0
+			});
+			expect(assets.npcs).toEqual([
+				expect.objectContaining({ name: 'Walker', key: 'walker', animations: [animation.id] })
+			]);
+			expect(assets.autotiles).toEqual([
+				expect.objectContaining({
+					name: 'grass',
+					tileSize: 16,
+					terrainSrc: expect.stringMatching(/^asset\/.*grass\.png$/),
+					autoTilesetSrc: expect.stringMatching(/^autotile\//),
+					terrainMode: 'wang'
+				})
+			]);
+			for (const reference of [
+				assets.images[0].url,
+				animation.url,
+				assets.autotiles[0].terrainSrc,
+				assets.autotiles[0].autoTilesetSrc
+			])
+				expect(await workspaceHasAsset(page, reference as string)).toBe(true);
 			expect(errors).toEqual([]);
 		} finally {
 			await context.close();

@@ -2,11 +2,8 @@
  * The create dialog's working copy of an autotile and what "Create autotile" does with it: the
  * generated sheet (a PNG data URL) is stored as an asset file and the new record names that file.
  */
-import { get } from 'svelte/store';
-import { generateId } from '$model/ids';
 import type { AssetPackOrigin, AutotileAsset } from '$model/story';
-import { storyTerrains } from '$model/stores/asset-stores';
-import { idsOf } from '$model/stores/story-store';
+import { storyRecordTarget, type RecordTarget } from '../create/record-target';
 import { uploadAsset } from '../registry/asset-files';
 import type { TerrainMode } from './autotile-tables';
 import { autotileMessages, errorText, untitledAutotileName } from './autotile-messages';
@@ -66,14 +63,15 @@ export async function storeGeneratedSheet(folder: string, sheet: string): Promis
 export type CreateOutcome = { id: string } | { message: string };
 
 /**
- * Adds the autotile of a finished draft to the story: its sheet becomes a file of the folder
- * (prefix "autotile"), the record names it. Answers the new id, or the one-line message shown
+ * Adds the autotile of a finished draft to the target (the open story unless told otherwise): its
+ * sheet becomes a file of the folder (prefix "autotile"), the record names it. Answers the new id, or the one-line message shown
  * instead (nothing is added then).
  */
 export async function createAutotileFromDraft(
 	draft: AutotileDraft,
 	folder: string | null | undefined,
-	fallbackTileSize: number
+	fallbackTileSize: number,
+	target: RecordTarget = storyRecordTarget
 ): Promise<CreateOutcome> {
 	if (!draft.terrainSrc) return { message: autotileMessages.noSource };
 	const found = sheetPayload(draft.autoTilesetSrc);
@@ -83,7 +81,7 @@ export async function createAutotileFromDraft(
 		const reference = folder ? await uploadAsset(folder, blob, { prefix: 'autotile' }) : '';
 		if (!reference) return { message: autotileMessages.uploadFailed };
 		const record: AutotileAsset = {
-			id: generateId('terrain', idsOf(get(storyTerrains))),
+			id: target.newId('autotiles'),
 			name: draft.name.trim() || untitledAutotileName,
 			tileSize: positiveTileSize(draft.tileSize, fallbackTileSize),
 			terrainSrc: draft.terrainSrc,
@@ -91,7 +89,7 @@ export async function createAutotileFromDraft(
 			terrainMode: draft.terrainMode
 		};
 		if (draft.metadata) record.metadata = draft.metadata;
-		storyTerrains.addTerrain(record);
+		target.add({ autotiles: [record] });
 		return { id: record.id };
 	} catch (error) {
 		console.error('[assets] Could not create the autotile', error);

@@ -1,22 +1,15 @@
 /**
  * What the create-animation dialog makes: one still animation from a picture, or one animation per
  * draft of a sprite sheet (each cut into its own strip), and in its NPC mode a character that
- * plays them. A failure takes out every record this create had added and says what failed.
+ * plays them. Every record is handed to the target at the end, after every strip was written: a
+ * create that fails on the way adds nothing (the files it wrote stay).
  */
-import {
-	characters,
-	generateId,
-	storyAnimations,
-	toKey,
-	type AnimationAsset,
-	type AnimationSet,
-	type Character
-} from '$model';
-import { currentStory, idsOf } from '$model/stores/story-store';
+import { toKey, type AnimationAsset, type AnimationSet } from '$model';
 import { uploadAsset } from '../registry/asset-files';
 import type { AnimationDraft } from '../strips/animation-draft';
 import { buildAnimationStrip } from '../strips/build-animation-strip';
-import { CreatedRecords } from './created-records';
+import { CreateMessage, stripNotSavedMessage } from './create-texts';
+import { storyRecordTarget, type CreatedRecordLists, type NewNpc, type RecordTarget } from './record-target';
 import { loadImageSize } from './sheet-image';
 
 /** The movement roles chosen for the drafts: role → new animation id. */
@@ -46,15 +39,6 @@ function failed(step: string, error: unknown): CreateStepError {
 	return new CreateStepError(`${step}: ${reason}`, { cause: error });
 }
 
-function newAnimationId(): string {
-	return generateId('animation', idsOf(currentStory().animations));
-}
-
-function addAnimation(record: AnimationAsset, created: CreatedRecords): void {
-	storyAnimations.addAnimation(record);
-	created.note('animations', record.id);
-}
-
 /** The eight slots of an NPC's animation set from the chosen roles ("" where none was chosen). */
 export function npcAnimationSet(roles: RoleMap | null): AnimationSet {
 	const set: AnimationSet = {};
@@ -67,36 +51,32 @@ export function staticNpcAnimationSet(id: string): AnimationSet {
 	return { up: id, down: id, left: id, right: id };
 }
 
-function addNpc(
+function newNpc(
+	target: RecordTarget,
 	options: NpcOptions,
 	ids: string[],
-	animationSet: AnimationSet,
-	created: CreatedRecords
-): string {
+	animationSet: AnimationSet
+): NewNpc {
 	const name = options.name.trim() || 'Untitled NPC';
-	try {
-		const character: Character = characters.newCharacter();
-		character.name = name;
-		character.key = toKey(name);
-		character.animations = [...ids];
-		character.animationSet = animationSet;
-		characters.addCharacter(character);
-		created.note('characters', character.id);
-		return character.id;
-	} catch (error) {
-		throw failed(`NPC "${name}"`, error);
-	}
+	return { id: target.newId('npcs'), name, key: toKey(name), animations: [...ids], animationSet };
 }
 
-/** Runs a create: on failure the records it added are taken out again before the error goes on. */
-async function undoneOnFailure<T>(work: (created: CreatedRecords) => Promise<T>): Promise<T> {
-	const created = new CreatedRecords();
+/** Hands the records to the target and answers what the dialog reports. */
+function addAll(
+	target: RecordTarget,
+	animations: AnimationAsset[],
+	roles: RoleMap | null,
+	npc: NewNpc | null
+): CreatedAnimations {
+	const records: Partial<CreatedRecordLists> = { animations };
+	if (npc) records.npcs = [npc];
 	try {
-		return await work(created);
+		target.add(records);
 	} catch (error) {
-		created.removeAll();
-		throw error;
+		throw failed(npc ? `NPC "${npc.name}"` : 'the animations', error);
 	}
+	const ids = animations.map((record) => record.id);
+	return npc ? { ids, roles, characterId: npc.id } : { ids, roles };
 }
 
 export interface StaticAnimationInput {
@@ -106,34 +86,32 @@ export interface StaticAnimationInput {
 	hidden: boolean;
 	/** Makes a character of the picture (the NPC mode). */
 	npc?: NpcOptions;
+	/** Where the records go (the open story unless told otherwise). */
+	target?: RecordTarget;
 }
 
 /** One still animation of the whole picture ("static_image", or the NPC's name), and in the NPC mode its character. */
-export function createStaticAnimation(input: StaticAnimationInput): Promise<CreatedAnimations> {
-	return undoneOnFailure(async (created) => {
-		let size;
-		try {
-			size = await loadImageSize(input.url);
-		} catch (error) {
-			throw failed('the image', error);
-		}
-		const record: AnimationAsset = {
-			id: newAnimationId(),
-			name: input.npc ? input.npc.name.trim() || 'Untitled' : 'static_image',
-			url: input.reference,
-			frameWidth: size.width,
-			frameHeight: size.height,
-			frameRate: 1,
-			margin: 0,
-			spacing: 0
-		};
-		if (input.hidden || input.npc) record.hidden = true;
-		addAnimation(record, created);
-		const ids = [record.id];
-		if (!input.npc) return { ids, roles: null };
-		const characterId = addNpc(input.npc, ids, staticNpcAnimationSet(record.id), created);
-		return { ids, roles: null, characterId };
-	});
+export async function createStaticAnimation(input: StaticAnimationInput): Promise<CreatedAnimations> {
+	const target = input.target ?? storyRecordTarget;
+	let size;
+	try {
+		size = await loadImageSize(input.url);
+	} catch (error) {
+		throw failed('the image', error);
+	}
+	const record: AnimationAsset = {
+		id: target.newId('animations'),
+		name: input.npc ? input.npc.name.trim() || 'Untitled' : 'static_image',
+		url: input.reference,
+		frameWidth: size.width,
+		frameHeight: size.height,
+		frameRate: 1,
+		margin: 0,
+		spacing: 0
+	};
+	if (input.hidden || (input.npc && target.hidesNpcAnimations)) record.hidden = true;
+	const npc = input.npc ? newNpc(target, input.npc, [record.id], staticNpcAnimationSet(record.id)) : null;
+	return addAll(target, [record], null, npc);
 }
 
 export interface SheetAnimationsInput {
@@ -145,53 +123,57 @@ export interface SheetAnimationsInput {
 	drafts: readonly AnimationDraft[];
 	hidden: boolean;
 	npc?: NpcOptions;
+	target?: RecordTarget;
 }
 
 /**
- * For each draft in order: its strip is cut and written (prefix "anim"), then its animation is
- * added. Then, in the NPC mode, the character with the roles as its animation set.
+ * For each draft in order its strip is cut and written (prefix "anim"); a strip that gets no
+ * reference stops the create with "Failed to save animation strip.". Then all the animations (a
+ * later draft's role wins over an earlier one's) and, in the NPC mode, the character with the
+ * roles as its animation set are added at once.
  */
-export function createSheetAnimations(input: SheetAnimationsInput): Promise<CreatedAnimations> {
-	return undoneOnFailure(async (created) => {
-		const ids: string[] = [];
-		const roles: RoleMap = {};
-		for (const draft of input.drafts) {
-			const name = draft.name.trim();
-			let reference: string;
-			try {
-				const strip = await buildAnimationStrip(
-					input.sheetUrl,
-					input.frameWidth,
-					input.frameHeight,
-					draft.startCol,
-					draft.startRow,
-					draft.endCol,
-					draft.endRow
-				);
-				reference = await uploadAsset(input.folder, strip, { prefix: 'anim' });
-			} catch (error) {
-				throw failed(`animation "${name}"`, error);
-			}
-			const record: AnimationAsset = {
-				id: newAnimationId(),
-				name,
-				url: reference,
-				frameWidth: input.frameWidth,
-				frameHeight: input.frameHeight,
-				frameRate: draft.frameRate > 0 ? draft.frameRate : 4,
-				margin: 0,
-				spacing: 0
-			};
-			if (input.hidden || input.npc) record.hidden = true;
-			addAnimation(record, created);
-			ids.push(record.id);
-			if (draft.role) roles[draft.role] = record.id;
+export async function createSheetAnimations(input: SheetAnimationsInput): Promise<CreatedAnimations> {
+	const target = input.target ?? storyRecordTarget;
+	const records: AnimationAsset[] = [];
+	const reserved = new Set<string>();
+	const roles: RoleMap = {};
+	for (const draft of input.drafts) {
+		const name = draft.name.trim();
+		let reference: string;
+		try {
+			const strip = await buildAnimationStrip(
+				input.sheetUrl,
+				input.frameWidth,
+				input.frameHeight,
+				draft.startCol,
+				draft.startRow,
+				draft.endCol,
+				draft.endRow
+			);
+			reference = await uploadAsset(input.folder, strip, { prefix: 'anim' });
+		} catch (error) {
+			throw failed(`animation "${name}"`, error);
 		}
-		const anyRole = Object.keys(roles).length > 0;
-		if (!input.npc) return { ids, roles: anyRole ? roles : null };
-		const characterId = addNpc(input.npc, ids, npcAnimationSet(roles), created);
-		return { ids, roles: anyRole ? roles : null, characterId };
-	});
+		if (!reference) throw new CreateMessage(stripNotSavedMessage);
+		const record: AnimationAsset = {
+			id: target.newId('animations', reserved),
+			name,
+			url: reference,
+			frameWidth: input.frameWidth,
+			frameHeight: input.frameHeight,
+			frameRate: draft.frameRate > 0 ? draft.frameRate : 4,
+			margin: 0,
+			spacing: 0
+		};
+		if (input.hidden || (input.npc && target.hidesNpcAnimations)) record.hidden = true;
+		reserved.add(record.id);
+		records.push(record);
+		if (draft.role) roles[draft.role] = record.id;
+	}
+	const anyRole = Object.keys(roles).length > 0;
+	const ids = records.map((record) => record.id);
+	const npc = input.npc ? newNpc(target, input.npc, ids, npcAnimationSet(roles)) : null;
+	return addAll(target, records, anyRole ? roles : null, npc);
 }
 
 /** Every draft has a name that is not blank (and there is at least one). */

@@ -2,6 +2,7 @@ import { flushSync } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AnimationAsset, Character, MapObjectDefinition, StoryMap, TilesetAsset } from '$model';
 import { activeMap } from '$model';
+import { storyRevision, storyStore } from '$model/stores/story-store';
 import { registerFakeImageSuffix } from '../testing/fake-image';
 import {
 	button,
@@ -20,15 +21,19 @@ import CreateTilesetDialog from './CreateTilesetDialog.svelte';
 
 vi.mock('$env/dynamic/public', () => ({ env: {} }));
 
-/** The strip cutter: records what it was asked to cut; a test may hold it back with a gate. */
+/**
+ * The strip cutter: records what it was asked to cut; a test may hold it back with a gate (from
+ * the cut numbered `gateFrom` on, 1 = the first).
+ */
 const strips = vi.hoisted(() => ({
 	calls: [] as number[][],
-	gate: null as Promise<void> | null
+	gate: null as Promise<void> | null,
+	gateFrom: 1
 }));
 vi.mock('../strips/build-animation-strip', () => ({
 	buildAnimationStrip: vi.fn(async (_url: string, ...cells: number[]) => {
 		strips.calls.push(cells);
-		if (strips.gate) await strips.gate;
+		if (strips.gate && strips.calls.length >= strips.gateFrom) await strips.gate;
 		return new Blob(['strip'], { type: 'image/png' });
 	})
 }));
@@ -43,6 +48,7 @@ let project: TestProject;
 beforeEach(() => {
 	strips.calls = [];
 	strips.gate = null;
+	strips.gateFrom = 1;
 	restarts.count = 0;
 	HTMLCanvasElement.prototype.getContext = vi.fn(() => null) as never;
 	project = setUpTestProject();
@@ -252,6 +258,32 @@ describe('CreateAnimationDialog', () => {
 			expect(project.story().animations).toHaveLength(2);
 		}
 	);
+
+	it('adds every record at once, only after the last strip was written', async () => {
+		registerFakeImageSuffix('hero.png', 64, 32);
+		let release = () => {};
+		strips.gate = new Promise((resolve) => (release = resolve));
+		strips.gateFrom = 2;
+		const root = project.mount(CreateAnimationDialog, dialogProps({ mode: 'npc' }).props);
+		await toStepTwo(root, 'hero.png');
+		dragOnGrid(root, [0, 0], [3, 0]);
+		dragOnGrid(root, [0, 1], [3, 1]);
+		const revisions: number[] = [];
+		const stop = storyStore.subscribe(() => revisions.push(storyRevision()));
+		await click(button(root, 'Create NPC'));
+		// The first strip is written, the second is being cut: nothing is in the story yet.
+		expect(strips.calls).toHaveLength(2);
+		expect([...project.files.keys()].filter((name) => name.startsWith('anim-'))).toHaveLength(1);
+		expect(project.story().animations).toHaveLength(0);
+		expect(project.story().characters).toHaveLength(0);
+		release();
+		await settle();
+		stop();
+		expect(project.story().animations).toHaveLength(2);
+		expect(project.story().characters).toHaveLength(1);
+		// One story update for the three records (one undo step).
+		expect(revisions).toHaveLength(2);
+	});
 
 	it('runs one create at a time: a second click while it saves adds nothing', async () => {
 		registerFakeImageSuffix('sheet.png', 64, 16);

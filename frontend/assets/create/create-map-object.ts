@@ -2,12 +2,13 @@
  * What the create-map-object dialog makes: a static object of the uploaded picture, or an animated
  * one whose picture is the strip cut from the first draft of its sheet.
  */
-import { generateId, storyMapObjects, type MapObjectDefinition } from '$model';
-import { currentStory, idsOf } from '$model/stores/story-store';
+import type { MapObjectDefinition } from '$model';
 import { uploadAsset } from '../registry/asset-files';
 import type { AnimationDraft } from '../strips/animation-draft';
 import { buildAnimationStrip } from '../strips/build-animation-strip';
 import { framesOf } from '../forms/map-object-form';
+import { CreateMessage, stripNotSavedMessage } from './create-texts';
+import { storyRecordTarget, type RecordTarget } from './record-target';
 
 /** A fresh form: no name or picture, static, no collision box. */
 export function newMapObjectForm(): MapObjectDefinition {
@@ -36,12 +37,15 @@ export interface MapObjectInput {
 	/** A URL the uploaded picture loads from (empty when none). */
 	imageUrl: string;
 	drafts: readonly AnimationDraft[];
+	/** Where the record goes (the open story unless told otherwise). */
+	target?: RecordTarget;
 }
 
 /**
  * Adds the map object and answers its id. An animated object with drafts keeps only the first: it
  * is cut from the sheet (frames of the form's size, 16 px when missing), written with the prefix
- * "mapobj" and becomes the picture; its rate becomes the object's.
+ * "mapobj" (a strip that gets no reference stops the create with "Failed to save animation
+ * strip.") and becomes the picture; its rate becomes the object's.
  */
 export async function createMapObject(input: MapObjectInput): Promise<string> {
 	const form = structuredClone(input.form);
@@ -59,6 +63,7 @@ export async function createMapObject(input: MapObjectInput): Promise<string> {
 			first.endRow
 		);
 		src = await uploadAsset(input.folder, strip, { prefix: 'mapobj' });
+		if (!src) throw new CreateMessage(stripNotSavedMessage);
 		form.animationConfig = {
 			...(form.animationConfig ?? { margin: 0, spacing: 0 }),
 			frameWidth: frames.frameWidth,
@@ -66,7 +71,8 @@ export async function createMapObject(input: MapObjectInput): Promise<string> {
 			frameRate: first.frameRate > 0 ? first.frameRate : 4
 		} as MapObjectDefinition['animationConfig'];
 	}
-	const id = generateId('map-object', idsOf(currentStory().mapObjects));
-	storyMapObjects.addMapObject(mapObjectRecord(form, id, src));
+	const target = input.target ?? storyRecordTarget;
+	const id = target.newId('mapObjects');
+	target.add({ mapObjects: [mapObjectRecord(form, id, src)] });
 	return id;
 }

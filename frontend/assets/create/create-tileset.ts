@@ -1,6 +1,6 @@
 /** What the create-tileset dialog makes. */
-import { generateId, storyTilesets, type TilesetAsset } from '$model';
-import { currentStory, idsOf } from '$model/stores/story-store';
+import type { TilesetAsset } from '$model';
+import { storyRecordTarget, type RecordTarget } from './record-target';
 
 /** The tile size a new tileset proposes: the one asked for, else the active map's, else 16. */
 export function proposedTileSize(asked: unknown, mapTileSize: unknown): number {
@@ -19,14 +19,18 @@ export function newTilesetForm(tileSize: number): TilesetAsset {
 }
 
 /** Adds the tileset and answers its id; a tile size that is not a positive number takes the fallback. */
-export function createTileset(form: TilesetAsset, fallbackTileSize: number): string {
+export function createTileset(
+	form: TilesetAsset,
+	fallbackTileSize: number,
+	target: RecordTarget = storyRecordTarget
+): string {
 	const record: TilesetAsset = {
-		id: generateId('tileset', idsOf(currentStory().terrainTilesets)),
+		id: target.newId('tilesets'),
 		name: form.name.trim() || 'Untitled tileset',
 		tileSize: isTileSize(form.tileSize) ? form.tileSize : fallbackTileSize,
 		src: form.src,
 		metadata: structuredClone(form.metadata ?? {}) as TilesetAsset['metadata']
 	};
-	storyTilesets.add(record);
+	target.add({ tilesets: [record] });
 	return record.id;
 }

@@ -55,7 +55,8 @@ export const defaultAnimationConfig = Object.freeze({
 	spacing: 0
 });
 
-const idPrefixes: Readonly<Record<AssetPackCategory, string>> = Object.freeze({
+/** The id prefix of each category's records. */
+export const makerIdPrefixes: Readonly<Record<AssetPackCategory, string>> = Object.freeze({
 	images: 'image',
 	animations: 'animation',
 	audio: 'audio',
@@ -76,7 +77,7 @@ export function makeMakerAssetId(prefix: string): string {
 
 /** A new record of the category with a fresh id. */
 export function createDefaultAsset(category: AssetPackCategory): MakerRecord {
-	const id = makeMakerAssetId(idPrefixes[category]);
+	const id = makeMakerAssetId(makerIdPrefixes[category]);
 	switch (category) {
 		case 'images':
 			return { id, name: 'Untitled image', url: '' };
