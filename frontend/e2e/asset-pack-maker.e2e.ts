@@ -525,4 +525,117 @@ describe('the asset pack maker', () => {
 			await context.close();
 		}
 	});
+
+	it('edits an imported NPC: a movement slot and the name (with its key) reach pack.json', async () => {
+		const { context, page, errors } = await session.newPage();
+		const zip = new JSZip();
+		const strip = (red: number) => pngFrom(32, 16, (x) => [red, x * 8, 90, 255]);
+		zip.file('Town/animations/walk-walk.png', strip(200));
+		zip.file('Town/animations/idle-idle.png', strip(40));
+		const animation = (id: string, name: string) => ({
+			id,
+			name,
+			url: `animations/${id}-${id}.png`,
+			frameWidth: 16,
+			frameHeight: 16,
+			frameRate: 4,
+			margin: 0,
+			spacing: 0
+		});
+		zip.file(
+			'Town/pack.json',
+			JSON.stringify({
+				formatVersion: 2,
+				name: 'Town',
+				assets: {
+					images: [],
+					animations: [animation('walk', 'Walk'), animation('idle', 'Idle')],
+					audio: [],
+					tilesets: [],
+					autotiles: [],
+					mapObjects: [],
+					npcs: [{ id: 'npc-1', name: 'Guard', key: 'guard', description: '', animations: ['walk', 'idle'] }]
+				}
+			})
+		);
+		const packPath = join(folder, 'town.qmpack');
+		await writeFile(packPath, await zip.generateAsync({ type: 'uint8array' }));
+		try {
+			await page.goto(`${session.baseUrl}/asset-pack-maker`);
+			await page.getByRole('button', { name: 'Import', exact: true }).click();
+			const dialog = page.getByRole('dialog', { name: 'Import project' });
+			await dialog.locator('input[type=file]').setInputFiles(packPath);
+			await dialog.getByRole('button', { name: 'Import project' }).click();
+			await page.getByText('Project imported.').waitFor();
+
+			await page.getByRole('navigation').getByRole('button', { name: /NPCs/ }).click();
+			await page.getByRole('list', { name: 'Assets' }).getByRole('button', { name: /Guard/ }).click();
+			await page.waitForURL('**/asset-pack-maker/npcs/npc-1');
+			const editor = page.getByTestId('npc-editor');
+			const animations = editor.getByTestId('editable-item-list').first();
+			expect(await animations.locator('li').allTextContents()).toEqual([
+				expect.stringContaining('Walk'),
+				expect.stringContaining('Idle')
+			]);
+			const moveLeft = editor.getByLabel('Move Left');
+			expect(await moveLeft.locator('option').allTextContents()).toEqual(['No animation', 'Walk', 'Idle']);
+			await moveLeft.selectOption({ label: 'Walk' });
+			await editor.getByPlaceholder('NPC name...').fill('Old Guard');
+			await editor.getByPlaceholder('NPC name...').press('Tab');
+			// "Add animations" opens the maker's create dialog with the movement roles: the new
+			// animation joins the NPC's list and fills the slot its role names.
+			const sheet = join(folder, 'stroll.png');
+			await writeFile(
+				sheet,
+				pngFrom(32, 16, (x) => [x * 6, 200, 40, 255])
+			);
+			await editor.getByRole('button', { name: 'Add animations' }).click();
+			const addDialog = page.getByRole('dialog', { name: 'Add sprite sheet' });
+			await addDialog.locator('input[type=file]').setInputFiles(sheet);
+			await addDialog.getByRole('button', { name: 'Replace asset' }).waitFor();
+			await addDialog.getByRole('button', { name: /Define animations/ }).click();
+			const runs = page.getByRole('dialog', { name: 'Define animations' });
+			await runs.getByLabel('Name', { exact: true }).fill('stroll');
+			await runs.getByLabel('Move direction').selectOption({ label: 'Walk right' });
+			await runs.getByRole('button', { name: 'Create animations' }).click();
+			await runs.waitFor({ state: 'hidden' });
+			expect(await animations.locator('li').allTextContents()).toEqual([
+				expect.stringContaining('Walk'),
+				expect.stringContaining('Idle'),
+				expect.stringContaining('stroll')
+			]);
+			expect(await editor.getByLabel('Move Right').locator('option:checked').textContent()).toBe('stroll');
+			expect(page.url()).toMatch(/\/asset-pack-maker\/npcs\/npc-1$/);
+			// The preview draws the slot's strip from the workspace.
+			await editor
+				.getByTestId('character-preview')
+				.locator('[data-testid="animation-strip-preview"][style*="blob:"]')
+				.waitFor();
+
+			const slots = ['left', 'right', 'up', 'down', 'idleLeft', 'idleRight', 'idleUp', 'idleDown'];
+			await waitForWorkspaceManifest(page, (manifest) => {
+				const assets = manifest?.assets as
+					{ npcs?: Record<string, unknown>[]; animations?: Record<string, unknown>[] } | undefined;
+				const npc = assets?.npcs?.[0];
+				const stroll = assets?.animations?.find((animation) => animation.name === 'stroll');
+				const expected = {
+					...Object.fromEntries(slots.map((slot) => [slot, ''])),
+					left: 'walk',
+					right: stroll?.id
+				};
+				return (
+					typeof stroll?.id === 'string' &&
+					npc?.name === 'Old Guard' &&
+					npc.key === 'old_guard' &&
+					JSON.stringify(npc.animations) === JSON.stringify(['walk', 'idle', stroll.id]) &&
+					JSON.stringify(npc.animationSet) === JSON.stringify(expected)
+				);
+			});
+			await page.screenshot({ path: join(tmpdir(), 'qm-maker-npc-editor.png'), fullPage: true });
+			expect(await moveLeft.inputValue()).toBe('walk');
+			expect(errors).toEqual([]);
+		} finally {
+			await context.close();
+		}
+	});
 });

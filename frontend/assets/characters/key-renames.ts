@@ -85,10 +85,25 @@ export function renameDialogueKeyReferences(
 }
 
 /**
+ * Moves the scripts that name a key to its new key; answers false when they could not be moved (the
+ * key then stays as it was).
+ */
+export type KeyScriptRewrite = (
+	message: string,
+	oldKey: string,
+	newKey: string,
+	kind: DialogueKeyKind,
+	ownerKey?: string
+) => boolean;
+
+/** For records no script can name yet (an asset pack's NPCs): nothing to move. */
+export const noScriptRewrite: KeyScriptRewrite = () => true;
+
+/**
  * Rewrites the scripts of the current story and hands it to the story store. Answers false (after
  * logging the message) when the rewrite threw: the caller then leaves the key as it was.
  */
-function rewrite(
+export function rewriteStoryScripts(
 	message: string,
 	oldKey: string,
 	newKey: string,
@@ -136,7 +151,8 @@ export function renameNpc(character: Character, name: string): void {
 	const newKey = uniqueKey(name, takenNpcKeys(currentStory(), character.id));
 	const oldKey = text(character.key);
 	if (newKey !== '' && newKey !== oldKey) {
-		if (!rewrite('Failed to migrate dialogue sources for NPC key rename:', oldKey, newKey, 'npc')) return;
+		if (!rewriteStoryScripts('Failed to migrate dialogue sources for NPC key rename:', oldKey, newKey, 'npc'))
+			return;
 		character.key = newKey;
 	}
 	character.name = name;
@@ -156,7 +172,8 @@ export function renamePortrait(
 	portraits: readonly Portrait[],
 	portrait: Portrait,
 	name: string,
-	ownerKey: string
+	ownerKey: string,
+	rewrite: KeyScriptRewrite = rewriteStoryScripts
 ): void {
 	const newKey = toKey(name);
 	if (newKey === '' || newKey === 'none') return;
@@ -186,7 +203,8 @@ export function renameSoundProfile(
 	profile: DialogueSoundProfile,
 	name: string,
 	ownerKind: SoundProfileOwnerKind,
-	ownerKey: string
+	ownerKey: string,
+	rewrite: KeyScriptRewrite = rewriteStoryScripts
 ): void {
 	const newKey = toKey(name);
 	if (newKey === '') return;
@@ -222,7 +240,12 @@ export function renameLayoutKey(
 	}
 	if (otherLayouts(layout).some((other) => dialogueLayoutKey(other) === newKey)) return;
 	if (
-		!rewrite('Failed to migrate dialogue sources for layout key rename:', oldKey, newKey, 'dialogue-layout')
+		!rewriteStoryScripts(
+			'Failed to migrate dialogue sources for layout key rename:',
+			oldKey,
+			newKey,
+			'dialogue-layout'
+		)
 	)
 		return;
 	layout.key = newKey;

@@ -98,23 +98,75 @@ export function releasePortraitMedia(
 	});
 }
 
+/** What an owner holds of its animations: the list and the movement roles. */
+export interface AnimationOwner {
+	animations?: string[];
+	animationSet?: AnimationSet;
+}
+
+/** Takes the animation off the owner's list and empties every movement role that holds it. */
+export function dropOwnedAnimation(owner: AnimationOwner, animationId: string): void {
+	owner.animations = listOf(owner.animations).filter(
+		(id): id is string => typeof id === 'string' && id !== animationId
+	);
+	if (isRecord(owner.animationSet)) {
+		for (const role of animationRoles)
+			if (owner.animationSet[role] === animationId) owner.animationSet[role] = '';
+	}
+}
+
+/**
+ * Newly made animations joining an owner: their ids appended (each once) and the roles chosen for
+ * them laid over the movement roles (a role left out keeps its animation).
+ */
+export function addOwnedAnimations(
+	owner: AnimationOwner,
+	ids: readonly string[],
+	roles: Readonly<Record<string, string>> | null | undefined
+): void {
+	const next = listOf(owner.animations).filter((id): id is string => typeof id === 'string');
+	for (const id of ids) if (typeof id === 'string' && !next.includes(id)) next.push(id);
+	owner.animations = next;
+	if (roles) {
+		const merged: AnimationSet = { ...(isRecord(owner.animationSet) ? owner.animationSet : {}) };
+		for (const role of animationRoles) if (typeof roles[role] === 'string') merged[role] = roles[role];
+		owner.animationSet = merged;
+	}
+}
+
+/**
+ * Where an owner's animation list keeps its records: the story unless an editor is given another
+ * (the asset-pack maker's project).
+ */
+export interface AnimationRecords {
+	/** Takes the animation off the owner (its live copy) and lets go of what nobody uses any more. */
+	remove(live: AnimationOwner & { portraits?: Portrait[] }, animationId: string): void;
+	/** Writes an edited animation into its record, when the record is still there. */
+	update(animation: AnimationAsset): void;
+}
+
+/** Opens animation creation; `done` receives every new id and the movement roles chosen. */
+export type OpenCreateAnimations = (
+	done: (ids: string[], roles: Record<string, string> | null) => void
+) => void;
+
+/** The story's animation records, for the owner given. */
+export function storyAnimationRecords(ref: OwnerRef): AnimationRecords {
+	return {
+		remove: (live, animationId) => removeOwnedAnimation(ref, live, animationId),
+		update: (animation) => {
+			if (storyAnimations.findAnimation(animation.id)) storyAnimations.updateAnimation(animation);
+		}
+	};
+}
+
 /**
  * Takes an animation off the owner's list and clears the movement roles that named it (on the live
  * copy); the record leaves the story only when no other character, the player or any portrait still
  * uses it.
  */
-export function removeOwnedAnimation(
-	ref: OwnerRef,
-	live: { animations?: string[]; animationSet?: AnimationSet },
-	animationId: string
-): void {
-	live.animations = listOf(live.animations).filter(
-		(id): id is string => typeof id === 'string' && id !== animationId
-	);
-	if (isRecord(live.animationSet)) {
-		for (const role of animationRoles)
-			if (live.animationSet[role] === animationId) live.animationSet[role] = '';
-	}
+export function removeOwnedAnimation(ref: OwnerRef, live: AnimationOwner, animationId: string): void {
+	dropOwnedAnimation(live, animationId);
 	editStory((story) => {
 		const owners = ownersOf(story, ref, live);
 		if (owners.some((owner) => namesAnimation(owner, animationId))) return false;
@@ -146,6 +198,8 @@ export interface PortraitMediaHooks {
 		frames: typeof defaultPortraitFrames
 	) => string | Promise<string>;
 	updatePortraitAnimationAsset?: (animation: AnimationAsset) => void;
+	/** The animation record a portrait's strip is, for its current frame settings. */
+	findPortraitAnimation?: (animationId: string) => AnimationAsset | undefined;
 }
 
 /** Lets go of the portrait's media through the maker's hook when there is one, else by the rule above. */
@@ -165,11 +219,9 @@ export function releaseMedia(
 }
 
 /** The frame settings of the portrait's current strip, or the defaults. */
-function framesOf(portrait: Portrait): typeof defaultPortraitFrames {
-	const current =
-		portrait.sourceType === 'animated' && portrait.assetId
-			? storyAnimations.findAnimation(portrait.assetId)
-			: undefined;
+function framesOf(portrait: Portrait, hooks: PortraitMediaHooks): typeof defaultPortraitFrames {
+	const find = hooks.findPortraitAnimation ?? ((id: string) => storyAnimations.findAnimation(id));
+	const current = portrait.sourceType === 'animated' && portrait.assetId ? find(portrait.assetId) : undefined;
 	const pick = (value: unknown, fallback: number) =>
 		typeof value === 'number' && Number.isFinite(value) ? value : fallback;
 	return {
@@ -197,7 +249,7 @@ export async function uploadPortraitSource(
 	const previous = { assetId: portrait.assetId, sourceType: portrait.sourceType };
 	let assetId: string;
 	if (portrait.sourceType === 'animated') {
-		const frames = framesOf(portrait);
+		const frames = framesOf(portrait, hooks);
 		if (hooks.createPortraitAnimation) assetId = await hooks.createPortraitAnimation(reference, name, frames);
 		else {
 			assetId = generateId('portrait-animation', currentAnimationIds());
