@@ -1,11 +1,11 @@
 /**
  * The asset pack maker's whole road in Chromium: a pack with a rock, an animated walker and a sand
- * autotile is made in the maker and saved (a browser without a save picker downloads it); a new
+ * autotile is made in the maker with its create dialogs and saved (a browser without a save picker downloads it); a new
  * project made on the hub imports the downloaded file through "Import pack"; a Spawn NPC action
  * puts the walker on the map, a Move NPC action walks it, and in the play-test it walks with its
  * own strips. The import dialog's "Export project" saves the pack being made straight away.
  */
-import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import JSZip from 'jszip';
@@ -14,7 +14,15 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { findActiveMapSource, findStoryStoreSource } from './app-stores';
 import { startSession, type E2eSession } from './browser';
 import { frames } from './frame-projects';
-import { expectRoadPack, roadDetails, roadSourcePack, rockPng, walkRows } from './maker-road';
+import {
+	expectRoadPack,
+	roadDetails,
+	rockPng,
+	sandSourcePng,
+	slotLabels,
+	walkRows,
+	walkSheetPng
+} from './maker-road';
 import { projectsFolderPages, readRootFile } from './projects-folder';
 import { addStartAction, playingNpcs, setPosition } from './start-list';
 
@@ -27,7 +35,6 @@ beforeAll(async () => {
 	session = await startSession();
 	projects = projectsFolderPages(session);
 	folder = await mkdtemp(join(tmpdir(), 'qm-maker-road-'));
-	await writeFile(join(folder, 'road-source.qmpack'), await roadSourcePack());
 }, 120_000);
 afterAll(async () => {
 	await projects?.close();
@@ -36,15 +43,71 @@ afterAll(async () => {
 });
 
 /**
- * Builds the road's pack in the maker: its rock, walker and sand come from a pack loaded with
- * "Import" (the maker's create dialogs are not used here), then its details are filled in.
+ * Builds the road's pack in the maker through its create dialogs: the rock from a file dropped on
+ * the Images list ("Create image"), the walker from a four-row sheet ("Create NPC", a run per row,
+ * then its movement animations chosen in the NPC editor) and the sand from a Wang source ("Create
+ * autotile"); then the pack's details.
  */
 async function buildRoadPack(page: Page) {
-	await page.getByRole('button', { name: 'Import', exact: true }).click();
-	const dialog = page.getByRole('dialog', { name: 'Import project' });
-	await dialog.locator('input[type=file]').setInputFiles(join(folder, 'road-source.qmpack'));
-	await dialog.getByRole('button', { name: 'Import project' }).click();
-	await page.getByText('Project imported.').waitFor();
+	const nav = page.getByRole('navigation');
+	await nav.getByRole('button', { name: 'Images', exact: true }).click();
+	await page.getByRole('button', { name: 'Create image' }).waitFor();
+	await page.evaluate((bytes) => {
+		const transfer = new DataTransfer();
+		transfer.items.add(new File([new Uint8Array(bytes)], 'rock.png', { type: 'image/png' }));
+		const area = document.querySelector('[data-testid=maker-drop-area]')!;
+		for (const type of ['dragenter', 'dragover', 'drop'])
+			area.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+	}, Array.from(rockPng));
+	const imageDialog = page.getByRole('dialog', { name: 'Create image' });
+	await imageDialog.getByRole('img', { name: 'Uploaded file' }).waitFor();
+	await imageDialog.getByLabel('Image name').fill('Rock');
+	await imageDialog.getByRole('button', { name: 'Create image' }).click();
+	await page.waitForURL(/\/asset-pack-maker\/images\/image-[0-9a-f]{8}$/);
+
+	await nav.getByRole('button', { name: 'NPCs', exact: true }).click();
+	await page.getByRole('button', { name: 'Create NPC' }).click();
+	const npcDialog = page.getByRole('dialog', { name: 'Create NPC' });
+	await npcDialog.getByLabel('NPC name').fill('Walker');
+	await npcDialog
+		.locator('input[type=file]')
+		.setInputFiles({ name: 'walker sheet.png', mimeType: 'image/png', buffer: Buffer.from(walkSheetPng) });
+	await npcDialog.getByRole('button', { name: 'Replace asset' }).waitFor();
+	await npcDialog.getByRole('button', { name: /Define animations/ }).click();
+	const define = page.getByRole('dialog', { name: 'Define NPC animations' });
+	const grid = define.getByTestId('frame-grid');
+	// 64 px of sheet shown at scale 2: 32 px cells. One run per row, dragged across its four frames.
+	await expect.poll(async () => (await grid.boundingBox())?.width ?? 0).toBe(128);
+	for (const [row, direction] of walkRows.entries()) {
+		const box = (await grid.boundingBox())!;
+		await page.mouse.move(box.x + 16, box.y + row * 32 + 16);
+		await page.mouse.down();
+		await page.mouse.move(box.x + 3 * 32 + 16, box.y + row * 32 + 16, { steps: 4 });
+		await page.mouse.up();
+		const runs = define.getByTestId('animation-draft-row');
+		await expect.poll(() => runs.count()).toBe(row + 1);
+		await runs.nth(row).getByLabel('Name', { exact: true }).fill(`walker_${direction}`);
+	}
+	if (shots) await page.screenshot({ path: `${shots}/maker-road-define.png` });
+	await define.getByRole('button', { name: 'Create NPC' }).click();
+	await page.waitForURL(/\/asset-pack-maker\/npcs\/npc-[0-9a-f]{8}$/);
+	const editor = page.getByTestId('npc-editor');
+	for (const direction of walkRows)
+		await editor.getByLabel(slotLabels[direction]).selectOption({ label: `walker_${direction}` });
+	if (shots) await page.screenshot({ path: `${shots}/maker-road-npc.png` });
+
+	await nav.getByRole('button', { name: 'Autotiles', exact: true }).click();
+	await page.getByRole('button', { name: 'Create autotile' }).click();
+	const autotileDialog = page.getByRole('dialog', { name: 'Create autotile' });
+	await autotileDialog
+		.locator('input[type=file]')
+		.setInputFiles({ name: 'sand.png', mimeType: 'image/png', buffer: Buffer.from(sandSourcePng) });
+	await autotileDialog.getByRole('img', { name: 'Auto tileset preview' }).waitFor();
+	await autotileDialog.getByLabel('Autotile name').fill('Sand');
+	await autotileDialog.getByRole('button', { name: 'Create autotile' }).click();
+	await page.waitForURL(/\/asset-pack-maker\/autotiles\/autotile-[0-9a-f]{8}$/);
+
+	await nav.getByRole('button', { name: 'Asset pack', exact: true }).click();
 	await page.getByLabel('Pack name').fill(roadDetails.name);
 	await page.getByLabel('Description').fill(roadDetails.description);
 	await page.getByLabel('Author').fill(roadDetails.author);

@@ -1,13 +1,12 @@
 /**
  * The pictures and checks of the asset pack maker's whole road (make a pack, save it, import it into
  * a project, play its NPC), shared by the Chromium and the real-host tests: a rock picture, a
- * walking sheet of four 4-frame rows (down, left, right, up), a Wang terrain source and its sheet,
- * and the reading of a saved `.qmpack` file.
+ * walking sheet of four 4-frame rows (down, left, right, up), a Wang terrain source, and the
+ * reading of a saved `.qmpack` file.
  */
 import JSZip from 'jszip';
 import { expect } from 'vitest';
 import { pngFrom } from '../../scripts/lib/pixels.mjs';
-import { exportAssetPack } from '../asset-packs/pack-writer';
 import { syntheticSourcePng } from './autotile-page/source-png';
 
 export const roadPackName = 'Road Pack';
@@ -31,75 +30,16 @@ export const walkSheetPng = pngFrom(64, 64, (x: number, y: number) => [
 	255
 ]);
 
-/** One row of the walking sheet as a strip of its own. */
-export const walkStripPng = (row: number) =>
-	pngFrom(64, 16, (x: number) => [40 + Math.floor(x / 16) * 50, 40 + row * 50, 200, 255]);
+/** The NPC editor's movement selects, by walking row. */
+export const slotLabels: Record<WalkRow, string> = {
+	down: 'Move Down',
+	left: 'Move Left',
+	right: 'Move Right',
+	up: 'Move Up'
+};
 
-/** A Wang terrain source of 16 px tiles, and a 12 x 4 sheet standing for the one made from it. */
+/** A Wang terrain source of 16 px tiles: four columns of three rows. */
 export const sandSourcePng = syntheticSourcePng(16, 4);
-export const sandSheetPng = pngFrom(192, 64, (x: number, y: number) => [
-	200,
-	170 + Math.floor(x / 16),
-	90 + Math.floor(y / 16) * 20,
-	255
-]);
-
-/**
- * A pack holding what the road's pack holds (the rock, the animated walker, the sand autotile),
- * written by the pack writer: brought into the maker through its "Import" when the pack is not
- * made with the create dialogs.
- */
-export async function roadSourcePack(): Promise<Uint8Array> {
-	const strips = walkRows.map((row) => ({
-		id: `animation-walker-${row}`,
-		name: `walker_${row}`,
-		url: `walker-${row}.png`,
-		frameWidth: 16,
-		frameHeight: 16,
-		frameRate: 8,
-		margin: 0,
-		spacing: 0
-	}));
-	const files: Record<string, Uint8Array> = {
-		'rock.png': rockPng,
-		'sand-source.png': sandSourcePng,
-		'sand-sheet.png': sandSheetPng,
-		...Object.fromEntries(walkRows.map((row, index) => [`walker-${row}.png`, walkStripPng(index)]))
-	};
-	const { blob } = await exportAssetPack(
-		{
-			meta: { name: 'Road Source' },
-			assets: {
-				images: [{ id: 'image-rock', name: 'Rock', url: 'rock.png' }],
-				animations: strips,
-				autotiles: [
-					{
-						id: 'autotile-sand',
-						name: 'Sand',
-						tileSize: 16,
-						terrainSrc: 'sand-source.png',
-						autoTilesetSrc: 'sand-sheet.png',
-						terrainMode: 'wang'
-					}
-				],
-				npcs: [
-					{
-						id: 'npc-walker',
-						name: 'Walker',
-						key: 'walker',
-						description: '',
-						animations: strips.map((strip) => strip.id),
-						animationSet: Object.fromEntries(walkRows.map((row) => [row, `animation-walker-${row}`])),
-						portraits: [],
-						dialogueSoundProfiles: []
-					}
-				]
-			}
-		},
-		{ readFile: async (key) => files[key] ?? null }
-	);
-	return new Uint8Array(await blob.arrayBuffer());
-}
 
 export interface SavedRoadPack {
 	manifest: {
