@@ -1,20 +1,24 @@
 /**
  * The asset pack maker on the real host, whose workspace is the folder "asset-pack-maker" in the
- * program's data. From the hub's "Make an asset pack": the pack's assets and details are stored
- * there and are still there after the program was closed and started again; "Save pack" asks the
+ * program's data. From the hub's "Make an asset pack", a pack is made with the create dialogs and
+ * the NPC editor (a rock, an animated walker, a sand autotile) and described; it is stored there and
+ * is still there after the maker was left and after the window was closed; "Save pack" asks the
  * native save dialog, which the test answers with a path outside the home folder, and the pack is
- * written there; a new project then takes that file through "Import pack".
+ * written there; a new project then takes that file through "Import pack", and the walker walks in
+ * its play-test.
  */
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { By, Key, type WebDriver, type WebElement } from 'selenium-webdriver';
+import { By, Key, Origin, type WebDriver, type WebElement } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
 	expectRoadPack,
 	roadDetails,
-	roadSourcePack,
 	rockPng,
-	walkRows
+	sandSourcePng,
+	slotLabels,
+	walkRows,
+	walkSheetPng
 } from '../../frontend/e2e/maker-road';
 import {
 	inPage,
@@ -42,9 +46,8 @@ async function shot(name: string) {
 
 beforeAll(async () => {
 	harness = await startHarness();
-	sources = join(harness.folders.home, 'Packs');
+	sources = join(harness.folders.home, 'Pictures');
 	mkdirSync(sources);
-	writeFileSync(join(sources, 'road-source.qmpack'), await roadSourcePack());
 	host = await harness.start();
 	await waitForBridge(host.driver);
 });
@@ -70,11 +73,13 @@ const waitForToast = (text: string) =>
 const element = (xpath: string, ms = 30_000): Promise<WebElement> =>
 	waitFor(xpath, async () => (await host.driver.findElements(By.xpath(xpath)))[0], ms);
 const button = (text: string, within = '') => element(`${within}//button[normalize-space()='${text}']`);
-const field = (label: string) => element(`//*[@id = //label[normalize-space()='${label}']/@for]`);
+/** The control a caption names, inside `within` when given. */
+const field = (label: string, within = '') =>
+	element(`//*[@id = ${within}//label[normalize-space()='${label}']/@for]`);
 
 /** Replaces a field's text and leaves it, which reports the change. */
-async function fill(label: string, text: string) {
-	const input = await field(label);
+async function fill(label: string, text: string, within = '') {
+	const input = await field(label, within);
 	await inPage(host.driver, `args[0].select();`, input);
 	await input.sendKeys(Key.BACK_SPACE, text, Key.TAB);
 }
@@ -87,16 +92,108 @@ async function openMakerFromHub(driver: WebDriver) {
 	expect(await driver.getCurrentUrl()).toBe('qm://localhost/asset-pack-maker/asset-pack-settings');
 }
 
+const inOpenDialog = (label: string) => `//dialog[@aria-label='${label}'][@open]`;
+const navButton = (label: string) =>
+	element(`//nav[@aria-label='Asset pack maker']//button[.//span[normalize-space()='${label}']]`);
+const at = (point: { x: number; y: number }) => ({
+	x: Math.round(point.x),
+	y: Math.round(point.y),
+	origin: Origin.VIEWPORT
+});
+
+/** Chooses a file for the file field inside `scope`, as the file chooser would. */
+async function chooseFile(scope: string, name: string, bytes: Uint8Array) {
+	const path = join(sources, name);
+	writeFileSync(path, bytes);
+	await (await element(`${scope}//input[@type='file']`)).sendKeys(path);
+}
+
 /**
- * Builds the road's pack in the maker: its rock, walker and sand come from a pack loaded with
- * "Import" (the maker's create dialogs are not used here), then its details are filled in.
+ * Builds the road's pack in the maker through its create dialogs: the rock from a file dropped on
+ * the Images list ("Create image"), the walker from a four-row sheet ("Create NPC", a run per row,
+ * then its movement animations chosen in the NPC editor) and the sand from a Wang source ("Create
+ * autotile"); then the pack's details.
  */
 async function buildRoadPack() {
-	await (await button('Import')).click();
-	const dialog = "//dialog[@aria-label='Import project']";
-	await (await element(`${dialog}//input[@type='file']`)).sendKeys(join(sources, 'road-source.qmpack'));
-	await (await button('Import project', dialog)).click();
-	await waitForToast('Project imported.');
+	const driver = host.driver;
+	await (await navButton('Images')).click();
+	await button('Create image');
+	await page(
+		`const transfer = new DataTransfer();
+		transfer.items.add(new File([new Uint8Array(args[0])], 'rock.png', { type: 'image/png' }));
+		const area = document.querySelector('[data-testid=maker-drop-area]');
+		for (const type of ['dragenter', 'dragover', 'drop'])
+			area.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));`,
+		Array.from(rockPng)
+	);
+	const imageDialog = inOpenDialog('Create image');
+	await element(`${imageDialog}//img[@alt='Uploaded file']`);
+	await fill('Image name', 'Rock', imageDialog);
+	await (await button('Create image', imageDialog)).click();
+	await waitFor("the rock's page", async () =>
+		/\/asset-pack-maker\/images\/image-[0-9a-f]{8}$/.test(await driver.getCurrentUrl()) ? true : undefined
+	);
+
+	await (await navButton('NPCs')).click();
+	await (await button('Create NPC')).click();
+	const npcDialog = inOpenDialog('Create NPC');
+	await fill('NPC name', 'Walker', npcDialog);
+	await chooseFile(npcDialog, 'walker sheet.png', walkSheetPng);
+	await button('Replace asset', npcDialog);
+	await (await element(`${npcDialog}//button[contains(., 'Define animations')]`)).click();
+	const define = inOpenDialog('Define NPC animations');
+	const rows = `${define}//*[@data-testid='animation-draft-row']`;
+	// 64 px of sheet shown at scale 2: 32 px cells. One run per row, dragged across its four frames
+	// (the dialog grows with its table of runs, so the grid is measured again for each).
+	const gridBox = () =>
+		waitFor('the frame grid', async () => {
+			const box = await page<{ x: number; y: number; width: number } | null>(
+				`const box = document.querySelector('dialog[open] [data-testid="frame-grid"]')?.getBoundingClientRect();
+				return box ? { x: box.left, y: box.top, width: box.width } : null;`
+			);
+			return box?.width === 128 ? box : undefined;
+		});
+	for (const [row, direction] of walkRows.entries()) {
+		const grid = await gridBox();
+		const y = grid.y + row * 32 + 16;
+		await driver
+			.actions({ async: true })
+			.move(at({ x: grid.x + 16, y }))
+			.press()
+			.move({ ...at({ x: grid.x + 64, y }), duration: 100 })
+			.move({ ...at({ x: grid.x + 3 * 32 + 16, y }), duration: 100 })
+			.release()
+			.perform();
+		const name = await element(`(${rows})[${row + 1}]//input[@aria-label='Name']`);
+		await inPage(driver, `args[0].select();`, name);
+		await name.sendKeys(Key.BACK_SPACE, `walker_${direction}`, Key.TAB);
+	}
+	await shot('host-maker-define.png');
+	await (await button('Create NPC', define)).click();
+	await waitFor("the walker's page", async () =>
+		/\/asset-pack-maker\/npcs\/npc-[0-9a-f]{8}$/.test(await driver.getCurrentUrl()) ? true : undefined
+	);
+	const editor = "//*[@data-testid='npc-editor']";
+	for (const direction of walkRows) {
+		const select = await field(slotLabels[direction], editor);
+		await (await select.findElement(By.xpath(`.//option[normalize-space()='walker_${direction}']`))).click();
+	}
+	await shot('host-maker-npc.png');
+
+	await (await navButton('Autotiles')).click();
+	await (await button('Create autotile')).click();
+	const autotileDialog = inOpenDialog('Create autotile');
+	await chooseFile(autotileDialog, 'sand.png', sandSourcePng);
+	await element(`${autotileDialog}//img[@alt='Auto tileset preview']`);
+	await fill('Autotile name', 'Sand', autotileDialog);
+	await (await button('Create autotile', autotileDialog)).click();
+	await waitFor("the sand's page", async () =>
+		/\/asset-pack-maker\/autotiles\/autotile-[0-9a-f]{8}$/.test(await driver.getCurrentUrl())
+			? true
+			: undefined
+	);
+
+	await (await navButton('Asset pack')).click();
 	await fill('Pack name', roadDetails.name);
 	await fill('Description', roadDetails.description);
 	await fill('Author', roadDetails.author);
