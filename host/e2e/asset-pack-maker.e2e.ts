@@ -129,6 +129,7 @@ async function buildRoadPack() {
 	const imageDialog = inOpenDialog('Create image');
 	await element(`${imageDialog}//img[@alt='Uploaded file']`);
 	await fill('Image name', 'Rock', imageDialog);
+	await shot('host-maker-image.png');
 	await (await button('Create image', imageDialog)).click();
 	await waitFor("the rock's page", async () =>
 		/\/asset-pack-maker\/images\/image-[0-9a-f]{8}$/.test(await driver.getCurrentUrl()) ? true : undefined
@@ -186,6 +187,7 @@ async function buildRoadPack() {
 	await chooseFile(autotileDialog, 'sand.png', sandSourcePng);
 	await element(`${autotileDialog}//img[@alt='Auto tileset preview']`);
 	await fill('Autotile name', 'Sand', autotileDialog);
+	await shot('host-maker-autotile.png');
 	await (await button('Create autotile', autotileDialog)).click();
 	await waitFor("the sand's page", async () =>
 		/\/asset-pack-maker\/autotiles\/autotile-[0-9a-f]{8}$/.test(await driver.getCurrentUrl())
