@@ -216,6 +216,22 @@ describe('the asset pack maker on the real host', () => {
 		expect(readFileSync(workspace('assets', stored.assets.images[0].url))).toEqual(Buffer.from(rockPng));
 		expect(stored.assets.npcs.map((npc: { name: string }) => npc.name)).toEqual(['Walker']);
 		expect(stored.assets.autotiles.map((autotile: { name: string }) => autotile.name)).toEqual(['Sand']);
+		// The strips cut from the sheet and the generated autotile sheet are files there too.
+		const references: string[] = [
+			...stored.assets.animations.map((animation: { url: string }) => animation.url),
+			stored.assets.autotiles[0].terrainSrc,
+			stored.assets.autotiles[0].autoTilesetSrc
+		];
+		expect(references.map((reference) => reference.split('/')[0])).toEqual([
+			'anim',
+			'anim',
+			'anim',
+			'anim',
+			'asset',
+			'autotile'
+		]);
+		for (const reference of references)
+			expect(existsSync(workspace('assets', reference)), reference).toBe(true);
 
 		// Left at once for the hub, inside the program, and opened again: a change made just before is kept.
 		await fill('Description', 'Changed just before leaving.');
