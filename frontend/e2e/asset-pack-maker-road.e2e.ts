@@ -3,7 +3,7 @@
  * autotile is made in the maker with its create dialogs and saved (a browser without a save picker downloads it); a new
  * project made on the hub imports the downloaded file through "Import pack"; a Spawn NPC action
  * puts the walker on the map, a Move NPC action walks it, and in the play-test it walks with its
- * own strips. The import dialog's "Export project" saves the pack being made straight away.
+ * own strips, beside the pack's sand painted with the palette. The import dialog's "Export project" saves the pack being made straight away.
  */
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -13,7 +13,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { findActiveMapSource, findStoryStoreSource } from './app-stores';
 import { startSession, type E2eSession } from './browser';
-import { frames } from './frame-projects';
+import { frames, reachScenes, tilePoint, toolButton } from './frame-projects';
 import {
 	expectRoadPack,
 	roadDetails,
@@ -128,8 +128,12 @@ interface StoryFile {
 	images: { id: string; name: string; url: string }[];
 	animations: { id: string; url: string; hidden?: boolean }[];
 	characters: { id: string; name: string; animationSet: Record<string, string> }[];
-	terrains: { name: string; terrainSrc: string; autoTilesetSrc: string }[];
-	maps: { id: string; initialActions: { type: string }[] }[];
+	terrains: { id: string; name: string; terrainSrc: string; autoTilesetSrc: string }[];
+	maps: {
+		id: string;
+		initialActions: { type: string }[];
+		terrainLayers: { terrainGrid?: Record<string, Record<string, string>> }[];
+	}[];
 }
 
 describe('the asset pack maker, end to end', () => {
@@ -215,6 +219,32 @@ describe('the asset pack maker, end to end', () => {
 		await expect
 			.poll(async () => (await story()).maps[0].initialActions.map((action) => action.type))
 			.toEqual(['spawnNPCAction', 'moveNpcAction']);
+
+		// The sand, chosen in the palette's autotiles, painted as a 3 x 3 block above and right of the player.
+		await page.getByRole('button', { name: 'Map', exact: true }).click();
+		await reachScenes(page);
+		await toolButton(page, 'Draw tile').click();
+		await page.getByRole('tab', { name: 'Autotile' }).click();
+		const sandCard = page.getByTestId('autotile-panel').getByRole('button', { name: 'Sand' });
+		await sandCard.click();
+		await expect.poll(() => sandCard.getAttribute('aria-pressed')).toBe('true');
+		for (let y = -3; y <= -1; y++)
+			for (let x = 2; x <= 4; x++) {
+				const point = await tilePoint(page, x, y);
+				await page.mouse.click(point.x, point.y);
+			}
+		const sandId = saved.terrains[0].id;
+		const sandCells = async () =>
+			(await story()).maps[0].terrainLayers.flatMap((layer) =>
+				Object.entries(layer.terrainGrid ?? {}).flatMap(([x, column]) =>
+					Object.entries(column)
+						.filter(([, value]) => value === sandId)
+						.map(([y]) => `${x},${y}`)
+				)
+			);
+		await expect
+			.poll(async () => (await sandCells()).sort())
+			.toEqual(['2,-3', '2,-2', '2,-1', '3,-3', '3,-2', '3,-1', '4,-3', '4,-2', '4,-1'].sort());
 
 		// In the play-test the walker walks right with the pack's "right" strip.
 		await page.getByRole('tab', { name: 'Play' }).click();
