@@ -12,9 +12,9 @@ import { By, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { pngFrom } from '../../scripts/lib/pixels.mjs';
 import { loadPage, startHarness, waitFor, waitForBridge, type Harness, type HostSession } from './harness';
+import { answerSaveDialog } from './native-dialogs';
 
 const run = promisify(execFile);
-const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
 
 let harness: Harness;
 let host: HostSession;
@@ -79,36 +79,6 @@ afterAll(async () => {
 	await harness?.close();
 });
 
-/** The X window with this exact title, once it exists. */
-async function findWindow(title: string): Promise<string | undefined> {
-	const { stdout } = await run('xdotool', ['search', '--name', `^${title}$`], { env: harness.env }).catch(
-		() => ({
-			stdout: ''
-		})
-	);
-	return stdout.trim().split('\n')[0] || undefined;
-}
-
-/**
- * Answers the native save dialog as a user would: the whole name field replaced by `path`, then
- * Return. A dialog that is mapped but not yet taking keys (a loaded machine) gets them again.
- */
-async function answerSaveDialog(title: string, path: string): Promise<void> {
-	await waitFor(`the dialog "${title}"`, () => findWindow(title), 30_000);
-	for (let attempt = 0; attempt < 10; attempt++) {
-		const id = await findWindow(title);
-		if (!id) return;
-		await sleep(300);
-		const xdotool = (...args: string[]) => run('xdotool', args, { env: harness.env }).catch(() => undefined);
-		await xdotool('windowfocus', '--sync', id);
-		await xdotool('key', '--clearmodifiers', 'ctrl+a');
-		await xdotool('type', '--delay', '15', path);
-		await xdotool('key', 'Return');
-		const end = Date.now() + 2000;
-		while (Date.now() < end && (await findWindow(title))) await sleep(100);
-	}
-}
-
 const statusText = (driver: WebDriver) =>
 	driver.executeScript<string>(
 		`return document.querySelector('[data-testid="web-export-status"]')?.textContent.replace(/\\s+/g, ' ').trim() ?? '';`
@@ -121,7 +91,7 @@ const errorText = (driver: WebDriver) =>
 async function exportTo(driver: WebDriver, path: string) {
 	const button = await driver.findElement(By.xpath("//button[normalize-space()='Export for Web (HTML5)']"));
 	await button.click();
-	await answerSaveDialog('Export Game', path);
+	await answerSaveDialog(harness, 'Export Game', path);
 	await waitFor(
 		'the export to end',
 		async () => ((await statusText(driver)) === 'Export complete! View files' ? true : undefined),

@@ -43,6 +43,15 @@ function showField(initial: string) {
 }
 
 describe('LicenseField', () => {
+	it('is the control its "License" caption names', () => {
+		const field = showField('MIT');
+		const caption = [...field.target.querySelectorAll('label')].find(
+			(label) => label.textContent === 'License'
+		);
+		expect(caption?.htmlFor).not.toBe('');
+		expect(document.getElementById(caption!.htmlFor)).toBe(field.input);
+	});
+
 	it('opens on focus with every licence, filters as typed, and closes on Escape', () => {
 		const field = showField('');
 		expect(field.options()).toEqual([]);
