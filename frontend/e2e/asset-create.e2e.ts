@@ -202,8 +202,16 @@ describe('creating assets in the workspace', () => {
 			).find((tileset) => tileset.name === 'lava');
 		await expect.poll(async () => (await savedTileset())?.tileSize).toBe(16);
 		const id = (await savedTileset())!.id;
-		// The game restarted with the new texture; pick the teal tile (zoom 2) and stamp it.
+		// The game restarted with the new texture; pick the teal tile (zoom 2) and stamp it. The restart
+		// shows the game again only once the scene exists: until then a click hits no canvas.
+		await expect
+			.poll(() => page.evaluate(`!!window.__qmActiveMap.scene?.textures.exists(${JSON.stringify(id)})`))
+			.toBe(true);
 		await reachScenes(page);
+		await expect
+			.poll(() => page.evaluate(`document.getElementById('game')?.style.visibility !== 'hidden'`))
+			.toBe(true);
+		await frames(page);
 		const canvas = page.getByTestId('tileset-canvas');
 		await expect.poll(async () => (await canvas.boundingBox())?.width ?? 0).toBe(64);
 		const picker = (await canvas.boundingBox())!;
