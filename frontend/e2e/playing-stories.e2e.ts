@@ -86,6 +86,10 @@ describe('keys typed into the page', () => {
 	it('text typed into the save name field while a dialogue or choices are shown stays in the field', async () => {
 		const { page, errors } = await playStory('0000b001', [dialogue('hi', 'Ann: Hello there.'), choices]);
 		await expect.poll(() => dialogueText(page).textContent(), { timeout: 30_000 }).toBe('Hello there.');
+		// While the dialogue runs saving waits, and says so without moving what lies below the note.
+		expect(await savingBlocked(page)).toBe(true);
+		const below = page.getByRole('heading', { name: 'Game variables' });
+		const topBefore = (await below.boundingBox())!.y;
 
 		// "zz" would close the dialogue if the game took it.
 		await newSaveName(page).click();
@@ -115,6 +119,8 @@ describe('keys typed into the page', () => {
 		expect(await selectedChoice(page).textContent()).toBe('South');
 		await page.keyboard.press('Enter');
 		await expect.poll(() => went(page)).toBe('"south"');
+		await expect.poll(() => savingBlocked(page)).toBe(false);
+		expect((await below.boundingBox())!.y).toBe(topBefore);
 		expect(errors).toEqual([]);
 		await page.close();
 	});
