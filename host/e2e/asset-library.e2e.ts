@@ -4,14 +4,12 @@
  * through the page bridge, a sound's bytes fetched from the asset scheme, and the typing-sound
  * preview decoding and playing a project sound on the page's audio context.
  */
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { svelte } from '@sveltejs/vite-plugin-svelte';
-import { build } from 'vite';
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { pngFrom } from '../../scripts/lib/pixels.mjs';
 import { toneWav } from './fixtures';
+import { buildPageBundle } from './page-bundle';
 import { inPage, loadPage, startHarness, type Harness, type HostSession } from './harness';
 
 let harness: Harness;
@@ -27,46 +25,11 @@ const sheetPng = () =>
 		cellColour(Math.floor(x / frame), Math.floor(y / frame))
 	);
 
-/** The registry, the strip builder and the asset URLs as one classic script run inside the editor's page. */
-async function buildBundle(): Promise<string> {
-	const frontend = resolve('frontend');
-	const outDir = mkdtempSync(join(tmpdir(), 'qm-host-assets-'));
-	try {
-		await build({
-			configFile: false,
-			logLevel: 'warn',
-			plugins: [svelte({ configFile: false, compilerOptions: { css: 'injected' } })],
-			resolve: {
-				alias: {
-					$model: join(frontend, 'model'),
-					$runtime: join(frontend, 'runtime'),
-					$shell: join(frontend, 'shell'),
-					$storage: join(frontend, 'storage'),
-					$assets: join(frontend, 'assets')
-				},
-				conditions: ['browser']
-			},
-			define: { 'process.env.NODE_ENV': '"production"' },
-			build: {
-				outDir,
-				emptyOutDir: true,
-				minify: false,
-				lib: {
-					entry: resolve('host/e2e/pages/asset-library.ts'),
-					formats: ['iife'],
-					name: 'qmAssetLibraryPage',
-					fileName: () => 'asset-library.js'
-				}
-			}
-		});
-		return readFileSync(join(outDir, 'asset-library.js'), 'utf8');
-	} finally {
-		rmSync(outDir, { recursive: true, force: true });
-	}
-}
-
 beforeAll(async () => {
-	[harness, bundle] = await Promise.all([startHarness(), buildBundle()]);
+	[harness, bundle] = await Promise.all([
+		startHarness(),
+		buildPageBundle('host/e2e/pages/asset-library.ts', 'qmAssetLibraryPage')
+	]);
 	host = await harness.start();
 	await loadPage(host.driver, 'qm://localhost/editor');
 	await host.driver.executeScript(bundle);

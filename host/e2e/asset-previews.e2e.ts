@@ -4,15 +4,13 @@
  * the button fetches the bytes first), and a strip of the folder counts its frames, shows its first
  * frame at rest and plays under the pointer.
  */
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { svelte } from '@sveltejs/vite-plugin-svelte';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
-import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { pngFrom } from '../../scripts/lib/pixels.mjs';
 import { pngPixel, toneWav } from './fixtures';
+import { buildPageBundle } from './page-bundle';
 import { loadPage, startHarness, waitFor, type Harness, type HostSession } from './harness';
 
 let harness: Harness;
@@ -21,45 +19,11 @@ let bundle: string;
 
 const folder = 'qm_0a1b2c3e_previews';
 
-async function buildBundle(): Promise<string> {
-	const frontend = resolve('frontend');
-	const outDir = mkdtempSync(join(tmpdir(), 'qm-host-previews-'));
-	try {
-		await build({
-			configFile: false,
-			logLevel: 'warn',
-			plugins: [svelte({ configFile: false, compilerOptions: { css: 'injected' } })],
-			resolve: {
-				alias: {
-					$model: join(frontend, 'model'),
-					$runtime: join(frontend, 'runtime'),
-					$shell: join(frontend, 'shell'),
-					$storage: join(frontend, 'storage'),
-					$assets: join(frontend, 'assets')
-				},
-				conditions: ['browser']
-			},
-			define: { 'process.env.NODE_ENV': '"production"' },
-			build: {
-				outDir,
-				emptyOutDir: true,
-				minify: false,
-				lib: {
-					entry: resolve('host/e2e/pages/asset-previews.ts'),
-					formats: ['iife'],
-					name: 'qmAssetPreviewsPage',
-					fileName: () => 'asset-previews.js'
-				}
-			}
-		});
-		return readFileSync(join(outDir, 'asset-previews.js'), 'utf8');
-	} finally {
-		rmSync(outDir, { recursive: true, force: true });
-	}
-}
-
 beforeAll(async () => {
-	[harness, bundle] = await Promise.all([startHarness(), buildBundle()]);
+	[harness, bundle] = await Promise.all([
+		startHarness(),
+		buildPageBundle('host/e2e/pages/asset-previews.ts', 'qmAssetPreviewsPage')
+	]);
 	host = await harness.start();
 	await loadPage(host.driver, 'qm://localhost/editor');
 	await host.driver.executeScript(bundle);

@@ -1,58 +1,19 @@
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { svelte } from '@sveltejs/vite-plugin-svelte';
+import { join } from 'node:path';
 import { By, Key } from 'selenium-webdriver';
-import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { buildPageBundle } from './page-bundle';
 import { inPage, startHarness, waitFor, waitForBridge, type Harness, type HostSession } from './harness';
 
 let harness: Harness;
 let host: HostSession;
 let bundle: string;
 
-/** The editor and its story as one classic script with its styles, run inside the editor's page. */
-async function buildEditorBundle(): Promise<string> {
-	const frontend = resolve('frontend');
-	const outDir = mkdtempSync(join(tmpdir(), 'qm-host-dialogue-'));
-	try {
-		await build({
-			configFile: false,
-			logLevel: 'warn',
-			plugins: [svelte({ configFile: false, compilerOptions: { css: 'injected' } })],
-			resolve: {
-				alias: {
-					$model: join(frontend, 'model'),
-					$runtime: join(frontend, 'runtime'),
-					$shell: join(frontend, 'shell'),
-					$storage: join(frontend, 'storage'),
-					'$event-editor': join(frontend, 'event-editor'),
-					'$map-editor': join(frontend, 'map-editor')
-				},
-				conditions: ['browser']
-			},
-			define: { 'process.env.NODE_ENV': '"production"' },
-			build: {
-				outDir,
-				emptyOutDir: true,
-				minify: false,
-				lib: {
-					entry: resolve('host/e2e/pages/dialogue-editor.ts'),
-					formats: ['iife'],
-					name: 'qmDialogueEditorPage',
-					fileName: () => 'dialogue-editor.js'
-				}
-			}
-		});
-		return readFileSync(join(outDir, 'dialogue-editor.js'), 'utf8');
-	} finally {
-		rmSync(outDir, { recursive: true, force: true });
-	}
-}
-
 beforeAll(async () => {
-	[harness, bundle] = await Promise.all([startHarness(), buildEditorBundle()]);
+	[harness, bundle] = await Promise.all([
+		startHarness(),
+		buildPageBundle('host/e2e/pages/dialogue-editor.ts', 'qmDialogueEditorPage')
+	]);
 	host = await harness.start();
 	await waitForBridge(host.driver);
 });
