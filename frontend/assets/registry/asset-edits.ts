@@ -14,16 +14,19 @@ import {
 	storyMapObjects,
 	storyTerrains,
 	storyTilesets,
+	toKey,
 	type AnimationAsset,
 	type AudioAsset,
 	type AutotileAsset,
 	type Character,
+	type DialogueLayout,
 	type ImageAsset,
 	type MapObjectDefinition,
 	type PlayerDefinition,
 	type Story,
 	type TilesetAsset
 } from '$model';
+import { dialogueLayoutKey } from '$runtime/dialogue/resolve';
 import type { AssetCategory } from './asset-categories';
 import type { AssetEntry } from './asset-entry';
 
@@ -203,7 +206,13 @@ export function addLayout(category: LayoutCategory): string {
 		const list = gameUI[fields.list] as unknown[];
 		const used = list.map(idOf).filter((value): value is string => typeof value === 'string');
 		id = generateId(fields.idLabel, used, 16);
-		list.push(fields.create(id, fields.name(list.length + 1)));
+		// Scripts reach a dialogue layout by its key: after a delete the next number may be taken.
+		const keys = new Set(
+			list.filter(isRecord).map((layout) => dialogueLayoutKey(layout as Pick<DialogueLayout, 'key' | 'name'>))
+		);
+		let n = list.length + 1;
+		while (keys.has(toKey(fields.name(n)))) n++;
+		list.push(fields.create(id, fields.name(n)));
 		if (!gameUI[fields.defaultId]) gameUI[fields.defaultId] = id;
 	});
 	return id;
