@@ -228,6 +228,14 @@ function collectStrings(value: unknown, into: Set<string>, seen = new Set<object
 	return into;
 }
 
+/**
+ * Every text the maps hold (their actions' parameters and placements): an id among them is still
+ * used there ("Play NPC animation" naming an animation, say), so the record must stay.
+ */
+export function textsOnMaps(story: Story): Set<string> {
+	return collectStrings(story?.maps, new Set<string>());
+}
+
 /** The ids an animation, image or audio owner (the player, a character) names. */
 function ownedIds(owner: unknown): { animations: Set<string>; images: Set<string>; audio: Set<string> } {
 	const animations = new Set<string>();
@@ -263,7 +271,7 @@ export function hiddenRecordsOwnedBy(
 	const all = recordsOf(story, 'characters');
 	const owner = all.find((character) => character.id === characterId);
 	const owned = ownedIds(owner);
-	const elsewhere = collectStrings(story.maps, new Set<string>());
+	const elsewhere = textsOnMaps(story);
 	for (const other of [story.player, ...all.filter((character) => character !== owner)]) {
 		const theirs = ownedIds(other);
 		for (const set of [theirs.animations, theirs.images, theirs.audio])
