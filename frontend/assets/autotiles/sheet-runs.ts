@@ -35,19 +35,24 @@ export interface TerrainRecords {
 	updateTerrain(terrain: AutotileAsset): void;
 }
 
+/** Whether a record still has the format, source and tile size a sheet was made from. */
+export function sheetFits(record: AutotileAsset | undefined, made: SheetSource): record is AutotileAsset {
+	return (
+		!!record &&
+		record.id === made.id &&
+		record.terrainSrc === made.terrainSrc &&
+		record.terrainMode === made.terrainMode &&
+		record.tileSize === made.tileSize
+	);
+}
+
 /**
  * Names the sheet in the stored record, when that record still has the format, source and tile
  * size the sheet was made from (else a later change owns the record's sheet).
  */
 export function storeSheetInStory(records: TerrainRecords, made: SheetSource, reference: string): boolean {
 	const stored = records.findTerrain(made.id);
-	if (
-		!stored ||
-		stored.terrainSrc !== made.terrainSrc ||
-		stored.terrainMode !== made.terrainMode ||
-		stored.tileSize !== made.tileSize
-	)
-		return false;
+	if (!sheetFits(stored, made)) return false;
 	records.updateTerrain({ ...stored, autoTilesetSrc: reference });
 	return true;
 }
