@@ -210,6 +210,74 @@ describe('renameDialogueKeyReferences', () => {
 		expect(scriptsOf(story)).toEqual(want);
 	});
 
+	it.each([
+		{
+			what: "an NPC's: not the lines that play a layout's profile of the same key",
+			rename: ['narrator', 'nina', 'npc'],
+			npcProfiles: ['soft'],
+			want: [
+				'@dialogue_sound nina soft\n@portrait nina happy',
+				'@dialogue_sound narrator radio',
+				'@dialogue_sound nina missing'
+			]
+		},
+		{
+			what: "a layout's: not the lines that play an NPC's profile of the same key",
+			rename: ['narrator', 'box', 'dialogue-layout'],
+			npcProfiles: ['soft'],
+			want: [
+				'@dialogue_sound narrator soft\n@portrait narrator happy',
+				'@dialogue_sound box radio',
+				'@dialogue_sound box missing'
+			]
+		},
+		{
+			what: "a layout's profile: not a line the NPC of the same key plays",
+			rename: ['radio', 'static', 'dialogue-sound-profile', 'narrator', 'layout'],
+			npcProfiles: ['soft', 'radio'],
+			want: [
+				'@dialogue_sound narrator soft\n@portrait narrator happy',
+				'@dialogue_sound narrator radio',
+				'@dialogue_sound narrator missing'
+			]
+		},
+		{
+			what: "a layout's profile, which the NPC of the same key lacks",
+			rename: ['radio', 'static', 'dialogue-sound-profile', 'narrator', 'layout'],
+			npcProfiles: ['soft'],
+			want: [
+				'@dialogue_sound narrator soft\n@portrait narrator happy',
+				'@dialogue_sound narrator static',
+				'@dialogue_sound narrator missing'
+			]
+		}
+	])('an NPC and a layout sharing a key: renaming $what', ({ rename, npcProfiles, want }) => {
+		const [from, to, kind, owner = '', ownerKind] = rename;
+		const layout = createDialogueLayout('l1', 'Narrator');
+		layout.dialogueSoundProfiles = [createDialogueSoundProfile('lp', 'Radio', 'radio')];
+		const story = storyWith(
+			[
+				'@dialogue_sound narrator soft\n@portrait narrator happy',
+				'@dialogue_sound narrator radio',
+				'@dialogue_sound narrator missing'
+			],
+			{
+				characters: [
+					{
+						id: 'n1',
+						name: 'Narrator',
+						key: 'narrator',
+						description: '',
+						dialogueSoundProfiles: npcProfiles.map((key) => createDialogueSoundProfile(`np-${key}`, key, key))
+					}
+				],
+				gameUI: { ...deepCopy(defaultStory.gameUI), dialogLayouts: [layout] }
+			}
+		);
+		renameDialogueKeyReferences(story, from, to, kind, owner, ownerKind as 'layout' | undefined);
+		expect(scriptsOf(story)).toEqual(want);
+	});
+
 	it('changes nothing when the keys are equal, and skips scripts that are not text', () => {
 		const story = storyWith(['@portrait bob happy', '', '']);
 		(story.maps[0].initialActions[2] as unknown as { dialogueSource: unknown }).dialogueSource = 42;

@@ -20,7 +20,7 @@ import {
 	type Portrait,
 	type Story
 } from '$model';
-import { dialogueLayoutKey, playerDialogueKey } from '$runtime/dialogue/resolve';
+import { dialogueLayoutKey, playerDialogueKey, resolveDialogueSoundRef } from '$runtime/dialogue/resolve';
 import { dialogueCommandPrefix } from '$runtime/dialogue/script';
 
 export type DialogueKeyKind = 'npc' | 'portrait' | 'dialogue-layout' | 'dialogue-sound-profile';
@@ -79,6 +79,47 @@ function renamedWordIndex(
 }
 
 /**
+ * Whether a sound command naming this owner and profile plays the renamed owner's profile (NPCs and
+ * dialogue layouts share the owner place: the game looks for the NPC's profile first).
+ */
+export type SoundLineFilter = (ownerKey: string, profileKey: string) => boolean;
+
+/** Whose sound profile is renamed, for the console message and for which lines are its. */
+export type SoundProfileOwnerKind = 'player' | 'npc' | 'layout';
+
+/**
+ * Which sound lines of the story are the renamed owner's: those whose profile the game finds in
+ * that owner (a line that finds none still names it). Only an NPC's and a layout's can differ.
+ */
+function soundLinesOf(
+	story: Story,
+	oldKey: string,
+	kind: DialogueKeyKind | string,
+	ownerKey: string,
+	ownerKind: SoundProfileOwnerKind | undefined
+): SoundLineFilter {
+	const profilesOf = (owner: unknown): unknown[] => {
+		const list = (owner as { dialogueSoundProfiles?: unknown } | undefined)?.dialogueSoundProfiles;
+		return Array.isArray(list) ? list : [];
+	};
+	const layoutWithKey = (key: string) =>
+		(Array.isArray(story?.gameUI?.dialogLayouts) ? story.gameUI.dialogLayouts : []).find(
+			(layout) => layout && dialogueLayoutKey(layout) === key
+		);
+	let owned: (ownerKey: string) => unknown[];
+	if (kind === 'npc')
+		owned = (key) =>
+			profilesOf((Array.isArray(story?.characters) ? story.characters : []).find((c) => c?.key === key));
+	else if (kind === 'dialogue-layout' || ownerKind === 'layout')
+		owned = (key) => profilesOf(layoutWithKey(key));
+	else return () => true;
+	return (owner, profile) => {
+		const played = resolveDialogueSoundRef(story, { ownerKey: owner, profileKey: profile });
+		return played === null || owned(owner).includes(played);
+	};
+}
+
+/**
  * The script with the old key replaced by the new one in every line the game would play with the
  * old key (see `renamedWordIndex`); everything else, white space and line endings included, stays.
  */
@@ -87,7 +128,8 @@ export function renameKeyInScript(
 	oldKey: string,
 	newKey: string,
 	kind: DialogueKeyKind | string,
-	ownerKey = ''
+	ownerKey = '',
+	soundLineIsOurs: SoundLineFilter = () => true
 ): string {
 	if (oldKey === newKey) return source;
 	const lines = source.split('\n');
@@ -97,6 +139,7 @@ export function renameKeyInScript(
 		if (!words) continue;
 		const index = renamedWordIndex(words, oldKey, kind, ownerKey);
 		if (index < 0) continue;
+		if (words[0].text === 'dialogue_sound' && !soundLineIsOurs(words[1].text, words[2].text)) continue;
 		const { start, text } = words[index];
 		lines[i] = lines[i].slice(0, start) + newKey + lines[i].slice(start + text.length);
 		changed = true;
@@ -113,9 +156,11 @@ export function renameDialogueKeyReferences(
 	oldKey: string,
 	newKey: string,
 	kind: DialogueKeyKind | string,
-	ownerKey = ''
+	ownerKey = '',
+	ownerKind?: SoundProfileOwnerKind
 ): void {
 	if (oldKey === newKey) return;
+	const soundLineIsOurs = soundLinesOf(story, oldKey, kind, ownerKey, ownerKind);
 	const maps = Array.isArray(story?.maps) ? story.maps : [];
 	for (const map of maps) {
 		if (typeof map !== 'object' || map === null) continue;
@@ -124,7 +169,7 @@ export function renameDialogueKeyReferences(
 			const holder = action as Record<string, unknown>;
 			const source = holder.dialogueSource;
 			if (typeof source !== 'string') continue;
-			const text = renameKeyInScript(source, oldKey, newKey, kind, ownerKey);
+			const text = renameKeyInScript(source, oldKey, newKey, kind, ownerKey, soundLineIsOurs);
 			if (text !== source) holder.dialogueSource = text;
 		}
 	}
@@ -139,7 +184,8 @@ export type KeyScriptRewrite = (
 	oldKey: string,
 	newKey: string,
 	kind: DialogueKeyKind,
-	ownerKey?: string
+	ownerKey?: string,
+	ownerKind?: SoundProfileOwnerKind
 ) => boolean;
 
 /** For records no script can name yet (an asset pack's NPCs): nothing to move. */
@@ -154,11 +200,12 @@ export function rewriteStoryScripts(
 	oldKey: string,
 	newKey: string,
 	kind: DialogueKeyKind,
-	ownerKey = ''
+	ownerKey = '',
+	ownerKind?: SoundProfileOwnerKind
 ): boolean {
 	try {
 		const story = currentStory();
-		renameDialogueKeyReferences(story, oldKey, newKey, kind, ownerKey);
+		renameDialogueKeyReferences(story, oldKey, newKey, kind, ownerKey, ownerKind);
 		storyStore.set(story);
 		return true;
 	} catch (error) {
@@ -267,9 +314,6 @@ export function renamePortrait(
 	portrait.name = name;
 }
 
-/** Whose sound profile is renamed, for the console message. */
-export type SoundProfileOwnerKind = 'player' | 'npc' | 'layout';
-
 const profileMessages: Record<SoundProfileOwnerKind, string> = {
 	player: 'Failed to migrate dialogue sources for player sound profile key rename:',
 	npc: 'Failed to migrate dialogue sources for sound profile key rename:',
@@ -291,7 +335,8 @@ export function renameSoundProfile(
 	if (newKey !== oldKey) {
 		if (profiles.some((other) => other !== profile && other?.id !== profile.id && other?.key === newKey))
 			return;
-		if (!rewrite(profileMessages[ownerKind], oldKey, newKey, 'dialogue-sound-profile', ownerKey)) return;
+		if (!rewrite(profileMessages[ownerKind], oldKey, newKey, 'dialogue-sound-profile', ownerKey, ownerKind))
+			return;
 		profile.key = newKey;
 	}
 	profile.name = name;
