@@ -212,6 +212,20 @@ describe('importing an NPC', () => {
 		]);
 	});
 
+	it.each([
+		{ what: 'a key an NPC of the project has', npc: { name: 'Bob', key: 'bob' }, key: 'bob_2' },
+		{ what: 'the key "none"', npc: { name: 'Nobody', key: 'none' }, key: 'none_2' },
+		{ what: 'the key "None"', npc: { name: 'Nobody', key: 'None' }, key: 'none_2' },
+		{ what: 'the key "player"', npc: { name: 'Hero', key: 'player' }, key: 'player_2' },
+		{ what: 'no key, named like an NPC of the project', npc: { name: 'Bob' }, key: 'bob_2' },
+		{ what: 'a key of its own', npc: { name: 'Bob', key: 'Bobby' }, key: 'Bobby' }
+	])('gives an NPC with $what a key of its own in the project', async ({ npc, key }) => {
+		openStory({ characters: [{ id: 'mine', name: 'Bob', key: 'bob', description: '' }] });
+		const pack = packOf({ npcs: [{ id: 'npc-2', ...npc }] });
+		await addPackAsset(entryOf(pack, 'npcs:npc-2'), pack, folder);
+		expect((story().characters as Character[]).map((record) => record.key)).toEqual(['bob', key]);
+	});
+
 	it("never hides the project's own assets that a pack NPC happens to name", async () => {
 		openStory({ animations: [{ id: 'mine', name: 'Mine', url: 'mine.png', ...frames() }] });
 		const pack = packOf({ npcs: [{ id: 'npc-2', name: 'B', animations: ['mine'] }] });

@@ -23,6 +23,7 @@ import {
 	type TilesetAsset
 } from '$model';
 import { ensureList, idsOf, listIn } from '$model/stores/story-store';
+import { npcWithFreeKey } from '$assets/create/record-target';
 import { isMakerWorkspaceFolder, projectAssetFileName } from '$assets/registry/asset-files';
 import { ProjectStorage, type ProjectStorageApi } from '$storage/project-storage';
 import type { AssetPackCategory } from './pack-categories';
@@ -313,6 +314,8 @@ export async function importPackEntry(
 			if (legacy.images.length > 0)
 				editStory((story) => void ensureList<ImageAsset>(story, 'images').push(...legacy.images));
 			for (const animation of legacy.animations) storyAnimations.addAnimation(animation);
+			// Its key must be its own in the project, or scripts would reach another NPC's portraits.
+			npc.key = npcWithFreeKey(npc, currentStory().characters).key;
 			characters.addCharacter(npc as unknown as Character);
 			hideNpcOwnedAssets(npc, context);
 		} else {

@@ -172,10 +172,45 @@ describe('AutotileEditor', () => {
 		pending[0].finish();
 		pending[1].finish();
 		await settle();
-		expect(terrain('grass').autoTilesetSrc).toBe(grass.autoTilesetSrc);
+		// The grass keeps the format it was given, with the sheet made for it.
+		expect(terrain('grass').terrainMode).toBe('rpgmaker');
+		expect(files.written).toEqual([terrain('grass').autoTilesetSrc]);
+		expect(await files.files.get(terrain('grass').autoTilesetSrc)!.text()).toBe(
+			'blob:asset-src-grass.png|rpgmaker|16'
+		);
 		expect(terrain('sand').autoTilesetSrc).toBe(olderSheet);
-		expect(files.written).toEqual([]);
 		expect(previewSrc()).toBe(fakeSheets('blob:asset-src-sand.png', 'rpgmaker', 16).preview);
+	});
+
+	it.each([
+		{ what: 'the sheet made for the new format is stored', later: null, mode: 'rpgmaker' },
+		{ what: 'a format changed again meanwhile keeps its own sheet', later: 'wang' as const, mode: null }
+	])('leaving while the sheet of a new format is made: $what', async ({ later, mode }) => {
+		showEditor('grass');
+		await settle();
+		const pending = deferredGenerator(generate);
+		formatButton('RPG Maker').click();
+		await settle();
+		expect(terrain('grass')).toMatchObject({ terrainMode: 'rpgmaker', autoTilesetSrc: grass.autoTilesetSrc });
+		unmount(app!);
+		app = null;
+		if (later)
+			storyStore.update((story) => ({
+				...story,
+				terrains: story.terrains!.map((t) => (t.id === 'grass' ? { ...t, terrainMode: later } : t))
+			}));
+		pending[0].finish();
+		await settle();
+		const record = terrain('grass');
+		if (mode) {
+			expect(record.terrainMode).toBe(mode);
+			expect(files.written).toEqual([record.autoTilesetSrc]);
+			expect(await files.files.get(record.autoTilesetSrc)!.text()).toBe(
+				`blob:asset-src-grass.png|${mode}|16`
+			);
+		} else {
+			expect(record).toMatchObject({ terrainMode: later, autoTilesetSrc: grass.autoTilesetSrc });
+		}
 	});
 
 	it('a failed generation keeps the sheet and shows one line under the preview', async () => {

@@ -115,6 +115,19 @@ describe('AssetDetailPage', () => {
 		expect(back).toBe(1);
 	});
 
+	it('names the asset in the delete confirmation as it is called now, after a rename on the page', async () => {
+		project = setUpTestProject(story());
+		const root = open('Image', 'img-1');
+		await settle();
+		const name = root.querySelector<HTMLInputElement>('[data-testid="image-editor"] input')!;
+		name.value = 'Red dragon';
+		name.dispatchEvent(new Event('input', { bubbles: true }));
+		await settle();
+		await click(button(root, 'Delete image'));
+		expect(root.querySelector('dialog[aria-label="Delete Red dragon"]')).not.toBeNull();
+		expect(root.querySelector('dialog[aria-label="Delete Dragon"]')).toBeNull();
+	});
+
 	it('cancelling the delete keeps the asset', async () => {
 		project = setUpTestProject(story());
 		const root = open('Image', 'img-2');

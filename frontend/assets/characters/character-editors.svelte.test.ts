@@ -257,6 +257,79 @@ describe('sound profiles', () => {
 		expect(modal.open).toBe(false);
 	});
 
+	/**
+	 * The pool's player: every object URL made names the file it was fetched from ("blob:<file>#<n>"),
+	 * with what was played and what was let go.
+	 */
+	function poolPlayer() {
+		const sources = new WeakMap<Blob, string>();
+		let made = 0;
+		const revoked: string[] = [];
+		const played: string[] = [];
+		vi.spyOn(globalThis, 'fetch').mockImplementation(async (input) => {
+			const blob = new Blob([String(input)]);
+			sources.set(blob, String(input).split('/').at(-1)!);
+			return { ok: true, blob: async () => blob } as Response;
+		});
+		vi.spyOn(URL, 'createObjectURL').mockImplementation(
+			(blob) => `blob:${sources.get(blob as Blob) ?? '?'}#${++made}`
+		);
+		vi.spyOn(URL, 'revokeObjectURL').mockImplementation((url) => void revoked.push(url));
+		vi.spyOn(HTMLMediaElement.prototype, 'play').mockImplementation(async function (this: HTMLMediaElement) {
+			played.push(this.src);
+		});
+		vi.spyOn(HTMLMediaElement.prototype, 'pause').mockImplementation(() => {});
+		return { revoked, played };
+	}
+
+	it.each([
+		{
+			what: 'a sound whose file "Edit audio" replaced plays the new file; the old one\'s URL is let go',
+			change: 'replace',
+			played: [/^blob:blip\.wav#\d+$/, /^blob:asset-[0-9a-z]+-new\.wav#\d+$/]
+		},
+		{
+			what: "a deleted sound's URL is let go at once",
+			change: 'delete',
+			played: [/^blob:blip\.wav#\d+$/]
+		}
+	])('pool sounds: $what', async ({ change, played }) => {
+		project = setUpTestProject({ audio });
+		const sounds = poolPlayer();
+		const profile = { ...createDialogueSoundProfile('p1', 'Soft', 'soft'), audioIds: ['a1', 'a2'] };
+		const catalog = $state({ list: audio });
+		// The owner saves an edited sound into the catalogue it hands down.
+		const onUpdateAudio = (edited: AudioAsset) => {
+			catalog.list = catalog.list.map((entry) => (entry.id === edited.id ? edited : entry));
+		};
+		const { props } = bound('profile', profile, { onUpdateAudio });
+		Object.defineProperty(props, 'audioCatalog', { get: () => catalog.list, enumerable: true });
+		const root = project.mount(SoundProfileEditor, props);
+		await settle();
+		const pool = root.querySelector('[data-testid="sound-pool"]')!;
+		// Blip's round button (the first row): "Play audio", or "Stop audio" while it plays.
+		const playButton = () => pool.querySelector<HTMLButtonElement>('button[aria-label$=" audio"]')!;
+		await click(playButton());
+		expect(playButton().getAttribute('aria-label')).toBe('Stop audio');
+		if (change === 'replace') {
+			await click(playButton());
+			await click(button(pool, 'Blip'));
+			const modal = root.parentElement!.querySelector<HTMLDialogElement>('dialog[aria-label="Edit audio"]')!;
+			await click(button(modal, 'Replace audio'));
+			await dropFile(modal, 'new.wav', 'audio/wav');
+			expect(catalog.list[0].key).toMatch(/-new\.wav$/);
+			await click(playButton());
+		} else {
+			await click(button(pool, 'Delete Blip'));
+			await click(button(root.querySelector('dialog[aria-label="Delete Blip"]')!, 'Delete'));
+		}
+		expect(sounds.played).toHaveLength(played.length);
+		sounds.played.forEach((url, i) => expect(url).toMatch(played[i]));
+		// The pool's URL of the old file is let go; the one it plays now is not.
+		expect(sounds.revoked).toContain(sounds.played[0]);
+		if (sounds.played[1]) expect(sounds.revoked).not.toContain(sounds.played[1]);
+	});
+
 	it("deleting a profile from the list deletes its pool's audio; renaming it moves the layout's scripts", async () => {
 		const layout = createDialogueLayout('l1', 'Box');
 		layout.key = 'box';

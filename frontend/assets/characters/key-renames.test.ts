@@ -141,6 +141,143 @@ describe('renameDialogueKeyReferences', () => {
 		expect((story.maps[0].initialActions[1] as unknown as { text: string }).text).toBe('@portrait bob happy');
 	});
 
+	it.each([
+		{
+			what: 'command words in any case, as the game reads them',
+			kind: 'npc',
+			from: 'bob',
+			to: 'robert',
+			owner: '',
+			scripts: ['@Portrait bob happy\n@DIALOGUE_SOUND bob soft', '  @PoRtRaIt  bob happy\r\nHi', ''],
+			want: ['@Portrait robert happy\n@DIALOGUE_SOUND robert soft', '  @PoRtRaIt  robert happy\r\nHi', '']
+		},
+		{
+			what: 'no line the game does not play with the key: speech, a key split over lines, a blank after "@", another case of the key, "none"',
+			kind: 'npc',
+			from: 'bob',
+			to: 'robert',
+			owner: '',
+			scripts: [
+				'Ann: see @portrait bob happy',
+				'@portrait bob\nhappy\n@ portrait bob happy',
+				'@portrait Bob happy'
+			],
+			want: [
+				'Ann: see @portrait bob happy',
+				'@portrait bob\nhappy\n@ portrait bob happy',
+				'@portrait Bob happy'
+			]
+		},
+		{
+			what: 'an owner key "None": the game clears with it',
+			kind: 'npc',
+			from: 'None',
+			to: 'robert',
+			owner: '',
+			scripts: ['@portrait None happy', '@dialogue_sound None soft', ''],
+			want: ['@portrait None happy', '@dialogue_sound None soft', '']
+		},
+		{
+			what: 'a portrait key after a capitalised command, not one on the next line',
+			kind: 'portrait',
+			from: 'happy',
+			to: 'glad',
+			owner: 'bob',
+			scripts: ['@PORTRAIT bob happy', '@portrait bob\nhappy', '@portrait\tbob\thappy\tnow'],
+			want: ['@PORTRAIT bob glad', '@portrait bob\nhappy', '@portrait\tbob\tglad\tnow']
+		},
+		{
+			what: 'a layout key and a profile key after a capitalised command',
+			kind: 'dialogue-layout',
+			from: 'box',
+			to: 'panel',
+			owner: '',
+			scripts: ['@Dialogue_Sound box soft', '@dialogue_sound\nbox soft', ''],
+			want: ['@Dialogue_Sound panel soft', '@dialogue_sound\nbox soft', '']
+		},
+		{
+			what: 'a profile key after a capitalised command',
+			kind: 'dialogue-sound-profile',
+			from: 'soft',
+			to: 'quiet',
+			owner: 'box',
+			scripts: ['@DIALOGUE_sound box soft', 'x @dialogue_sound box soft', ''],
+			want: ['@DIALOGUE_sound box quiet', 'x @dialogue_sound box soft', '']
+		}
+	])('rewrites exactly the lines the game plays: $what', ({ kind, from, to, owner, scripts, want }) => {
+		const story = storyWith(scripts);
+		renameDialogueKeyReferences(story, from, to, kind, owner);
+		expect(scriptsOf(story)).toEqual(want);
+	});
+
+	it.each([
+		{
+			what: "an NPC's: not the lines that play a layout's profile of the same key",
+			rename: ['narrator', 'nina', 'npc'],
+			npcProfiles: ['soft'],
+			want: [
+				'@dialogue_sound nina soft\n@portrait nina happy',
+				'@dialogue_sound narrator radio',
+				'@dialogue_sound nina missing'
+			]
+		},
+		{
+			what: "a layout's: not the lines that play an NPC's profile of the same key",
+			rename: ['narrator', 'box', 'dialogue-layout'],
+			npcProfiles: ['soft'],
+			want: [
+				'@dialogue_sound narrator soft\n@portrait narrator happy',
+				'@dialogue_sound box radio',
+				'@dialogue_sound box missing'
+			]
+		},
+		{
+			what: "a layout's profile: not a line the NPC of the same key plays",
+			rename: ['radio', 'static', 'dialogue-sound-profile', 'narrator', 'layout'],
+			npcProfiles: ['soft', 'radio'],
+			want: [
+				'@dialogue_sound narrator soft\n@portrait narrator happy',
+				'@dialogue_sound narrator radio',
+				'@dialogue_sound narrator missing'
+			]
+		},
+		{
+			what: "a layout's profile, which the NPC of the same key lacks",
+			rename: ['radio', 'static', 'dialogue-sound-profile', 'narrator', 'layout'],
+			npcProfiles: ['soft'],
+			want: [
+				'@dialogue_sound narrator soft\n@portrait narrator happy',
+				'@dialogue_sound narrator static',
+				'@dialogue_sound narrator missing'
+			]
+		}
+	])('an NPC and a layout sharing a key: renaming $what', ({ rename, npcProfiles, want }) => {
+		const [from, to, kind, owner = '', ownerKind] = rename;
+		const layout = createDialogueLayout('l1', 'Narrator');
+		layout.dialogueSoundProfiles = [createDialogueSoundProfile('lp', 'Radio', 'radio')];
+		const story = storyWith(
+			[
+				'@dialogue_sound narrator soft\n@portrait narrator happy',
+				'@dialogue_sound narrator radio',
+				'@dialogue_sound narrator missing'
+			],
+			{
+				characters: [
+					{
+						id: 'n1',
+						name: 'Narrator',
+						key: 'narrator',
+						description: '',
+						dialogueSoundProfiles: npcProfiles.map((key) => createDialogueSoundProfile(`np-${key}`, key, key))
+					}
+				],
+				gameUI: { ...deepCopy(defaultStory.gameUI), dialogLayouts: [layout] }
+			}
+		);
+		renameDialogueKeyReferences(story, from, to, kind, owner, ownerKind as 'layout' | undefined);
+		expect(scriptsOf(story)).toEqual(want);
+	});
+
 	it('changes nothing when the keys are equal, and skips scripts that are not text', () => {
 		const story = storyWith(['@portrait bob happy', '', '']);
 		(story.maps[0].initialActions[2] as unknown as { dialogueSource: unknown }).dialogueSource = 42;
@@ -187,6 +324,39 @@ describe('rename rules', () => {
 		// A name whose key is empty changes only the name.
 		renameNpc(live, '!!!');
 		expect(live).toMatchObject({ name: '!!!', key: 'player_2' });
+	});
+
+	it.each([
+		{ what: '"None"', name: 'None', key: 'none_2' },
+		{ what: '"none!"', name: 'none!', key: 'none_2' },
+		{ what: '"Player"', name: 'Player', key: 'player_2' },
+		{ what: "another NPC's name", name: 'Al', key: 'al_2' }
+	])('an NPC renamed $what gets a key a line can reach, and its lines follow it', ({ name, key }) => {
+		const bob = npc('c1', 'Bob', 'bob');
+		storyStore.set(
+			storyWith(['@portrait bob happy\n@dialogue_sound bob soft'], {
+				characters: [bob, npc('c2', 'Al', 'al')]
+			})
+		);
+		const live = deepCopy(bob);
+		renameNpc(live, name);
+		expect(live).toMatchObject({ name, key });
+		expect(scriptsOf(currentStory())[0]).toBe(`@portrait ${key} happy\n@dialogue_sound ${key} soft`);
+	});
+
+	it('renaming an NPC whose key an NPC listed before it shares leaves that one its lines', () => {
+		// Stored before keys were kept unique: the game plays "bob" lines with the first Bob.
+		const first = npc('c1', 'Bob', 'bob');
+		const second = npc('c2', 'Bob', 'bob');
+		storyStore.set(storyWith(['@portrait bob happy'], { characters: [first, second] }));
+		const live = deepCopy(second);
+		renameNpc(live, 'Robert');
+		expect(live).toMatchObject({ name: 'Robert', key: 'robert' });
+		expect(scriptsOf(currentStory())[0]).toBe('@portrait bob happy');
+
+		const liveFirst = deepCopy(first);
+		renameNpc(liveFirst, 'Bobby');
+		expect(scriptsOf(currentStory())[0]).toBe('@portrait bobby happy');
 	});
 
 	it('keeps the key and the name when the rewrite throws, and says so on the console', () => {

@@ -4,8 +4,10 @@
  * the rule of each editor field that renames an NPC, a portrait, a sound profile or a dialogue
  * layout (when the new key is refused, and what is set afterwards).
  *
- * Keys are matched literally: they go into the patterns escaped, and the replacement is a function,
- * so "$" and other special characters of a key never act.
+ * The rewrite reads each line as the game's script parser does (`script.ts`): a command is a line
+ * that starts with "@" once trimmed, the command word right after it in any case, its words
+ * separated by white space, keys compared exactly, "none" (any case) in the owner place clearing.
+ * Only lines the game would play with the old key change, and only that key in them.
  */
 import {
 	currentStory,
@@ -18,42 +20,131 @@ import {
 	type Portrait,
 	type Story
 } from '$model';
-import { dialogueLayoutKey, playerDialogueKey } from '$runtime/dialogue/resolve';
+import { dialogueLayoutKey, playerDialogueKey, resolveDialogueSoundRef } from '$runtime/dialogue/resolve';
+import { dialogueCommandPrefix } from '$runtime/dialogue/script';
 
 export type DialogueKeyKind = 'npc' | 'portrait' | 'dialogue-layout' | 'dialogue-sound-profile';
 
-export interface DialogueKeyReplacement {
-	pattern: RegExp;
-	/** The replacement of one match: the first and last groups kept, the new key between them. */
-	replace: (match: string, ...groups: unknown[]) => string;
+/** A word of a line and where it starts. */
+interface LineWord {
+	text: string;
+	start: number;
 }
 
-/** The text with every regular-expression special character escaped. */
-export function escapeRegExp(text: string): string {
-	return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+/**
+ * The words of a command line as the parser splits them (the command word first, lower-cased),
+ * or null when the line is not a command: after its leading white space it must start with the
+ * prefix, followed directly by the command word.
+ */
+function commandLineWords(line: string): LineWord[] | null {
+	const lead = /^\s*/.exec(line)![0].length;
+	if (line[lead] !== dialogueCommandPrefix) return null;
+	const first = line[lead + 1];
+	if (first === undefined || /\s/.test(first)) return null;
+	const words: LineWord[] = [];
+	const pattern = /\S+/g;
+	pattern.lastIndex = lead + 1;
+	for (let found = pattern.exec(line); found; found = pattern.exec(line))
+		words.push({ text: found[0], start: found.index });
+	words[0] = { ...words[0], text: words[0].text.toLowerCase() };
+	return words;
 }
 
-/** The replacements that move scripts from the old key to the new one, in the order they apply. */
-export function dialogueKeyRenamePatterns(
+/**
+ * Which word of a command line names the old key, for the kind of rename: the owner of a portrait
+ * or sound command (an NPC or a layout) or the portrait or profile after a given owner. -1 when
+ * the game would not play this line with that key: another command, too few words (the parser
+ * rejects it), "none" in the owner place, or "player" (always the player's own) as a renamed owner.
+ */
+function renamedWordIndex(
+	words: readonly LineWord[],
+	oldKey: string,
+	kind: DialogueKeyKind | string,
+	ownerKey: string
+): number {
+	const command = words[0]?.text;
+	if (words.length < 3 || words[1].text.toLowerCase() === 'none') return -1;
+	const owner = words[1].text;
+	switch (kind) {
+		case 'npc':
+			if (command !== 'portrait' && command !== 'dialogue_sound') return -1;
+			return owner === oldKey && oldKey !== playerDialogueKey ? 1 : -1;
+		case 'portrait':
+			return command === 'portrait' && owner === ownerKey && words[2].text === oldKey ? 2 : -1;
+		case 'dialogue-layout':
+			return command === 'dialogue_sound' && owner === oldKey && oldKey !== playerDialogueKey ? 1 : -1;
+		default:
+			return command === 'dialogue_sound' && owner === ownerKey && words[2].text === oldKey ? 2 : -1;
+	}
+}
+
+/**
+ * Whether a sound command naming this owner and profile plays the renamed owner's profile (NPCs and
+ * dialogue layouts share the owner place: the game looks for the NPC's profile first).
+ */
+export type SoundLineFilter = (ownerKey: string, profileKey: string) => boolean;
+
+/** Whose sound profile is renamed, for the console message and for which lines are its. */
+export type SoundProfileOwnerKind = 'player' | 'npc' | 'layout';
+
+/**
+ * Which sound lines of the story are the renamed owner's: those whose profile the game finds in
+ * that owner (a line that finds none still names it). Only an NPC's and a layout's can differ.
+ */
+function soundLinesOf(
+	story: Story,
+	oldKey: string,
+	kind: DialogueKeyKind | string,
+	ownerKey: string,
+	ownerKind: SoundProfileOwnerKind | undefined
+): SoundLineFilter {
+	const profilesOf = (owner: unknown): unknown[] => {
+		const list = (owner as { dialogueSoundProfiles?: unknown } | undefined)?.dialogueSoundProfiles;
+		return Array.isArray(list) ? list : [];
+	};
+	const layoutWithKey = (key: string) =>
+		(Array.isArray(story?.gameUI?.dialogLayouts) ? story.gameUI.dialogLayouts : []).find(
+			(layout) => layout && dialogueLayoutKey(layout) === key
+		);
+	let owned: (ownerKey: string) => unknown[];
+	if (kind === 'npc')
+		owned = (key) =>
+			profilesOf((Array.isArray(story?.characters) ? story.characters : []).find((c) => c?.key === key));
+	else if (kind === 'dialogue-layout' || ownerKind === 'layout')
+		owned = (key) => profilesOf(layoutWithKey(key));
+	else return () => true;
+	return (owner, profile) => {
+		const played = resolveDialogueSoundRef(story, { ownerKey: owner, profileKey: profile });
+		return played === null || owned(owner).includes(played);
+	};
+}
+
+/**
+ * The script with the old key replaced by the new one in every line the game would play with the
+ * old key (see `renamedWordIndex`); everything else, white space and line endings included, stays.
+ */
+export function renameKeyInScript(
+	source: string,
 	oldKey: string,
 	newKey: string,
 	kind: DialogueKeyKind | string,
-	ownerKey = ''
-): DialogueKeyReplacement[] {
-	const old = escapeRegExp(oldKey);
-	const owner = escapeRegExp(ownerKey);
-	const replace = (_match: string, before: unknown, after: unknown) => `${before}${newKey}${after}`;
-	const make = (source: string): DialogueKeyReplacement => ({ pattern: new RegExp(source, 'g'), replace });
-	switch (kind) {
-		case 'npc':
-			return [make(`(@portrait\\s+)${old}(\\s+)`), make(`(@dialogue_sound\\s+)${old}(\\s+)`)];
-		case 'portrait':
-			return [make(`(@portrait\\s+${owner}\\s+)${old}(\\s+|$)`)];
-		case 'dialogue-layout':
-			return [make(`(@dialogue_sound\\s+)${old}(\\s+)`)];
-		default:
-			return [make(`(@dialogue_sound\\s+${owner}\\s+)${old}(\\s+|$)`)];
+	ownerKey = '',
+	soundLineIsOurs: SoundLineFilter = () => true
+): string {
+	if (oldKey === newKey) return source;
+	const lines = source.split('\n');
+	let changed = false;
+	for (let i = 0; i < lines.length; i++) {
+		const words = commandLineWords(lines[i]);
+		if (!words) continue;
+		const index = renamedWordIndex(words, oldKey, kind, ownerKey);
+		if (index < 0) continue;
+		if (words[0].text === 'dialogue_sound' && !soundLineIsOurs(words[1].text, words[2].text)) continue;
+		const { start, text } = words[index];
+		lines[i] = lines[i].slice(0, start) + newKey + lines[i].slice(start + text.length);
+		changed = true;
 	}
+	return changed ? lines.join('\n') : source;
 }
 
 /**
@@ -65,10 +156,11 @@ export function renameDialogueKeyReferences(
 	oldKey: string,
 	newKey: string,
 	kind: DialogueKeyKind | string,
-	ownerKey = ''
+	ownerKey = '',
+	ownerKind?: SoundProfileOwnerKind
 ): void {
 	if (oldKey === newKey) return;
-	const replacements = dialogueKeyRenamePatterns(oldKey, newKey, kind, ownerKey);
+	const soundLineIsOurs = soundLinesOf(story, oldKey, kind, ownerKey, ownerKind);
 	const maps = Array.isArray(story?.maps) ? story.maps : [];
 	for (const map of maps) {
 		if (typeof map !== 'object' || map === null) continue;
@@ -77,8 +169,7 @@ export function renameDialogueKeyReferences(
 			const holder = action as Record<string, unknown>;
 			const source = holder.dialogueSource;
 			if (typeof source !== 'string') continue;
-			let text = source;
-			for (const { pattern, replace } of replacements) text = text.replace(pattern, replace);
+			const text = renameKeyInScript(source, oldKey, newKey, kind, ownerKey, soundLineIsOurs);
 			if (text !== source) holder.dialogueSource = text;
 		}
 	}
@@ -93,7 +184,8 @@ export type KeyScriptRewrite = (
 	oldKey: string,
 	newKey: string,
 	kind: DialogueKeyKind,
-	ownerKey?: string
+	ownerKey?: string,
+	ownerKind?: SoundProfileOwnerKind
 ) => boolean;
 
 /** For records no script can name yet (an asset pack's NPCs): nothing to move. */
@@ -108,11 +200,12 @@ export function rewriteStoryScripts(
 	oldKey: string,
 	newKey: string,
 	kind: DialogueKeyKind,
-	ownerKey = ''
+	ownerKey = '',
+	ownerKind?: SoundProfileOwnerKind
 ): boolean {
 	try {
 		const story = currentStory();
-		renameDialogueKeyReferences(story, oldKey, newKey, kind, ownerKey);
+		renameDialogueKeyReferences(story, oldKey, newKey, kind, ownerKey, ownerKind);
 		storyStore.set(story);
 		return true;
 	} catch (error) {
@@ -133,25 +226,58 @@ export function uniqueKey(name: string, used: ReadonlySet<string>): string {
 	}
 }
 
-/** The NPC keys in use other than this character's, with "player" always taken. */
-export function takenNpcKeys(story: Story, characterId: string): Set<string> {
-	const keys = new Set<string>([playerDialogueKey]);
-	for (const other of Array.isArray(story?.characters) ? story.characters : []) {
-		if (other && other.id !== characterId && typeof other.key === 'string') keys.add(other.key);
+/**
+ * Whether no dialogue line can reach an NPC by this key: "player" names the player and "none" (in
+ * any case) clears the portrait or the sounds.
+ */
+export function isReservedNpcKey(key: string): boolean {
+	return key === playerDialogueKey || key.toLowerCase() === 'none';
+}
+
+/** The keys of these characters other than the one with this id, with "player" and "none" always taken. */
+export function takenNpcKeysIn(characters: unknown, characterId = ''): Set<string> {
+	const keys = new Set<string>([playerDialogueKey, 'none']);
+	for (const other of Array.isArray(characters) ? characters : []) {
+		if (typeof other !== 'object' || other === null) continue;
+		const { id, key } = other as { id?: unknown; key?: unknown };
+		if ((characterId === '' || id !== characterId) && typeof key === 'string') keys.add(key);
 	}
 	return keys;
 }
 
+/** The NPC keys in use in the story other than this character's, with "player" and "none" always taken. */
+export function takenNpcKeys(story: Story, characterId: string): Set<string> {
+	return takenNpcKeysIn(story?.characters, characterId);
+}
+
 /**
- * The NPC's name field. The key follows the name (with a number when another NPC or the player has
- * it, so a rename never takes over another character's lines); scripts move with it. The name is
- * set unless the rewrite failed.
+ * The key of an NPC that comes into a list (created, imported): the key it wants when no other NPC
+ * has it and a line can reach it, else `uniqueKey` of it ("bob" → "bob_2").
+ */
+export function freeNpcKey(wanted: string, taken: ReadonlySet<string>): string {
+	if (wanted !== '' && !taken.has(wanted) && !isReservedNpcKey(wanted)) return wanted;
+	return uniqueKey(wanted, taken);
+}
+
+/**
+ * The NPC's name field. The key follows the name (with a number when another NPC has it, or it
+ * is "player" or "none", so a rename never takes over another character's lines); the lines the
+ * game plays with this NPC move with it (none when another NPC listed before it has the same key:
+ * the game plays those with that one). The name is set unless the rewrite failed.
  */
 export function renameNpc(character: Character, name: string): void {
-	const newKey = uniqueKey(name, takenNpcKeys(currentStory(), character.id));
+	const story = currentStory();
+	const newKey = uniqueKey(name, takenNpcKeys(story, character.id));
 	const oldKey = text(character.key);
 	if (newKey !== '' && newKey !== oldKey) {
-		if (!rewriteStoryScripts('Failed to migrate dialogue sources for NPC key rename:', oldKey, newKey, 'npc'))
+		const played = Array.isArray(story?.characters)
+			? story.characters.find((other) => other?.key === oldKey)
+			: undefined;
+		const movesLines = played === undefined || played.id === character.id;
+		if (
+			movesLines &&
+			!rewriteStoryScripts('Failed to migrate dialogue sources for NPC key rename:', oldKey, newKey, 'npc')
+		)
 			return;
 		character.key = newKey;
 	}
@@ -188,9 +314,6 @@ export function renamePortrait(
 	portrait.name = name;
 }
 
-/** Whose sound profile is renamed, for the console message. */
-export type SoundProfileOwnerKind = 'player' | 'npc' | 'layout';
-
 const profileMessages: Record<SoundProfileOwnerKind, string> = {
 	player: 'Failed to migrate dialogue sources for player sound profile key rename:',
 	npc: 'Failed to migrate dialogue sources for sound profile key rename:',
@@ -212,7 +335,8 @@ export function renameSoundProfile(
 	if (newKey !== oldKey) {
 		if (profiles.some((other) => other !== profile && other?.id !== profile.id && other?.key === newKey))
 			return;
-		if (!rewrite(profileMessages[ownerKind], oldKey, newKey, 'dialogue-sound-profile', ownerKey)) return;
+		if (!rewrite(profileMessages[ownerKind], oldKey, newKey, 'dialogue-sound-profile', ownerKey, ownerKind))
+			return;
 		profile.key = newKey;
 	}
 	profile.name = name;

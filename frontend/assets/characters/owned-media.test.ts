@@ -179,9 +179,22 @@ describe('releasing portrait media', () => {
 describe('removing an animation from a character', () => {
 	it.each([
 		{ what: 'one another NPC lists stays in the story', id: 'walk', kept: true },
-		{ what: 'one the player lists stays in the story', id: 'run', kept: true }
-	])('$what, and the roles that named it are cleared', ({ id, kept }) => {
+		{ what: 'one the player lists stays in the story', id: 'run', kept: true },
+		{ what: 'one a map action plays stays in the story', id: 'anim-own', kept: true, played: true },
+		{ what: 'one nothing uses leaves the story', id: 'anim-own', kept: false, played: false }
+	])('$what, and the roles that named it are cleared', ({ id, kept, played }) => {
 		const { bob } = setUp();
+		bob.portraits = [];
+		bob.animations!.push('anim-own');
+		if (played)
+			currentStory().maps[0].initialActions = [
+				{
+					id: 'play',
+					type: 'playNpcAnimationAction',
+					animation: { inGameCharacterId: 'npc-1', animationId: 'anim-own' },
+					waitForCompletion: true
+				}
+			] as never;
 		removeOwnedAnimation(bobRef, bob, id);
 		expect(bob.animations).not.toContain(id);
 		expect(Object.values(bob.animationSet!)).not.toContain(id);

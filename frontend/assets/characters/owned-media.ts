@@ -21,6 +21,7 @@ import {
 	type Story,
 	createPortrait
 } from '$model';
+import { textsOnMaps } from '../registry/asset-edits';
 import { uniqueKey } from './key-renames';
 
 /** Which owner an editor edits: the player, or the NPC with this id. */
@@ -162,8 +163,9 @@ export function storyAnimationRecords(ref: OwnerRef): AnimationRecords {
 
 /**
  * Takes an animation off the owner's list and clears the movement roles that named it (on the live
- * copy); the record leaves the story only when no other character, the player or any portrait still
- * uses it.
+ * copy); the record leaves the story only when no other character, the player, any portrait or
+ * anything on a map (a "Play NPC animation" action) still uses it: the rule deleting a whole NPC
+ * follows too.
  */
 export function removeOwnedAnimation(ref: OwnerRef, live: AnimationOwner, animationId: string): void {
 	dropOwnedAnimation(live, animationId);
@@ -171,6 +173,7 @@ export function removeOwnedAnimation(ref: OwnerRef, live: AnimationOwner, animat
 		const owners = ownersOf(story, ref, live);
 		if (owners.some((owner) => namesAnimation(owner, animationId))) return false;
 		if (portraitUses(owners, animationId)) return false;
+		if (textsOnMaps(story).has(animationId)) return false;
 		return removeRecord(story, 'animations', animationId, false);
 	});
 }

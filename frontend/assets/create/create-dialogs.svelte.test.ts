@@ -231,6 +231,31 @@ describe('CreateAnimationDialog', () => {
 	});
 
 	it.each([
+		{ typed: 'Bob', key: 'bob_2' },
+		{ typed: '  bob! ', key: 'bob_2' },
+		{ typed: 'None', key: 'none_2' },
+		{ typed: 'Player', key: 'player_2' },
+		{ typed: 'Ann', key: 'ann' }
+	])(
+		'an NPC created as $typed next to Bob gets the key $key, which no other NPC has',
+		async ({ typed, key }) => {
+			project.restore();
+			project = setUpTestProject({
+				characters: [{ id: 'bob', name: 'Bob', key: 'bob', description: '' }]
+			});
+			registerFakeImageSuffix('statue.png', 24, 40);
+			const root = project.mount(CreateAnimationDialog, dialogProps({ mode: 'npc' }).props);
+			await settle();
+			root.querySelector<HTMLInputElement>('input[aria-label="Static"]')!.click();
+			await settle();
+			typeInto(field(root, 'NPC name'), typed);
+			await dropFile(root, 'statue.png');
+			await click(button(root, 'Create NPC'));
+			expect(project.story().characters.map((npc) => npc.key)).toEqual(['bob', key]);
+		}
+	);
+
+	it.each([
 		['the animations mode', {}, 'Create animations'],
 		['the NPC mode', { mode: 'npc' }, 'Create NPC']
 	])(

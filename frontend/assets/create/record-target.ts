@@ -9,6 +9,7 @@ import {
 	deepCopy,
 	generateId,
 	newImageTemplate,
+	toKey,
 	type AnimationAsset,
 	type AnimationSet,
 	type AudioAsset,
@@ -20,6 +21,7 @@ import {
 	type TilesetAsset
 } from '$model';
 import { currentStory, editStory, ensureList, idsOf, listIn } from '$model/stores/story-store';
+import { freeNpcKey, takenNpcKeysIn } from '../characters/key-renames';
 
 /** The fields of a new NPC a create decides; the target fills in the rest of its record. */
 export interface NewNpc {
@@ -63,6 +65,18 @@ const storyLists: Readonly<Record<CreatedRecordKind, string>> = Object.freeze({
 	mapObjects: 'mapObjects'
 });
 
+/**
+ * A new NPC's key among the characters already there: its own when free, else with a number, never
+ * "player" or "none" (two NPCs with one key would share every script line that names it).
+ */
+export function npcWithFreeKey<T extends { key?: unknown; name?: unknown }>(npc: T, characters: unknown): T {
+	const wanted =
+		typeof npc.key === 'string' && npc.key !== ''
+			? npc.key
+			: toKey(typeof npc.name === 'string' ? npc.name : '');
+	return { ...npc, key: freeNpcKey(wanted, takenNpcKeysIn(characters)) };
+}
+
 const storyRecordOf = (kind: CreatedRecordKind, record: object): object => {
 	if (kind === 'npcs') return { ...characters.newCharacter(), ...(record as NewNpc) } satisfies Character;
 	if (kind === 'images') return { ...deepCopy(newImageTemplate), ...(record as ImageAsset) };
@@ -83,7 +97,10 @@ export const storyRecordTarget: RecordTarget = {
 		editStory((story: Story) => {
 			for (const kind of kinds) {
 				const list = ensureList<object>(story, storyLists[kind]);
-				for (const record of records[kind]!) list.push(storyRecordOf(kind, record));
+				for (const record of records[kind]!) {
+					const added = storyRecordOf(kind, record);
+					list.push(kind === 'npcs' ? npcWithFreeKey(added, list) : added);
+				}
 			}
 		});
 	}

@@ -147,6 +147,27 @@ describe('layout defaults', () => {
 		}
 	);
 
+	it('"+ Create" after a delete takes a dialogue layout key no other layout has', () => {
+		resetModel(deepCopy(defaultStory));
+		const second = addLayout('Dialogue layout');
+		const third = addLayout('Dialogue layout');
+		expect(story().gameUI.dialogLayouts.map((layout) => layout.key)).toEqual([
+			'dialogue_layout',
+			'dialogue_layout_2',
+			'dialogue_layout_3'
+		]);
+		deleteLayout('Dialogue layout', second);
+		addLayout('Dialogue layout');
+		const layouts = story().gameUI.dialogLayouts;
+		expect(layouts.map((layout) => layout.key)).toEqual([
+			'dialogue_layout',
+			'dialogue_layout_3',
+			'dialogue_layout_4'
+		]);
+		expect(layouts.at(-1)?.name).toBe('Dialogue Layout 4');
+		expect(layouts[1].id).toBe(third);
+	});
+
 	it('"+ Create" makes the game UI and its list when the story has none', () => {
 		const s = deepCopy(defaultStory);
 		delete (s as Partial<Story>).gameUI;

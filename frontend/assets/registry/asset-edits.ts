@@ -14,16 +14,19 @@ import {
 	storyMapObjects,
 	storyTerrains,
 	storyTilesets,
+	toKey,
 	type AnimationAsset,
 	type AudioAsset,
 	type AutotileAsset,
 	type Character,
+	type DialogueLayout,
 	type ImageAsset,
 	type MapObjectDefinition,
 	type PlayerDefinition,
 	type Story,
 	type TilesetAsset
 } from '$model';
+import { dialogueLayoutKey } from '$runtime/dialogue/resolve';
 import type { AssetCategory } from './asset-categories';
 import type { AssetEntry } from './asset-entry';
 
@@ -203,7 +206,13 @@ export function addLayout(category: LayoutCategory): string {
 		const list = gameUI[fields.list] as unknown[];
 		const used = list.map(idOf).filter((value): value is string => typeof value === 'string');
 		id = generateId(fields.idLabel, used, 16);
-		list.push(fields.create(id, fields.name(list.length + 1)));
+		// Scripts reach a dialogue layout by its key: after a delete the next number may be taken.
+		const keys = new Set(
+			list.filter(isRecord).map((layout) => dialogueLayoutKey(layout as Pick<DialogueLayout, 'key' | 'name'>))
+		);
+		let n = list.length + 1;
+		while (keys.has(toKey(fields.name(n)))) n++;
+		list.push(fields.create(id, fields.name(n)));
 		if (!gameUI[fields.defaultId]) gameUI[fields.defaultId] = id;
 	});
 	return id;
@@ -217,6 +226,14 @@ function collectStrings(value: unknown, into: Set<string>, seen = new Set<object
 		for (const inner of Object.values(value)) collectStrings(inner, into, seen);
 	}
 	return into;
+}
+
+/**
+ * Every text the maps hold (their actions' parameters and placements): an id among them is still
+ * used there ("Play NPC animation" naming an animation, say), so the record must stay.
+ */
+export function textsOnMaps(story: Story): Set<string> {
+	return collectStrings(story?.maps, new Set<string>());
 }
 
 /** The ids an animation, image or audio owner (the player, a character) names. */
@@ -254,7 +271,7 @@ export function hiddenRecordsOwnedBy(
 	const all = recordsOf(story, 'characters');
 	const owner = all.find((character) => character.id === characterId);
 	const owned = ownedIds(owner);
-	const elsewhere = collectStrings(story.maps, new Set<string>());
+	const elsewhere = textsOnMaps(story);
 	for (const other of [story.player, ...all.filter((character) => character !== owner)]) {
 		const theirs = ownedIds(other);
 		for (const set of [theirs.animations, theirs.images, theirs.audio])

@@ -146,4 +146,17 @@ describe('newDialogueSoundProfile', () => {
 		expect(made.id).toMatch(/^dialogue-sound-[0-9a-z]{8}$/);
 		expect(made.id).not.toBe(existing[0].id);
 	});
+
+	it.each([
+		{ what: 'after the first of two was deleted', keys: ['sound_2'], want: 3 },
+		{ what: 'after the middle one of three was deleted', keys: ['sound_1', 'sound_3'], want: 4 },
+		{ what: 'when the next key was typed by hand', keys: ['sound_1', 'sound_3', 'x'], want: 4 },
+		{ what: 'when nothing was deleted', keys: ['sound_1'], want: 2 }
+	])('takes a key no profile of the list has $what', ({ keys, want }) => {
+		const existing = keys.map((key, i) => createDialogueSoundProfile(`p${i}`, `Sound ${i}`, key));
+		expect(newDialogueSoundProfile(existing)).toMatchObject({
+			name: `Sound Profile ${want}`,
+			key: `sound_${want}`
+		});
+	});
 });

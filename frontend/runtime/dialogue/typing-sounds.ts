@@ -128,13 +128,21 @@ export function createTypingSoundPlayer(profile: Partial<DialogueSoundProfile>):
 	};
 }
 
-/** A new profile for a list: a fresh "dialogue-sound-…" id and the next "Sound Profile <n>". */
-export function newDialogueSoundProfile(existing: readonly { id?: string }[]): DialogueSoundProfile {
+/**
+ * A new profile for a list: a fresh "dialogue-sound-…" id and the next "Sound Profile <n>" (n from
+ * the list's length plus one, counting on while a profile of the list has the key "sound_<n>", so
+ * that after a delete the new profile never shares a key with an older one).
+ */
+export function newDialogueSoundProfile(
+	existing: readonly { id?: string; key?: string }[]
+): DialogueSoundProfile {
 	const used = new Set(existing.map((profile) => profile?.id ?? ''));
 	let id: string;
 	do {
 		id = `dialogue-sound-${generateId('dialogue-sound').padEnd(8, '0')}`;
 	} while (used.has(id));
-	const n = existing.length + 1;
+	const keys = new Set(existing.map((profile) => profile?.key));
+	let n = existing.length + 1;
+	while (keys.has(toKey(`Sound ${n}`))) n++;
 	return createDialogueSoundProfile(id, `Sound Profile ${n}`, toKey(`Sound ${n}`));
 }

@@ -3,7 +3,12 @@
  * (`addAsset`'s defaults under the dialog's fields), with the maker's ids. Nothing is hidden: the
  * lists leave out what an NPC owns by themselves.
  */
-import type { CreatedRecordKind, CreatedRecordLists, RecordTarget } from '$assets/create/record-target';
+import {
+	npcWithFreeKey,
+	type CreatedRecordKind,
+	type CreatedRecordLists,
+	type RecordTarget
+} from '$assets/create/record-target';
 import type { AssetPackCategory } from '../../pack-categories';
 import { makerProject, type MakerProjectState } from '../project/maker-project.svelte';
 import {
@@ -53,11 +58,12 @@ export function makerRecordTarget(state: MakerProjectState = makerProject): Reco
 			for (const kind of addOrder) {
 				const category = categories[kind];
 				for (const record of records[kind] ?? []) {
-					const added = { ...createDefaultAsset(category), ...plainCopy(record) } as MakerRecord;
-					// An NPC always has its eight slots ("" where the create chose none).
+					let added = { ...createDefaultAsset(category), ...plainCopy(record) } as MakerRecord;
+					// An NPC always has its eight slots ("" where the create chose none), and a key of its own.
 					if (kind === 'npcs') {
 						const npc = added as Extract<MakerRecord, { animationSet?: unknown }>;
 						npc.animationSet = { ...emptyAnimationSet(), ...npc.animationSet };
+						added = npcWithFreeKey(added, state.getCollection(category));
 					}
 					state.getCollection(category).push(added);
 				}

@@ -78,6 +78,22 @@ describe('the NPC name', () => {
 	});
 });
 
+describe("the NPC name among the pack's NPCs", () => {
+	it.each([
+		['Bob', 'bob_2'],
+		['None', 'none_2'],
+		['Player', 'player_2'],
+		['Al', 'al']
+	])('%j gives the key %j: never another NPC\'s, "player" or "none"', (typed, key) => {
+		const bob = npc('npc-1', { name: 'Bob', key: 'bob' });
+		const other = npc('npc-2', { name: 'Ann', key: 'ann' });
+		const project = projectWith({ npcs: [bob, other] });
+		const live = project.getCollection('npcs')[1] as unknown as Character;
+		makerNpcStore(project).renameNpc(live, typed);
+		expect(live).toMatchObject({ name: typed, key });
+	});
+});
+
 describe('ensureNpcShape', () => {
 	it.each([
 		['no set', undefined, emptyAnimationSet()],

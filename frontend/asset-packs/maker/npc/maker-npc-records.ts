@@ -7,11 +7,10 @@ import {
 	type OpenCreateAnimations,
 	type PortraitMediaHooks
 } from '$assets/characters/owned-media';
-import { noScriptRewrite } from '$assets/characters/key-renames';
+import { noScriptRewrite, takenNpcKeysIn, uniqueKey } from '$assets/characters/key-renames';
 import type { NpcRecordStore } from '$assets/characters/npc-records';
 import type { ProfileAudioRecords } from '$assets/sound-profiles/profile-audio';
 import {
-	toKey,
 	type AnimationAsset,
 	type AudioAsset,
 	type Character,
@@ -30,10 +29,13 @@ import {
 const isRecord = (value: unknown): value is Record<string, unknown> =>
 	typeof value === 'object' && value !== null && !Array.isArray(value);
 
-/** The name is set; the key follows it unless the name gives an empty key. */
-export function renameMakerNpc(npc: Character, name: string): void {
+/**
+ * The name is set; the key follows it unless the name gives an empty key, with a number when
+ * another NPC of the pack has it or it is "player" or "none".
+ */
+export function renameMakerNpc(npc: Character, name: string, others: unknown = []): void {
 	npc.name = name;
-	const key = toKey(name);
+	const key = uniqueKey(name, takenNpcKeysIn(others, npc.id));
 	if (key !== '') npc.key = key;
 }
 
@@ -151,7 +153,7 @@ export interface MakerNpcCreateSeams {
 
 export function makerNpcStore(project: MakerProjectState, seams: MakerNpcCreateSeams = {}): NpcRecordStore {
 	return {
-		renameNpc: renameMakerNpc,
+		renameNpc: (npc, name) => renameMakerNpc(npc, name, project.getCollection('npcs')),
 		animations: {
 			// The record stays in the pack: only the NPC lets go of it.
 			remove: (live, animationId) => dropOwnedAnimation(live, animationId),
