@@ -79,6 +79,12 @@ const table: [string, string, string, Opens | Fails][] = [
 		{ opens: false, reason: /^story\.json is not valid JSON: / }
 	],
 	[
+		'a story.json holding null',
+		'qm_0000dea5_null',
+		'null',
+		{ opens: false, reason: /^story\.json holds no story\.$/ }
+	],
+	[
 		'conditionals 1,000 deep',
 		'qm_0000dea3_deep',
 		deepStory(1000),
@@ -215,17 +221,20 @@ describe('hostile project folders in the workspace', () => {
 		await page.close();
 	});
 
-	it('lists the projects whose story.json does not parse as damaged on the hub, with why', async () => {
+	it('lists the projects whose story.json does not parse or is null as damaged on the hub, with why', async () => {
 		const { page } = await projects.newPage();
-		for (const [, folder, text] of table.filter(([, folder]) => /dea[12]|abc1/.test(folder)))
+		for (const [, folder, text] of table.filter(([, folder]) => /dea[125]|abc1/.test(folder)))
 			await writeRootFile(page, `${folder}/story.json`, text);
 		await page.goto(`${session.baseUrl}/editor`);
-		for (const folder of ['qm_0000dea1_truncated', 'qm_0000dea2_nan']) {
+		const reasons: [string, RegExp][] = [
+			['qm_0000dea1_truncated', /^story\.json is not valid JSON: /],
+			['qm_0000dea2_nan', /^story\.json is not valid JSON: /],
+			['qm_0000dea5_null', /^story\.json holds no story\.$/]
+		];
+		for (const [folder, reason] of reasons) {
 			const card = page.locator(`[data-testid="damaged-project-card"][data-folder="${folder}"]`);
 			await card.waitFor();
-			expect(await card.getByTestId('damaged-project-reason').textContent()).toMatch(
-				/^story\.json is not valid JSON: /
-			);
+			expect(await card.getByTestId('damaged-project-reason').textContent()).toMatch(reason);
 		}
 		// A project that opens is listed as usual, not as damaged.
 		expect(
