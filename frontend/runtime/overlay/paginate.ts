@@ -252,11 +252,14 @@ export function splitIntoParts(text: string, measure: PartMeasure): TextPart[] {
 	};
 
 	/**
-	 * The estimated width of the last part cut inside a run: what the box was found to hold, in the
-	 * estimate's own measure. It guides the next cut better than the box's size, which the estimate
-	 * misjudges as much as it misjudges the font. 0 until a run has been cut.
+	 * What the box was found to hold when a run was last cut, in the estimate's own measure: midway
+	 * between the estimated widths of the part and of the part with the next candidate (which did
+	 * not fit). It guides the next cut better than the box's size, which the estimate misjudges as
+	 * much as it misjudges the font. 0 until a run has been cut.
 	 */
 	let cutFill = 0;
+	/** The candidate end after the one `furthestFitting` last found (it did not fit), or -1. */
+	let nextCandidate = -1;
 	const fillOfCut = () => (cutFill > 0 ? cutFill * (1 + 1e-9) : capacity);
 
 	/**
@@ -279,6 +282,7 @@ export function splitIntoParts(text: string, measure: PartMeasure): TextPart[] {
 		const found = searchLargest(first, ends.length - 1, Math.max(first, guess), (index) =>
 			fitsSpan(start, ends[index])
 		);
+		nextCandidate = found + 1 < ends.length ? ends[Math.max(first, found + 1)] : -1;
 		return found >= first ? ends[found] : -1;
 	};
 
@@ -301,7 +305,10 @@ export function splitIntoParts(text: string, measure: PartMeasure): TextPart[] {
 			return found > start ? found : (clusters[firstCluster] ?? segmentEnd);
 		};
 		const cut = (end: number) => {
-			if (end < word.end) cutFill = estimate(start, end);
+			if (end < word.end) {
+				const held = estimate(start, end);
+				cutFill = nextCandidate > end ? (held + estimate(start, nextCandidate)) / 2 : held;
+			}
 			return end;
 		};
 		let firstToTry = firstSegment;
