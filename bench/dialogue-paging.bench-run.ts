@@ -27,6 +27,11 @@ function longLine(size: number): string {
 	return line.slice(0, size);
 }
 
+/** One word of `size` letters: nothing to break at but grapheme clusters. */
+function unbrokenLine(size: number): string {
+	return 'abcdefghijklmnopqrstuvwxyz'.repeat(Math.ceil(size / 26)).slice(0, size);
+}
+
 /** A Thai line of `size` characters: words without spaces between them. */
 function thaiLine(size: number): string {
 	return 'ภาษาไทยเขียนติดกันโดยไม่เว้นวรรคระหว่างคำ'.repeat(Math.ceil(size / 41)).slice(0, size);
@@ -44,6 +49,7 @@ it('dialogue paging in the browser', async () => {
 		const lines = ['dialogue paging (800 x 450 view, default layout, Inter; one line)'];
 		const series = [
 			['words', longLine],
+			['unbroken', unbrokenLine],
 			['Thai', thaiLine]
 		] as const;
 		for (const [name, make] of series)
@@ -55,7 +61,7 @@ it('dialogue paging in the browser', async () => {
 					return { ms: performance.now() - started, parts: parts.length };
 				}, text);
 				lines.push(
-					`  ${name.padEnd(6)}${String(kb).padStart(5)} KB  ${result.ms.toFixed(0).padStart(7)} ms  ${(result.ms / kb).toFixed(2).padStart(7)} ms/KB  ${result.parts} parts`
+					`  ${name.padEnd(9)}${String(kb).padStart(5)} KB  ${result.ms.toFixed(0).padStart(7)} ms  ${(result.ms / kb).toFixed(2).padStart(7)} ms/KB  ${result.parts} parts`
 				);
 			}
 		await context.close();

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { it } from 'vitest';
 import { hostBinary, inPage, loadPage, startHarness, waitFor, waitForBridge } from '../host/e2e/harness';
-import { bigStory } from './big-story';
+import { bigStory } from '../frontend/model/testing/big-story';
 
 /** The big story with its first map's events full of dialogue: about 60 MB of JSON. */
 function sixtyMegabyteStory(): Record<string, unknown> {
@@ -22,7 +22,7 @@ function sixtyMegabyteStory(): Record<string, unknown> {
 			id: `a${e}-${a}`,
 			type: 'dialogueAction',
 			name: 'Dialogue',
-			dialogue: line
+			dialogueSource: line
 		}))
 	}));
 	return story;
@@ -82,12 +82,27 @@ it.skipIf(!existsSync(hostBinary))('play-test of a 60 MB story on the desktop ho
 				`[...document.querySelectorAll('button')].find((b) => b.textContent.includes('Restart game')).click();`
 			)
 		);
+		// A dialogue of the story's first event, played on the running map as its trigger would.
+		const dialogue = await longestGap(async () => {
+			await waitFor(
+				'the map scene',
+				() => inPage(driver, `return !!window.game?.scene?.getScene('map-0')?.storyRunner || undefined;`),
+				120_000
+			);
+			await inPage(
+				driver,
+				`const scene = window.game.scene.getScene('map-0');
+				void scene.storyRunner.playActions(scene.map.storyEvents[0].actions.slice(0, 2));`
+			);
+		});
+		const shown = await inPage(driver, `return document.querySelectorAll('.dialogue-text').length;`);
 		console.log(
 			[
 				`play-test of a ${megabytes.toFixed(0)} MB story on the host:`,
 				`  open to the loaded workspace: ${(open / 1000).toFixed(1)} s`,
 				`  longest time without an answer (each over 15 s, polled every 200 ms):`,
-				`    idle ${idle.toFixed(0)} ms, saving a slot ${save.toFixed(0)} ms, restarting ${restart.toFixed(0)} ms`
+				`    idle ${idle.toFixed(0)} ms, saving a slot ${save.toFixed(0)} ms, restarting ${restart.toFixed(0)} ms,`,
+				`    starting a dialogue ${dialogue.toFixed(0)} ms (dialogue boxes shown: ${shown})`
 			].join('\n')
 		);
 	} finally {

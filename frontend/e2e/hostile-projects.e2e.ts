@@ -79,6 +79,12 @@ const table: [string, string, string, Opens | Fails][] = [
 		{ opens: false, reason: /^story\.json is not valid JSON: / }
 	],
 	[
+		'a story.json holding null',
+		'qm_0000dea5_null',
+		'null',
+		{ opens: false, reason: /^story\.json holds no story\.$/ }
+	],
+	[
 		'conditionals 1,000 deep',
 		'qm_0000dea3_deep',
 		deepStory(1000),
@@ -215,17 +221,45 @@ describe('hostile project folders in the workspace', () => {
 		await page.close();
 	});
 
-	it('lists the projects whose story.json does not parse as damaged on the hub, with why', async () => {
+	it('draws a 4096 x 4096 game with at most 1920 x 1200 pixels in the editor, and says so', async () => {
+		const { page, errors } = await projects.newPage();
+		const folder = 'qm_0000abc9_huge-square';
+		await writeRootFile(
+			page,
+			`${folder}/story.json`,
+			story({ gameConfig: { width: 4096, height: 4096, zoom: 2, mode: 'fit' } })
+		);
+		await page.goto(`${session.baseUrl}/editor/${folder}`);
+		await page
+			.getByText(/^The game size 4096 × 4096 is drawn at 1517 × 1517: more pixels than 1920 × 1200 /)
+			.waitFor();
+		const canvas = page.getByTestId('workspace-game-area').locator('#game canvas:not(#grid-overlay-canvas)');
+		await canvas.first().waitFor();
+		await expect.poll(() => shownMap(page), { timeout: 20_000 }).toBe('map-a');
+		const backing = await canvas.first().evaluate((element) => {
+			const drawn = element as HTMLCanvasElement;
+			return [drawn.width, drawn.height];
+		});
+		expect(backing).toEqual([1517, 1517]);
+		if (shots) await page.screenshot({ path: `${shots}/hostile-huge-square.png` });
+		expect(errors).toEqual([]);
+		await page.close();
+	});
+
+	it('lists the projects whose story.json does not parse or is null as damaged on the hub, with why', async () => {
 		const { page } = await projects.newPage();
-		for (const [, folder, text] of table.filter(([, folder]) => /dea[12]|abc1/.test(folder)))
+		for (const [, folder, text] of table.filter(([, folder]) => /dea[125]|abc1/.test(folder)))
 			await writeRootFile(page, `${folder}/story.json`, text);
 		await page.goto(`${session.baseUrl}/editor`);
-		for (const folder of ['qm_0000dea1_truncated', 'qm_0000dea2_nan']) {
+		const reasons: [string, RegExp][] = [
+			['qm_0000dea1_truncated', /^story\.json is not valid JSON: /],
+			['qm_0000dea2_nan', /^story\.json is not valid JSON: /],
+			['qm_0000dea5_null', /^story\.json holds no story\.$/]
+		];
+		for (const [folder, reason] of reasons) {
 			const card = page.locator(`[data-testid="damaged-project-card"][data-folder="${folder}"]`);
 			await card.waitFor();
-			expect(await card.getByTestId('damaged-project-reason').textContent()).toMatch(
-				/^story\.json is not valid JSON: /
-			);
+			expect(await card.getByTestId('damaged-project-reason').textContent()).toMatch(reason);
 		}
 		// A project that opens is listed as usual, not as damaged.
 		expect(

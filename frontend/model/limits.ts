@@ -13,6 +13,13 @@ export const maxStoryDataDepth = 160;
 /** The game canvas, in pixels per side: what WebGL can allocate on every machine we run on. */
 export const gameSizeLimits = { min: 1, max: 4096 } as const;
 
+/**
+ * The most pixels the game canvas is drawn with (1920 x 1200). A larger game size is drawn smaller,
+ * keeping its shape and what the camera shows: a machine drawing in software spends seconds on each
+ * frame of a 4096 x 4096 canvas, and the editor around it would stop answering.
+ */
+export const maxGamePixels = 1920 * 1200;
+
 /** Edge of a map's grid cell and of a tileset's or autotile's tile, in pixels. */
 export const tileSizeLimits = { min: 4, max: 512 } as const;
 

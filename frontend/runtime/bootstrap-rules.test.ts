@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from 'vitest';
 vi.mock('$env/dynamic/public', () => ({ env: {} }));
 
 import { getAppMode } from './app-mode';
-import { gameSizeFor, mapCameraZoom, scaleModeFor } from './game-size';
+import { drawnCameraZoom, drawnGameSize, gameSizeFor, mapCameraZoom, scaleModeFor } from './game-size';
 import { loadingStartMapId, pickStartMapId, type StartMapInputs } from './start-map';
 import type { AppMode } from '$model';
 
@@ -53,6 +53,27 @@ describe('game size and scale mode', () => {
 		expect([mapCameraZoom(Infinity, 5), mapCameraZoom(-1, 1e-9), mapCameraZoom(NaN, NaN)]).toEqual([
 			50, 0.1, 1
 		]);
+	});
+
+	it.each([
+		// asked, drawn
+		[{ width: 640, height: 480 }, [640, 480]],
+		[{ width: 1920, height: 1200 }, [1920, 1200]],
+		[{ width: 2048, height: 2048 }, [1517, 1517]],
+		[{ width: 4096, height: 4096 }, [1517, 1517]],
+		[{ width: 100000, height: 100000 }, [1517, 1517]],
+		[{ width: 4096, height: 600 }, [3965, 580]],
+		[{ width: 4096, height: 1 }, [4096, 1]]
+	])('draws a game of %o with at most 1920 x 1200 pixels, keeping its shape and view', (asked, drawn) => {
+		const size = drawnGameSize({ ...asked, zoom: 2 });
+		expect([size.width, size.height]).toEqual(drawn);
+		expect(size.width * size.height).toBeLessThanOrEqual(1920 * 1200);
+		const kept = gameSizeFor(asked);
+		expect(Math.abs(size.width / size.height - kept.width / kept.height)).toBeLessThan(
+			0.02 * (kept.width / kept.height)
+		);
+		// The camera shows the same part of the map: as many map pixels across as at the asked size.
+		expect(size.width / drawnCameraZoom(undefined, { ...asked, zoom: 2 })).toBeCloseTo(kept.width / 2, 6);
 	});
 });
 

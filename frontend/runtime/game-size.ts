@@ -1,5 +1,5 @@
 import type { AppMode, GameConfig } from '$model';
-import { gameSizeLimits, zoomLimits } from '$model/limits';
+import { gameSizeLimits, maxGamePixels, zoomLimits } from '$model/limits';
 
 /** The framework's scale mode a game runs in. */
 export type ScaleModeName = 'FIT' | 'RESIZE' | 'ENVELOP';
@@ -30,7 +30,49 @@ export function gameSizeFor(gameConfig: Partial<GameConfig> | undefined): { widt
 	};
 }
 
+/** The size a game is drawn at: the story's size, made smaller when it has too many pixels. */
+export interface DrawnGameSize {
+	width: number;
+	height: number;
+	/** The story's size (`gameSizeFor`). */
+	asked: { width: number; height: number };
+	/** Drawn width / asked width: 1 when the size was not reduced. */
+	scale: number;
+}
+
+/**
+ * The size of the game's canvas: the story's (`gameSizeFor`), scaled down to at most
+ * `maxGamePixels` keeping its shape. The cameras zoom by `scale` too, so the game shows what it
+ * would at the asked size, with fewer pixels.
+ */
+export function drawnGameSize(gameConfig: Partial<GameConfig> | undefined): DrawnGameSize {
+	const asked = gameSizeFor(gameConfig);
+	const pixels = asked.width * asked.height;
+	if (pixels <= maxGamePixels) return { ...asked, asked, scale: 1 };
+	const factor = Math.sqrt(maxGamePixels / pixels);
+	const width = Math.max(1, Math.floor(asked.width * factor));
+	const height = Math.max(1, Math.floor(asked.height * factor));
+	return { width, height, asked, scale: width / asked.width };
+}
+
+/** What to tell when a game is drawn smaller than its size, or null when it is not. */
+export function reducedGameSizeText(size: DrawnGameSize): string | null {
+	if (size.scale === 1) return null;
+	return (
+		`The game size ${size.asked.width} × ${size.asked.height} is drawn at ${size.width} × ${size.height}: ` +
+		'more pixels than 1920 × 1200 would stop the editor answering. The game shows the same, less sharply.'
+	);
+}
+
 /** The camera zoom of a map: the map's own, else the story's, else 1 (0 counts as missing), in range. */
 export function mapCameraZoom(mapZoom: number | undefined, storyZoom: number | undefined): number {
 	return within(positive(mapZoom) || positive(storyZoom) || 1, zoomLimits);
+}
+
+/** The camera zoom of a map in a game drawn at `drawnGameSize`: the same view at any canvas size. */
+export function drawnCameraZoom(
+	mapZoom: number | undefined,
+	gameConfig: Partial<GameConfig> | undefined
+): number {
+	return mapCameraZoom(mapZoom, gameConfig?.zoom) * drawnGameSize(gameConfig).scale;
 }

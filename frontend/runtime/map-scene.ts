@@ -15,7 +15,7 @@ import {
 import { currentPath, getAppMode, type AppMode } from './app-mode';
 import { editorViewCentre, paintedBounds } from './editor-view';
 import { gameSeams } from './game-seams';
-import { mapCameraZoom } from './game-size';
+import { drawnCameraZoom } from './game-size';
 import {
 	bumpStoryRestartListener,
 	mapScenesCreated,
@@ -108,7 +108,7 @@ export class MapScene extends Phaser.Scene implements MapSceneHandle {
 		this.map = data.map;
 		this.story = data.story;
 		this.camera = this.cameras.main;
-		this.CAMERA_ZOOM = mapCameraZoom(this.map?.zoom, this.story?.gameConfig?.zoom);
+		this.CAMERA_ZOOM = drawnCameraZoom(this.map?.zoom, this.story?.gameConfig);
 	}
 
 	create(): void {

@@ -12,7 +12,7 @@ import {
 import { currentPath, getAppMode } from './app-mode';
 import { MapScene } from './map-scene';
 import { gameSeams } from './game-seams';
-import { gameSizeFor, scaleModeFor } from './game-size';
+import { drawnGameSize, reducedGameSizeText, scaleModeFor } from './game-size';
 import { gameKeyboardTarget } from './keyboard-owner';
 import type { MusicManager } from './music-manager';
 import type { RuntimeVariables } from './runtime-variables';
@@ -57,7 +57,10 @@ const scaleModes = {
 
 /** The configuration of a game of the story in an app mode. */
 export function gameConfigFor(story: Story, mode: AppMode): Phaser.Types.Core.GameConfig {
-	const { width, height } = gameSizeFor(story?.gameConfig);
+	const size = drawnGameSize(story?.gameConfig);
+	const reduced = reducedGameSizeText(size);
+	if (reduced) console.warn('[game]', reduced);
+	const { width, height } = size;
 	return {
 		...baseGameConfig,
 		width,

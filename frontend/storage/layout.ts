@@ -43,16 +43,24 @@ function errorLine(error: unknown): string {
 	return line.length > 200 ? `${line.slice(0, 199)}…` : line;
 }
 
+/** Why a `story.json` whose whole content is `null` cannot be opened. */
+export const storyHoldsNothingText = `${storyFileName} holds no story.`;
+
 /**
  * The story of a `story.json` text. A leading byte-order mark (some text editors save one) is
- * not part of the JSON. Text that is not JSON throws `StoryFileError` with the parser's reason.
+ * not part of the JSON. Text that is not JSON, or is
+ * `null`, throws `StoryFileError` with the reason.
  */
 export function parseStoryText(text: string): unknown {
+	let story: unknown;
 	try {
-		return JSON.parse(text.charCodeAt(0) === 0xfeff ? text.slice(1) : text);
+		story = JSON.parse(text.charCodeAt(0) === 0xfeff ? text.slice(1) : text);
 	} catch (error) {
 		throw new StoryFileError(`${storyFileName} is not valid JSON: ${errorLine(error)}`, { cause: error });
 	}
+	// A file holding `null` is there but empty of a story: it must not read as a missing file.
+	if (story === null) throw new StoryFileError(storyHoldsNothingText);
+	return story;
 }
 
 /** A failure to read `story.json` as a `StoryFileError` (one already is one stays as it is). */

@@ -80,7 +80,8 @@ describe('desktop back-end through the facade', () => {
 		['no story.json', undefined, null, false],
 		['not JSON', '{ storyName: nope', /^story\.json is not valid JSON: /, false],
 		['truncated', '{ "storyName": "A", "maps": [', /^story\.json is not valid JSON: /, false],
-		['null', 'null', null, false],
+		// A file holding null is there but holds no story: it must not read as a missing file.
+		['null', 'null', /^story\.json holds no story\.$/, false],
 		['an array', '[1, 2]', [1, 2], false],
 		['schema 4', '{ "metadata": { "schemaVersion": 4 } }', { metadata: { schemaVersion: 4 } }, false],
 		['a byte-order mark', '\uFEFF{ "storyName": "A" }', { storyName: 'A' }, false]

@@ -1,10 +1,10 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { StoryMap } from '$model/map';
 import { storyMaps } from '$model/stores/story-maps';
 import { currentStory, editStory, storyStore } from '$model/stores/story-store';
 import type { Story } from '$model/story';
 import { serializeStory } from './layout';
-import { prepareStoryBytes, storyBytes } from './story-bytes';
+import { jsonTextPieces, prepareStoryBytes, storyBytes, storyBytesPending } from './story-bytes';
 
 const decoder = new TextDecoder();
 const text = (story: unknown) => {
@@ -61,6 +61,15 @@ describe('story bytes', () => {
 	];
 	it.each(cases)('are the whole text of %s', (_name, story) => {
 		expect(text(story)).toBe(serializeStory(story) ?? '');
+	});
+
+	it.each(cases)('in pieces, at every depth, are the JSON text of %s', (_name, value) => {
+		for (const depth of [0, 1, 2, 3, 6])
+			expect([...jsonTextPieces(value, '', depth)].join(''), `depth ${depth}`).toBe(
+				JSON.stringify(value, null, 2) ?? ''
+			);
+		const nested = { list: [undefined, fn, [], {}, [[]], { a: undefined }, value], value };
+		expect([...jsonTextPieces(nested)].join('')).toBe(JSON.stringify(nested, null, 2));
 	});
 
 	it('is the whole text of the open story, whose records are held, and a map twice in the list', async () => {
@@ -123,6 +132,36 @@ describe('held map records', () => {
 		expect(text(other)).toBe(serializeStory(other));
 		other.maps[0].name = 'changed without any store';
 		expect(text(other)).toBe(serializeStory(other));
+	});
+
+	it('are prepared in short tasks even when one map holds most of the story', async () => {
+		const dialogue = (e: number, a: number) => ({
+			id: `a${e}-${a}`,
+			type: 'dialogueAction',
+			dialogueSource: 'Ann: hi'
+		});
+		const storyEvents = Array.from({ length: 50 }, (_, e) => ({
+			id: `e${e}`,
+			actions: Array.from({ length: 20 }, (_, a) => dialogue(e, a))
+		}));
+		storyStore.set({ maps: [map('big', { storyEvents })] } as unknown as Story);
+		// A clock that moves a millisecond each time it is read: the budget of a task is spent after a
+		// few pieces, however fast this machine serialises.
+		let now = 0;
+		vi.spyOn(performance, 'now').mockImplementation(() => (now += 1));
+		const preparing = prepareStoryBytes(currentStory());
+		let pendingBetweenTasks = 0;
+		let done = false;
+		void preparing.then(() => (done = true));
+		// Other tasks of the page run while the one big record is serialised.
+		while (!done) {
+			await new Promise((resolve) => setTimeout(resolve, 0));
+			if (!done && storyBytesPending(currentStory())) pendingBetweenTasks += 1;
+		}
+		vi.restoreAllMocks();
+		expect(pendingBetweenTasks).toBeGreaterThan(10);
+		expect(storyBytesPending(currentStory())).toBe(false);
+		expect(text(currentStory())).toBe(serializeStory(currentStory()));
 	});
 
 	it('are prepared in short tasks, and a record changed meanwhile is serialised again', async () => {

@@ -6,7 +6,9 @@
  * always byte for byte the whole story's text.
  *
  * `prepareStoryBytes` serialises the records not yet held a few milliseconds at a time, so neither
- * the first save of a large story nor the warm-up after opening it holds the page for long.
+ * the first save of a large story nor the warm-up after opening it holds the page for long: a
+ * record is serialised in pieces (`jsonTextPieces`), so one map of many megabytes (thousands of
+ * dialogue lines) is no exception.
  */
 import { mapRecordRevision, storyRevision } from '$model/stores/story-store';
 import { serializeStory } from './layout';
@@ -58,6 +60,60 @@ function encodeRecord(record: unknown): Uint8Array {
 	return encoder.encode(text.replaceAll('\n', recordIndent));
 }
 
+/** How many levels of lists and objects `jsonTextPieces` walks itself before it serialises a value whole. */
+const pieceDepth = 5;
+
+function isWalked(value: unknown): value is object {
+	return typeof value === 'object' && value !== null && !hasToJson(value);
+}
+
+/**
+ * The text of `JSON.stringify(value, null, 2)` in pieces, each ending where the page may pause:
+ * lists and objects of the first `depth` levels are walked here, deeper values (and values with
+ * their own `toJSON`) are serialised whole. Answers nothing for a value JSON leaves out.
+ */
+export function* jsonTextPieces(value: unknown, indent = '', depth = pieceDepth): Generator<string> {
+	if (depth <= 0 || !isWalked(value)) {
+		const text = JSON.stringify(value, null, 2);
+		if (text !== undefined) yield indent ? text.replaceAll('\n', '\n' + indent) : text;
+		return;
+	}
+	const inner = indent + '  ';
+	if (Array.isArray(value)) {
+		if (value.length === 0) {
+			yield '[]';
+			return;
+		}
+		for (let i = 0; i < value.length; i++) {
+			yield (i > 0 ? ',\n' : '[\n') + inner;
+			let empty = true;
+			for (const piece of jsonTextPieces(value[i], inner, depth - 1)) {
+				empty = false;
+				yield piece;
+			}
+			// What JSON leaves out of an object stands as null in a list.
+			if (empty) yield 'null';
+		}
+		yield '\n' + indent + ']';
+		return;
+	}
+	let first = true;
+	for (const key of Object.keys(value)) {
+		const member = (value as Loose)[key];
+		const opening = (first ? '{\n' : ',\n') + inner + JSON.stringify(key) + ': ';
+		if (isWalked(member) && depth > 1) {
+			yield opening;
+			yield* jsonTextPieces(member, inner, depth - 1);
+		} else {
+			const text = JSON.stringify(member, null, 2);
+			if (text === undefined) continue;
+			yield opening + text.replaceAll('\n', '\n' + inner);
+		}
+		first = false;
+	}
+	yield first ? '{}' : '\n' + indent + '}';
+}
+
 /** The held bytes of a record of the open story's map list, when they are still current. */
 function heldBytes(maps: unknown[], record: object): Uint8Array | null {
 	const since = mapRecordRevision(maps, record);
@@ -75,13 +131,61 @@ function recordBytes(maps: unknown[], record: unknown): Uint8Array {
 	if (typeof record !== 'object' || record === null) return encodeRecord(record);
 	const current = heldBytes(maps, record);
 	if (current) return current;
-	let bytes = encodeRecord(record);
+	const bytes = encodeRecord(record);
 	if (mapRecordRevision(maps, record) === null) return bytes;
+	return holdBytes(record, bytes, storyRevision());
+}
+
+/** Holds a record's bytes as they were at `revision`; answers the bytes held. */
+function holdBytes(record: object, bytes: Uint8Array, revision: number): Uint8Array {
 	// Unchanged after all (an edit that named no map): the same piece, which a patch can copy.
 	const before = held.get(record)?.bytes;
-	if (before && sameBytes(before, bytes)) bytes = before;
-	held.set(record, { bytes, revision: storyRevision() });
-	return bytes;
+	const kept = before && sameBytes(before, bytes) ? before : bytes;
+	held.set(record, { bytes: kept, revision });
+	return kept;
+}
+
+/** How much text is encoded at once while a record is serialised in pieces. */
+const encodeChunk = 1 << 16;
+
+/** When work in tasks is due to let the page go on, and the pause itself. */
+interface TaskClock {
+	due(): boolean;
+	/** Lets the page go on; false when the work should stop (the story is no longer the open one). */
+	pause(): Promise<boolean>;
+}
+
+/**
+ * Serialises a record of the open story's map list in pieces, pausing whenever the clock is due,
+ * and holds its bytes as they were when it began (an edit meanwhile makes them stale at once).
+ * Answers false when the story stopped being the open one.
+ */
+async function holdRecordInPieces(maps: unknown[], record: object, clock: TaskClock): Promise<boolean> {
+	const revision = storyRevision();
+	const chunks: Uint8Array[] = [];
+	let byteLength = 0;
+	let text = '';
+	const encode = () => {
+		const chunk = encoder.encode(text.replaceAll('\n', recordIndent));
+		chunks.push(chunk);
+		byteLength += chunk.byteLength;
+		text = '';
+	};
+	for (const piece of jsonTextPieces(record)) {
+		text += piece;
+		if (text.length >= encodeChunk) encode();
+		if (clock.due() && !(await clock.pause())) return false;
+	}
+	encode();
+	const bytes = new Uint8Array(byteLength);
+	let at = 0;
+	for (const chunk of chunks) {
+		bytes.set(chunk, at);
+		at += chunk.byteLength;
+	}
+	if (mapRecordRevision(maps, record) === null) return false;
+	holdBytes(record, bytes, revision);
+	return true;
 }
 
 /** Yields to the event loop (a message, which browsers do not delay as they delay nested timers). */
@@ -109,17 +213,25 @@ export async function prepareStoryBytes(story: unknown): Promise<void> {
 	if (!piecewise(story)) return;
 	const maps = story.maps;
 	let taskStart = performance.now();
+	const clock: TaskClock = {
+		due: () => performance.now() - taskStart >= taskBudgetMs,
+		async pause() {
+			await nextTask();
+			taskStart = performance.now();
+			// Null once `maps` is no longer the open story's list.
+			return mapRecordRevision(maps, maps) !== null;
+		}
+	};
 	for (let i = 0; i < maps.length; i++) {
 		const record = maps[i];
 		if (typeof record !== 'object' || record === null) continue;
 		if (mapRecordRevision(maps, record) === null) return;
 		if (heldBytes(maps, record)) continue;
-		if (performance.now() - taskStart >= taskBudgetMs) {
-			await nextTask();
-			taskStart = performance.now();
-			if (mapRecordRevision(maps, record) === null) return;
+		if (clock.due()) {
+			if (!(await clock.pause())) return;
+			if (heldBytes(maps, record)) continue;
 		}
-		recordBytes(maps, record);
+		if (!(await holdRecordInPieces(maps, record, clock))) return;
 	}
 }
 

@@ -120,6 +120,25 @@ describe('splitting a page into parts', () => {
 		expect(large.checksPerPart).toBeLessThan(12);
 	});
 
+	it.each([
+		['exact', (piece: string) => piece.length],
+		['a fifth too narrow', (piece: string) => piece.length * 0.8],
+		['far too narrow', (piece: string) => piece.length * 0.4],
+		['far too wide', (piece: string) => piece.length * 3]
+	])('cuts one long word with no more layout than spaced text of its length (estimate %s)', (_, estimate) => {
+		const layout = (text: string) => {
+			const measure = budgetOf(120, estimate);
+			const parts = splitIntoParts(text, measure);
+			expect(rejoin(text, parts)).toBe(text);
+			return { checks: measure.calls, units: measure.measured };
+		};
+		const spaced = layout('lantern quiet harbour amber stone '.repeat(300));
+		const unbroken = layout('lanternquietharbouramberstone'.repeat(350));
+		// Laid out as often, and as much: only near where each part ends.
+		expect(unbroken.checks).toBeLessThanOrEqual(spaced.checks);
+		expect(unbroken.units).toBeLessThanOrEqual(spaced.units);
+	});
+
 	it('finds the parts however far off the width estimate is', () => {
 		const text = 'lantern quiet harbour amber stone river '.repeat(50);
 		const exact = splitIntoParts(text, budgetOf(60));

@@ -252,41 +252,78 @@ export function splitIntoParts(text: string, measure: PartMeasure): TextPart[] {
 	};
 
 	/**
+	 * What the box was found to hold when a run was last cut, in the estimate's own measure: midway
+	 * between the estimated widths of the part and of the part with the next candidate (which did
+	 * not fit). It guides the next cut better than the box's size, which the estimate misjudges as
+	 * much as it misjudges the font. 0 until a run has been cut.
+	 */
+	let cutFill = 0;
+	/** The candidate end after the one `furthestFitting` last found (it did not fit), or -1. */
+	let nextCandidate = -1;
+	const fillOfCut = () => (cutFill > 0 ? cutFill * (1 + 1e-9) : capacity);
+
+	/**
 	 * The furthest of the candidate ends ends[first..] (ascending, all after `start`) to which the
 	 * text from `start` fits, or -1 when none does. The search starts at the last candidate whose
-	 * estimated width stays within the box.
+	 * estimated width stays within what the last cut part held (the box, before any was cut).
 	 */
 	const furthestFitting = (start: number, ends: number[], first: number): number => {
 		if (first >= ends.length) return -1;
+		const fill = fillOfCut();
 		let guess = first - 1;
 		let total = 0;
 		let from = start;
 		while (guess + 1 < ends.length && !beyondTypical(start, ends[guess + 1])) {
-			total += estimate(from, ends[guess + 1], capacity);
-			if (total > capacity) break;
+			total += estimate(from, ends[guess + 1], fill);
+			if (total > fill) break;
 			from = ends[guess + 1];
 			guess += 1;
 		}
 		const found = searchLargest(first, ends.length - 1, Math.max(first, guess), (index) =>
 			fitsSpan(start, ends[index])
 		);
+		nextCandidate = found + 1 < ends.length ? ends[Math.max(first, found + 1)] : -1;
 		return found >= first ? ends[found] : -1;
 	};
 
-	/** Where a part ends that starts in word w when the rest of that word is too wide for the box. */
+	/**
+	 * Where a part ends that starts in word w, cut at a segment boundary or else between grapheme
+	 * clusters (at least one per part): the end of the word itself when its rest fits after all.
+	 * A segment estimated too wide for the box is cut between its clusters at once, so a run without
+	 * any boundary (one long word) is laid out only near where its parts end, as spaced text is.
+	 */
 	const cutInsideWord = (start: number, w: number): number => {
 		const word = words[w];
 		const segments = endsOf('segments', word.start, word.end);
 		const firstSegment = firstAbove(segments, start);
-		const bySegment = furthestFitting(start, segments, firstSegment);
-		if (bySegment > start) return bySegment;
-		// Not even one segment fits: cut it between grapheme clusters, at least one per part.
 		const segmentStart = firstSegment > 0 ? segments[firstSegment - 1] : word.start;
 		const segmentEnd = segments[firstSegment] ?? word.end;
-		const clusters = endsOf('clusters', segmentStart, segmentEnd);
-		const firstCluster = firstAbove(clusters, start);
-		const byCluster = furthestFitting(start, clusters, firstCluster);
-		return byCluster > start ? byCluster : (clusters[firstCluster] ?? segmentEnd);
+		const byCluster = (): number => {
+			const clusters = endsOf('clusters', segmentStart, segmentEnd);
+			const firstCluster = firstAbove(clusters, start);
+			const found = furthestFitting(start, clusters, firstCluster);
+			return found > start ? found : (clusters[firstCluster] ?? segmentEnd);
+		};
+		const cut = (end: number) => {
+			if (end < word.end) {
+				const held = estimate(start, end);
+				cutFill = nextCandidate > end ? (held + estimate(start, nextCandidate)) / 2 : held;
+			}
+			return end;
+		};
+		let firstToTry = firstSegment;
+		const fill = fillOfCut();
+		if (estimate(start, segmentEnd, fill) > fill) {
+			const end = byCluster();
+			if (end < segmentEnd) return cut(end);
+			// The segment fits after all: the part ends at a later segment, or at this one.
+			firstToTry = firstSegment + 1;
+		}
+		const bySegment = furthestFitting(start, segments, firstToTry);
+		if (bySegment > start) return cut(bySegment);
+		if (firstToTry > firstSegment) return cut(segmentEnd);
+		// Not even one segment fits.
+		return cut(byCluster());
 	};
 
 	// Only a text estimated to fit is laid out whole to check it.
@@ -298,8 +335,18 @@ export function splitIntoParts(text: string, measure: PartMeasure): TextPart[] {
 	while (w < words.length) {
 		const from = start;
 		const guess = guessLastWord(from, w);
-		const last = searchLargest(w, words.length - 1, Math.max(w, guess), (k) => fitsSpan(from, words[k].end));
-		const end = last >= w ? words[last].end : cutInsideWord(from, w);
+		const fitsTo = (k: number) => fitsSpan(from, words[k].end);
+		let end: number;
+		if (guess < w) {
+			// Not even the rest of word w is estimated to fit: look for the cut inside it first, and
+			// for later words only when the whole rest fitted after all.
+			end = cutInsideWord(from, w);
+			if (end === words[w].end)
+				end = words[Math.max(w, searchLargest(w + 1, words.length - 1, w + 1, fitsTo))].end;
+		} else {
+			const last = searchLargest(w, words.length - 1, guess, fitsTo);
+			end = last >= w ? words[last].end : cutInsideWord(from, w);
+		}
 		parts.push({ start: from, end });
 		typical = Math.max(typical, end - from);
 		while (w < words.length && words[w].end <= end) w += 1;

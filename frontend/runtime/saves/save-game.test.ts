@@ -47,7 +47,7 @@ vi.mock('../start-game', async () => {
 
 const { buildSaveRecord, canSave, loadGame, pendingSaveRecord, registerSaveBlocker, saveGame } =
 	await import('./save-game');
-const { loadGameFromAction, saveGameFromAction } = await import('./save-game');
+const { loadGameFromAction, saveGameFromAction, tryLoadGame } = await import('./save-game');
 const { resetSaveStorageChoice } = await import('./save-storage');
 const { restoreMapFromSnapshot } = await import('./restore-map');
 const { startGame } = await import('../start-game');
@@ -149,6 +149,25 @@ describe('saving and loading', () => {
 				'vs',
 				currentStoryId ?? ''
 			);
+	});
+
+	it('loads a save whose map was removed at the starting map, and says so', async () => {
+		await play('m2');
+		await saveGame('slot-1', 'In the old cave');
+		story = storyWithMaps({ id: 'm1' });
+		storyStore.set(story);
+		await play('m1');
+
+		expect(await tryLoadGame('slot-1')).toStrictEqual({
+			ok: true,
+			notice:
+				'The map this save was made on is no longer in the story, so the game started at the starting map.'
+		});
+		expect(game.starts.at(-1)).toEqual({ initialMapId: 'm2', pending: true });
+		expect(get(activeMap)).toBe('m1');
+		// A save of a map that is still there says nothing more.
+		await saveGame('slot-2', 'Here');
+		expect(await tryLoadGame('slot-2')).toStrictEqual({ ok: true });
 	});
 
 	it('gives up after 10 s when the restarted game never shows a map, and clears the pending record', async () => {

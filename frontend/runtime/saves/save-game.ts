@@ -8,7 +8,7 @@
  * exists the variables and the music are put back.
  */
 import { derived, get, readable, writable, type Readable } from 'svelte/store';
-import { activeMap, currentStory, sceneSnapshots } from '$model';
+import { activeMap, currentStory, mapExists, sceneSnapshots } from '$model';
 import type { MapScene } from '../map-scene';
 import { saveRecordVersion, type SaveRecord } from './save-record';
 import { getSaveStorage } from './save-storage';
@@ -128,9 +128,14 @@ export async function applySaveRecordState(record: SaveRecord): Promise<void> {
 export const emptySlotText = 'This save slot is empty.';
 export const otherStoryText = 'This save belongs to another story.';
 export const loadTimedOutText = 'The game did not reach the saved map in time.';
+export const savedMapGoneText =
+	'The map this save was made on is no longer in the story, so the game started at the starting map.';
 
-/** A load that went through, or why it did not. */
-export type LoadOutcome = { ok: true } | { ok: false; reason: string };
+/**
+ * A load that went through (with what the player should know about it, if anything), or why it
+ * did not.
+ */
+export type LoadOutcome = { ok: true; notice?: string } | { ok: false; reason: string };
 
 /**
  * The record a load would start from, or why it cannot be loaded: an empty slot, a damaged record
@@ -160,6 +165,9 @@ export async function readSaveForLoading(
 
 /** Restarts the game from a record (see `readSaveForLoading`). */
 export async function startFromSaveRecord(record: SaveRecord): Promise<LoadOutcome> {
+	// A map removed since the save: the game starts at the starting map, and the player is told.
+	const mapGone = !mapExists(record.activeMapId);
+	if (mapGone) console.warn('[saves] The saved map is no longer in the story:', record.activeMapId);
 	sceneSnapshots.loadAll(record.mapSnapshots ?? {});
 	pendingSaveRecord.set(record);
 	try {
@@ -170,7 +178,7 @@ export async function startFromSaveRecord(record: SaveRecord): Promise<LoadOutco
 			return { ok: false, reason: loadTimedOutText };
 		}
 		await applySaveRecordState(record);
-		return { ok: true };
+		return mapGone ? { ok: true, notice: savedMapGoneText } : { ok: true };
 	} finally {
 		pendingSaveRecord.set(null);
 	}

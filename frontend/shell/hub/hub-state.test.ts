@@ -42,6 +42,14 @@ describe('opening a project from the hub', () => {
 			result: { kind: 'error', message: 'Failed to read project data. Please try again.' }
 		},
 		{
+			case: 'a story.json holding null',
+			story: 'null',
+			result: {
+				kind: 'error',
+				message: 'Failed to read project data. Please try again. story.json holds no story.'
+			}
+		},
+		{
 			case: 'a story.json that is not JSON',
 			story: 'not json',
 			result: {
@@ -57,6 +65,7 @@ describe('opening a project from the hub', () => {
 		if (story === 'throw') storage.failingReads.add('qm_0000000a_a b');
 		else if (story === 'not json')
 			storage.folders.set('qm_0000000a_a b', new Map([['story.json', '{"a": NaN}']]));
+		else if (story === 'null') storage.folders.set('qm_0000000a_a b', new Map([['story.json', 'null']]));
 		else if (story) await storage.backend.writeStoryData('qm_0000000a_a b', story);
 		expect(await checkProjectBeforeOpening('qm_0000000a_a b')).toMatchObject(result);
 	});
@@ -109,6 +118,7 @@ describe('loading the hub', () => {
 		storage.folders.set('qm_0000000c_empty-file', new Map([['story.json', '']]));
 		storage.failingReads.add('qm_0000000d_unreadable');
 		storage.folders.set('qm_0000000d_unreadable', new Map([['story.json', '{}']]));
+		storage.folders.set('qm_0000000e_null', new Map([['story.json', 'null']]));
 
 		const { stories: entries, damaged } = await loadHubProjects(true);
 		const target = document.createElement('div');
@@ -134,7 +144,8 @@ describe('loading the hub', () => {
 		expect(damagedCards).toEqual([
 			['qm_0000000b_not-json', expect.stringMatching(/^story\.json is not valid JSON: /)],
 			['qm_0000000c_empty-file', expect.stringMatching(/^story\.json is not valid JSON: /)],
-			['qm_0000000d_unreadable', 'story.json could not be read.']
+			['qm_0000000d_unreadable', 'story.json could not be read.'],
+			['qm_0000000e_null', 'story.json holds no story.']
 		]);
 		expect(shown).toEqual([
 			['Newer', true],

@@ -266,6 +266,21 @@ describe('SaveLoadPanel', () => {
 		expect(error()).toBe('Could not load "Late": The game did not reach the saved map in time.');
 	});
 
+	it('says under the list when a load started at the starting map because the saved map is gone', async () => {
+		await seed('old', 'Old cave', 1000);
+		const gone =
+			'The map this save was made on is no longer in the story, so the game started at the starting map.';
+		vi.mocked(startFromSaveRecord).mockResolvedValueOnce({ ok: true, notice: gone });
+		await render({});
+		const notice = () => target.querySelector('[data-testid="save-load-notice"]')?.textContent;
+		await confirmOnSlot('old', 'Load', 'Load');
+		expect(notice()).toBe(`Loaded "Old cave": ${gone}`);
+		expect(target.querySelector('[data-testid="save-load-error"]')).toBeNull();
+		// The next load that goes as saved takes the note away.
+		await confirmOnSlot('old', 'Load', 'Load');
+		expect(notice()).toBeUndefined();
+	});
+
 	it('refuses to create while saving is not allowed', async () => {
 		await render();
 		game.canSave.set(false);

@@ -185,6 +185,33 @@ describe('the project folder', () => {
 	});
 });
 
+describe('the game size', () => {
+	it('says when a size is drawn smaller than it is, and how small', async () => {
+		await open(`qm_0000ab0${count}_sized`);
+		const sizeField = (name: string) => {
+			const label = [...document.querySelectorAll('label')].find((l) => l.textContent?.trim() === name)!;
+			return document.getElementById(label.htmlFor) as HTMLInputElement;
+		};
+		const enter = (name: string, value: string) => {
+			const input = sizeField(name);
+			input.value = value;
+			input.dispatchEvent(new Event('change', { bubbles: true }));
+			flushSync();
+		};
+		const note = () => document.querySelector('[data-testid="game-size-reduced"]')?.textContent ?? null;
+		expect(note()).toBeNull();
+		enter('Width', '4096');
+		enter('Height', '4096');
+		expect(note()).toBe(
+			'The game size 4096 × 4096 is drawn at 1517 × 1517: more pixels than 1920 × 1200 would stop the ' +
+				'editor answering. The game shows the same, less sharply.'
+		);
+		enter('Height', '1200');
+		enter('Width', '1920');
+		expect(note()).toBeNull();
+	});
+});
+
 describe('deleting the project', { timeout: 20_000 }, () => {
 	it('removes the folder, lands on the hub, and a pending edit never makes it again', async () => {
 		await open(`qm_0000ab0${count}_doomed`);

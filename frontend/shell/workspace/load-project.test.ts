@@ -103,6 +103,7 @@ describe('loading a project from its folder', () => {
 			/^story\.json is not valid JSON: .*NaN|Unexpected token/
 		],
 		['an empty file', '', unreadableText, /^story\.json is not valid JSON: /],
+		['a story.json holding null', 'null', unreadableText, /^story\.json holds no story\.$/],
 		['a story that is not an object', '[1, 2, 3]', unreadableText, /^story\.json does not hold an object\.$/],
 		[
 			// An old schema: refused before its backup is written.
