@@ -224,3 +224,50 @@ describe('the player body', () => {
 		await close();
 	});
 });
+
+describe('an NPC', () => {
+	it.each([
+		['without idles', { down: 'hero-down', left: 'hero-side', right: 'hero-side', up: 'hero-up' }],
+		[
+			'with the built-in idles',
+			{
+				down: 'hero-down',
+				left: 'hero-side',
+				right: 'hero-side',
+				up: 'hero-up',
+				idleDown: 'actor-fallback-idle',
+				idleLeft: 'actor-fallback-idle',
+				idleRight: 'actor-fallback-idle',
+				idleUp: 'actor-fallback-idle'
+			}
+		]
+	])('%s stands on the first frame of its walk once it has walked', async (_name, animationSet) => {
+		const { page, errors, close } = await openGame();
+		await page.evaluate(async (set) => {
+			const scene = qmHarness.scene();
+			const npc = new qmHarness.NpcSprite(scene, -100, -40, 'walker', set);
+			// Updated every frame by its scene, as a spawned NPC is.
+			scene.addNPC(npc);
+			await npc.walkTo([{ x: -40, y: -40 }]);
+		}, animationSet);
+		await frames(page, 3);
+		const shown = await page.evaluate(() => {
+			const npc = qmHarness.scene().NPCs[0] as unknown as {
+				x: number;
+				texture: { key: string };
+				frame: { name: string | number };
+				anims: { isPlaying: boolean; currentFrame: { index: number } | null };
+			};
+			return {
+				x: npc.x,
+				texture: npc.texture.key,
+				frame: String(npc.frame.name),
+				playing: npc.anims.isPlaying,
+				index: npc.anims.currentFrame?.index ?? null
+			};
+		});
+		expect(shown).toEqual({ x: -40, texture: 'hero-sideframes', frame: '0', playing: false, index: 1 });
+		expect(errors).toEqual([]);
+		await close();
+	});
+});

@@ -36,6 +36,10 @@ function fakeSprite(animationKeys: string[], empty: string[] = []) {
 			},
 			stop() {
 				state.playing = null;
+			},
+			setCurrentFrame(frame) {
+				state.texture = frame.textureKey;
+				state.frame = frame.textureFrame;
 			}
 		},
 		setTexture(key, frame) {

@@ -48,6 +48,7 @@ export interface AnimatedSprite {
 		currentAnim: AnimationLike | null;
 		play(config: { key: string; repeat: number }, ignoreIfPlaying?: boolean): unknown;
 		stop(): unknown;
+		setCurrentFrame(frame: AnimationFrameLike): unknown;
 	};
 	setTexture(key: string, frame?: string | number): unknown;
 	setAlpha(alpha: number): unknown;
@@ -119,8 +120,11 @@ export function setActorAnimations(
 			}
 			try {
 				sprite.anims.stop();
-				const frame = sprite.anims.currentAnim?.frames[0] ?? initialFrame;
-				if (frame) showFrame(frame);
+				// Through the animation state, so its current frame is the one shown, not the last
+				// frame the walk reached.
+				const first = sprite.anims.currentAnim?.frames[0];
+				if (first) sprite.anims.setCurrentFrame(first);
+				else if (initialFrame) showFrame(initialFrame);
 			} catch (error) {
 				console.error('[setActorAnimations] Failed to stop/set frame safely:', error);
 			}
