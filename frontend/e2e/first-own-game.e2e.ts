@@ -10,7 +10,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { pngFrom } from '../../scripts/lib/pixels.mjs';
 import { findActiveMapSource } from './app-stores';
 import { startSession, type E2eSession } from './browser';
-import { frames, reachScenes, tilePoint, toolButton } from './frame-projects';
+import { frames, pixelAt, reachScenes, tilePoint, toolButton } from './frame-projects';
 import { projectsFolderPages, readStoryFile } from './projects-folder';
 
 let session: E2eSession;
@@ -28,13 +28,15 @@ afterAll(async () => {
 
 const walkRows = ['down', 'left', 'right', 'up'] as const;
 const roleLabels = { down: 'Walk down', left: 'Walk left', right: 'Walk right', up: 'Walk up' };
-/** Four rows (down, left, right, up) of four 32 x 48 frames, each frame its own colour. */
-const heroSheet = pngFrom(128, 192, (x: number, y: number) => [
-	40 + Math.floor(x / 32) * 50,
-	40 + Math.floor(y / 48) * 50,
-	200,
-	255
-]);
+/**
+ * Four rows (down, left, right, up) of four 32 x 48 frames, each frame its own colour with a
+ * clear border of 3 pixels, as drawn figures have.
+ */
+const heroSheet = pngFrom(128, 192, (x: number, y: number) => {
+	const [fx, fy] = [x % 32, y % 48];
+	if (fx < 3 || fx >= 29 || fy < 3 || fy >= 45) return [0, 0, 0, 0];
+	return [40 + Math.floor(x / 32) * 50, 40 + Math.floor(y / 48) * 50, 200, 255];
+});
 /** A trunk under a crown: 48 x 64. */
 const trunkPng = pngFrom(48, 64, (_x: number, y: number) =>
 	y < 16 ? [40, 140, 60, 255] : [110, 70, 30, 255]
@@ -159,6 +161,34 @@ async function walk(page: Page, key: string, until: string) {
 	return gameState(page);
 }
 
+/**
+ * How far the colour of the frame grid's first inner column line stands out from the clear border
+ * of the frame beside it (largest channel-sum difference over a few points down the line), with
+ * the editor in the given theme.
+ */
+async function gridLineContrast(page: Page, grid: { x: number; y: number; width: number }, theme: string) {
+	await page.evaluate((name) => {
+		for (const element of document.querySelectorAll<HTMLElement>('[data-theme]'))
+			element.dataset.theme = name;
+	}, theme);
+	await frames(page, 2);
+	const cell = grid.width / 4;
+	const scale = cell / 32;
+	let best = 0;
+	for (let step = 0; step < 6; step++) {
+		const y = grid.y + (10 + step) * scale;
+		const border = await pixelAt(page, { x: grid.x + cell + 1.5 * scale, y });
+		for (const x of [grid.x + cell - 1, grid.x + cell]) {
+			const line = await pixelAt(page, { x, y });
+			best = Math.max(
+				best,
+				line.reduce((sum, value, i) => sum + Math.abs(value - border[i]), 0)
+			);
+		}
+	}
+	return best;
+}
+
 /** Waits for the map editor's scene and its tools. */
 async function mapEditorReady(page: Page) {
 	await page.locator('#game canvas:not(#grid-overlay-canvas)').waitFor();
@@ -202,6 +232,10 @@ describe('a game made from nothing', () => {
 		const define = page.getByRole('dialog', { name: 'Define animations' });
 		const grid = define.getByTestId('frame-grid');
 		await expect.poll(async () => (await grid.boundingBox())?.width ?? 0).toBeGreaterThan(0);
+		const before = (await grid.boundingBox())!;
+		// The cells show before anything is dragged, on the dialog of either theme.
+		for (const theme of ['qm-dark-theme', 'qm-light-theme'])
+			expect(await gridLineContrast(page, before, theme), theme).toBeGreaterThan(80);
 		for (const [row, role] of walkRows.entries()) {
 			const box = (await grid.boundingBox())!;
 			const cell = { width: box.width / 4, height: box.height / 4 };
@@ -212,6 +246,8 @@ describe('a game made from nothing', () => {
 			await page.mouse.up();
 			const runs = define.getByTestId('animation-draft-row');
 			await expect.poll(() => runs.count()).toBe(row + 1);
+			// The table grows under the sheet; the sheet stays under the pointer.
+			expect((await grid.boundingBox())!.y).toBeCloseTo(box.y, 0);
 			await runs.nth(row).getByLabel('Name', { exact: true }).fill(`hero_${role}`);
 			await runs.nth(row).getByLabel('Move direction').selectOption({ label: roleLabels[role] });
 		}
