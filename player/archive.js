@@ -18,7 +18,7 @@ export const playerBuildDir = 'build/player';
 export const playerArchiveName = 'game-container.zip';
 
 /** The editor's static files the player carries too. */
-const sharedStaticFiles = ['favicon-16x16.png', 'favicon-32x32.png'];
+export const sharedStaticFiles = ['favicon-16x16.png', 'favicon-32x32.png'];
 
 /** Every entry gets this date, so the same build always packs the same bytes. */
 const fixedDate = new Date(Date.UTC(2020, 0, 1));

@@ -3,7 +3,7 @@
 import adapter from '@sveltejs/adapter-static';
 import { vitePreprocess } from '@sveltejs/vite-plugin-svelte';
 import editorConfig from '../svelte.config.js';
-import { copyPlayerStaticFiles, playerBuildDir } from './archive.js';
+import { copyPlayerStaticFiles, playerBuildDir, sharedStaticFiles } from './archive.js';
 
 const out = `../${playerBuildDir}`;
 const staticAdapter = adapter({ pages: out, assets: out, strict: true });
@@ -41,7 +41,15 @@ const config = {
 		env: { dir: '..' },
 		// Module and asset addresses relative to the page, so the game plays from any folder.
 		paths: { relative: true },
-		alias
+		alias,
+		prerender: {
+			// The page links the icons, which the adapter copies in from the editor's files after the
+			// pages are made; every other missing file is an error.
+			handleHttpError({ path, message }) {
+				if (sharedStaticFiles.some((name) => path.endsWith(`/${name}`))) return;
+				throw new Error(message);
+			}
+		}
 	}
 };
 

@@ -62,6 +62,11 @@ function storyJson(storyId: string) {
 				]
 			}
 		],
+		variables: [
+			{ id: 'lit', name: 'Lamp lit', type: 'boolean', defaultValue: false },
+			{ id: 'coins', name: 'Coins', type: 'number', defaultValue: 0 },
+			{ id: 'word', name: 'Password', type: 'string', defaultValue: '' }
+		],
 		player: { startingMap: 'map-a' }
 	};
 }
@@ -159,6 +164,26 @@ describe('the action picker and the action page', () => {
 		await page.locator('nav[aria-label="Breadcrumb"]').getByRole('button', { name: 'On start' }).click();
 		await page.waitForURL(/\/maps\/map-a$/);
 		await startListAdd(page).waitFor();
+		expect(errors).toEqual([]);
+		await page.close();
+	});
+
+	it.each([
+		['a boolean: its unticked box is stored as false', 'Lamp lit', 'b5', false],
+		['a number: 0', 'Coins', 'b6', 0],
+		['a text: the empty text', 'Password', 'b7', '']
+	])('a conditional given %s', async (_name, variable, id, value) => {
+		const { page, errors } = await projects.newPage();
+		const folder = `qm_000000${id}_operand`;
+		await openProject(page, folder, '/maps/map-a');
+		await page.getByRole('button', { name: 'Events', exact: true }).click();
+		await page.getByRole('button', { name: 'Select variable' }).click();
+		await page.locator('.menu').getByRole('button', { name: variable, exact: true }).click();
+		await expect
+			.poll(async () => (await readStoryFile<StoryFile>(page, folder)).maps[0].initialActions[1])
+			.toMatchObject({ variableId: expect.any(String), eqaulsTo: { type: 'constant', value } });
+		const saved = (await readStoryFile<StoryFile>(page, folder)).maps[0].initialActions[1];
+		expect(saved.eqaulsTo).toStrictEqual({ type: 'constant', value });
 		expect(errors).toEqual([]);
 		await page.close();
 	});

@@ -313,9 +313,14 @@ describe('web export', () => {
 			// The NPC's strip, the tile sheet and the sound were found too; nothing was missing.
 			for (const ref of [npcRef, tilesRef, soundRef])
 				expect(served.log).toContainEqual({ path: `/games/ete/game-assets/${ref}`, status: 200 });
-			expect(
-				served.log.filter((entry) => entry.status !== 200 && !entry.path.endsWith('favicon.ico'))
-			).toEqual([]);
+			// The page links the icons it ships: the browser asks for no icon at the server's root.
+			expect(served.log.filter((entry) => entry.status !== 200)).toEqual([]);
+			const icons = await play
+				.locator('link[rel="icon"]')
+				.evaluateAll((links) => links.map((link) => new URL((link as HTMLLinkElement).href).pathname));
+			expect(icons.sort()).toEqual(['/games/ete/favicon-16x16.png', '/games/ete/favicon-32x32.png']);
+			for (const icon of icons)
+				expect((await play.request.get(`${served.url}${icon}`)).status(), icon).toBe(200);
 			if (shots) await play.screenshot({ path: join(shots, 'web-export-playing.png') });
 
 			// A choice is taken.

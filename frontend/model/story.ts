@@ -440,6 +440,11 @@ export const fallbackActorAnimations: readonly AnimationAsset[] = deepFreeze([
 	fallbackAnimation('left')
 ]);
 
+/** Whether an animation id names one of the built-in fallback animations. */
+export function isBuiltInAnimation(id: unknown): boolean {
+	return typeof id === 'string' && fallbackActorAnimations.some((animation) => animation.id === id);
+}
+
 /** Animation set made only of the fallback animations. Frozen. */
 export const fallbackAnimationSet: Required<AnimationSet> = deepFreeze({
 	up: 'actor-fallback-up',

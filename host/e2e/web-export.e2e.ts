@@ -1,7 +1,8 @@
 /**
  * The web export on the real host: "Export for Web (HTML5)" on the settings page asks the native
  * save dialog, which the test answers by typing a path as a user would; the archive is written
- * there, also outside the home folder, and "View files" opens the folder it went to.
+ * there, also outside the home folder, and "View files" opens the folder it went to. The dialog
+ * starts at home, then in the folder the last archive went to.
  */
 import { execFile } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -121,6 +122,10 @@ describe('the web export on the real host', () => {
 			30_000
 		);
 
+		// A bare name: the dialog starts at home, not in the folder the program was started from.
+		await exportTo(driver, 'First.zip');
+		await expectGameArchive(join(harness.folders.home, 'First.zip'));
+
 		// Into the home folder: "View files" shows the folder in the system's handler.
 		const games = join(harness.folders.home, 'Games');
 		mkdirSync(games);
@@ -144,5 +149,9 @@ describe('the web export on the real host', () => {
 		await waitFor('the refusal', async () => ((await errorText(driver)) ? true : undefined));
 		expect(await errorText(driver)).toBe(`forbidden path: ${outside}`);
 		expect(opened()).toEqual([games]);
+
+		// The next archive's dialog starts in the folder the last one went to.
+		await exportTo(driver, 'Again.zip');
+		await expectGameArchive(join(outside, 'Again.zip'));
 	});
 });

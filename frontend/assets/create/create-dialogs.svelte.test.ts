@@ -462,6 +462,18 @@ describe('CreateTilesetDialog', () => {
 		expect(restarts.count).toBe(1);
 	});
 
+	it('bounds the preview of the sheet in both directions, so a tall sheet fits the dialog', async () => {
+		const root = project.mount(CreateTilesetDialog, dialogProps().props);
+		await settle();
+		await dropFile(root, 'tall.png');
+		await settle();
+		const preview = root.querySelector<HTMLImageElement>('img[alt="Uploaded tileset"]')!;
+		expect(preview).not.toBeNull();
+		expect([...preview.classList]).toEqual(
+			expect.arrayContaining(['max-h-80', 'max-w-80', 'object-contain'])
+		);
+	});
+
 	it('proposes the tile size it is asked for, else 16 without a map; no restart when told not to', async () => {
 		activeMap.clear();
 		const root = project.mount(CreateTilesetDialog, dialogProps({ restartOnCreate: false }).props);

@@ -5,6 +5,7 @@ import {
 	allPickerOptions,
 	animationOwners,
 	offeredOptions,
+	builtInPickerOptions,
 	pickerSelection,
 	PickerSearch,
 	searchOptions
@@ -185,5 +186,27 @@ describe('pickerSelection', () => {
 
 	it('keeps the id of a missing record', () => {
 		expect(pickerSelection('gone', offered, all)).toEqual({ state: 'missing', id: 'gone' });
+	});
+
+	it.each([
+		['actor-fallback-down', 'builtIn', 'fallback down'],
+		['actor-fallback-idle', 'builtIn', 'fallback idle'],
+		['actor-fallback-sideways', 'missing', undefined],
+		['a1', 'offered', 'Walk left']
+	])('a built-in animation is shown as one: %s is %s', (value, state, name) => {
+		const selection = pickerSelection(value, offered, all, builtInPickerOptions('animation'));
+		expect(selection.state).toBe(state);
+		expect('option' in selection ? selection.option.name : undefined).toBe(name);
+	});
+
+	it('only animations have built-in records', () => {
+		expect(builtInPickerOptions('sprite')).toEqual([]);
+		expect(builtInPickerOptions('animation').map((option) => option.id)).toEqual([
+			'actor-fallback-idle',
+			'actor-fallback-right',
+			'actor-fallback-up',
+			'actor-fallback-down',
+			'actor-fallback-left'
+		]);
 	});
 });

@@ -2,7 +2,7 @@
  * The rows of the asset picker: the story's records of a kind with their previews, which of them
  * are offered, the search over names, owners and packs, and what a stored id names.
  */
-import type { Story } from '$model';
+import { fallbackActorAnimations, type Story } from '$model';
 import {
 	autotilePreview,
 	characterPreview,
@@ -201,22 +201,42 @@ export function searchOptions(
 
 /**
  * What the stored value names: nothing, an offered row, a record of the kind that is not offered
- * (hidden, or outside the list), or no record at all.
+ * (hidden, or outside the list), one of the built-in animations every game has, or no record at
+ * all.
  */
 export type PickerSelection =
 	| { state: 'empty' }
 	| { state: 'offered'; option: PickerOption }
 	| { state: 'unlisted'; option: PickerOption }
+	| { state: 'builtIn'; option: PickerOption }
 	| { state: 'missing'; id: string };
+
+/**
+ * The records of the kind that are not in the story but every game draws: for animations, the
+ * built-in figure a new story's characters move with. Never offered in the list.
+ */
+export function builtInPickerOptions(kind: PickerKind | null): PickerOption[] {
+	if (kind !== 'animation') return [];
+	return fallbackActorAnimations.map((animation) => ({
+		id: animation.id,
+		name: animation.name,
+		hidden: false,
+		preview: { type: 'animation', animation: toPreviewAnimation(animation), icon: 'animation' },
+		metadata: {}
+	}));
+}
 
 export function pickerSelection(
 	value: string | null | undefined,
 	offered: readonly PickerOption[],
-	all: readonly PickerOption[]
+	all: readonly PickerOption[],
+	builtIns: readonly PickerOption[] = []
 ): PickerSelection {
 	if (typeof value !== 'string' || !value) return { state: 'empty' };
 	const listed = offered.find((option) => option.id === value);
 	if (listed) return { state: 'offered', option: listed };
 	const known = all.find((option) => option.id === value);
-	return known ? { state: 'unlisted', option: known } : { state: 'missing', id: value };
+	if (known) return { state: 'unlisted', option: known };
+	const builtIn = builtIns.find((option) => option.id === value);
+	return builtIn ? { state: 'builtIn', option: builtIn } : { state: 'missing', id: value };
 }

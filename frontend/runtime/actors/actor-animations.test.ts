@@ -36,6 +36,10 @@ function fakeSprite(animationKeys: string[], empty: string[] = []) {
 			},
 			stop() {
 				state.playing = null;
+			},
+			setCurrentFrame(frame) {
+				state.texture = frame.textureKey;
+				state.frame = frame.textureFrame;
 			}
 		},
 		setTexture(key, frame) {
@@ -78,6 +82,32 @@ describe('normalizeAnimationSet', () => {
 			up: 'hero-up'
 		});
 		expect(normalizeAnimationSet(undefined)).toEqual({});
+	});
+
+	it.each([
+		[
+			'own walks: the built-in idles of a new story count as missing',
+			{ ...fallbackAnimationSet, up: 'w-up', down: 'w-down', left: 'w-left', right: 'w-right' },
+			{ up: 'w-up', down: 'w-down', left: 'w-left', right: 'w-right' }
+		],
+		[
+			'one own walk: the built-in idles go, an own idle stays',
+			{ ...fallbackAnimationSet, down: 'w-down', idleLeft: 'mine' },
+			{
+				up: 'actor-fallback-up',
+				down: 'w-down',
+				left: 'actor-fallback-left',
+				right: 'actor-fallback-right',
+				idleLeft: 'mine'
+			}
+		],
+		[
+			'built-in walks keep the built-in idles',
+			{ ...fallbackAnimationSet, idleUp: 'mine' },
+			{ ...fallbackAnimationSet, idleUp: 'mine' }
+		]
+	])('%s', (_name, set, normalized) => {
+		expect(normalizeAnimationSet(set)).toEqual(normalized);
 	});
 });
 
@@ -141,6 +171,21 @@ describe('setActorAnimations', () => {
 		state.frame = 1;
 		updateBody({ depth: 0, velocity: still });
 		expect([state.playing, state.texture, state.frame]).toEqual([null, 'w-up-sheet', 0]);
+	});
+
+	it('own walks with the built-in idles stand on their own first frame, not the built-in figure', () => {
+		const { sprite, state } = fakeSprite([...Object.values(fallbackAnimationSet), 'w-down', 'w-left']);
+		const { updateBody } = setActorAnimations(sprite, {
+			...fallbackAnimationSet,
+			down: 'w-down',
+			left: 'w-left'
+		});
+		expect([state.texture, state.frame, state.playing]).toEqual(['w-down-sheet', 0, null]);
+		updateBody({ depth: 0, velocity: left });
+		state.frame = 1;
+		updateBody({ depth: 0, velocity: still });
+		expect([state.playing, state.texture, state.frame]).toEqual([null, 'w-left-sheet', 0]);
+		expect(state.alpha).toBe(1);
 	});
 
 	it('skips animations without frames and warns when no initial frame exists', () => {

@@ -2,7 +2,7 @@
  * Which animation an actor shows: its walk animation while it moves, its idle animation (or a
  * still frame) while it stands, turned the way it last moved.
  */
-import { fallbackAnimationSet, type AnimationSet } from '$model/story';
+import { fallbackAnimationSet, isBuiltInAnimation, type AnimationSet } from '$model/story';
 
 export type Facing = 'down' | 'left' | 'right' | 'up';
 
@@ -13,7 +13,9 @@ const walkKeys = ['up', 'down', 'left', 'right'] as const;
 
 /**
  * The set with empty entries dropped. When the four walks are exactly the built-in ones, missing
- * idles take the built-in idle; otherwise missing idles stay missing.
+ * idles take the built-in idle; otherwise missing idles stay missing. When a walk is one of the
+ * character's own, idles that still name built-in animations count as missing too: a character
+ * given its own walks stands on their first frame, not on the built-in figure.
  */
 export function normalizeAnimationSet(set: AnimationSet | null | undefined): AnimationSet {
 	const result: AnimationSet = {};
@@ -22,6 +24,9 @@ export function normalizeAnimationSet(set: AnimationSet | null | undefined): Ani
 	}
 	if (walkKeys.every((key) => result[key] === fallbackAnimationSet[key])) {
 		for (const facing of facingOrder) result[idleKey[facing]] ??= fallbackAnimationSet[idleKey[facing]];
+	} else if (walkKeys.some((key) => result[key] !== undefined && !isBuiltInAnimation(result[key]))) {
+		for (const facing of facingOrder)
+			if (isBuiltInAnimation(result[idleKey[facing]])) delete result[idleKey[facing]];
 	}
 	return result;
 }
@@ -43,6 +48,7 @@ export interface AnimatedSprite {
 		currentAnim: AnimationLike | null;
 		play(config: { key: string; repeat: number }, ignoreIfPlaying?: boolean): unknown;
 		stop(): unknown;
+		setCurrentFrame(frame: AnimationFrameLike): unknown;
 	};
 	setTexture(key: string, frame?: string | number): unknown;
 	setAlpha(alpha: number): unknown;
@@ -114,8 +120,11 @@ export function setActorAnimations(
 			}
 			try {
 				sprite.anims.stop();
-				const frame = sprite.anims.currentAnim?.frames[0] ?? initialFrame;
-				if (frame) showFrame(frame);
+				// Through the animation state, so its current frame is the one shown, not the last
+				// frame the walk reached.
+				const first = sprite.anims.currentAnim?.frames[0];
+				if (first) sprite.anims.setCurrentFrame(first);
+				else if (initialFrame) showFrame(initialFrame);
 			} catch (error) {
 				console.error('[setActorAnimations] Failed to stop/set frame safely:', error);
 			}

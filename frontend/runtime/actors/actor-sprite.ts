@@ -2,6 +2,14 @@ import Phaser from 'phaser';
 import { fallbackAnimationSet, type AnimationSet } from '$model/story';
 import { setActorAnimations, type ActorBodyState } from './actor-animations';
 
+/** A body's size and place inside a frame, in pixels of the frame. */
+export interface BodyBox {
+	x: number;
+	y: number;
+	w: number;
+	h: number;
+}
+
 const turns: Record<string, { x: number; y: number }> = {
 	left: { x: -90, y: 0 },
 	right: { x: 90, y: 0 },
@@ -21,6 +29,11 @@ export class ActorSprite extends Phaser.Physics.Arcade.Sprite {
 	/** A pending turn: shown by the next `update` without moving. */
 	direction: { x: number; y: number } | null = null;
 	declare body: Phaser.Physics.Arcade.Body;
+	/**
+	 * The body's top-left from the sprite's position, in world pixels. Kept while the frames change
+	 * size: the body stays where it was placed whatever animation or texture is shown.
+	 */
+	private bodyAnchor: { x: number; y: number } | null = null;
 
 	constructor(scene: Phaser.Scene, x: number, y: number, animationSet?: AnimationSet | null) {
 		super(scene, x, y, '');
@@ -29,7 +42,38 @@ export class ActorSprite extends Phaser.Physics.Arcade.Sprite {
 		this.setDepth(0);
 		this.animationSet = animationSet ?? { ...fallbackAnimationSet };
 		this.updateBody = setActorAnimations(this, this.animationSet).updateBody;
-		this.body.setSize(this.displayWidth, this.displayWidth);
+		// Without a box of its own: a square as wide as the first frame, in the frame's middle.
+		const { width, height } = this.frameSize();
+		this.placeBody({ x: 0, y: (height - width) / 2, w: width, h: width }, { width, height });
+	}
+
+	/** The size of the frame shown now. */
+	frameSize(): { width: number; height: number } {
+		return { width: this.frame?.realWidth ?? this.width, height: this.frame?.realHeight ?? this.height };
+	}
+
+	/**
+	 * Makes the body w x h at (x, y) of a frame of the given size, as that frame is drawn at the
+	 * sprite's position. The body keeps that place when later frames are of other sizes.
+	 */
+	placeBody(box: BodyBox, frame: { width: number; height: number }): void {
+		this.body.setSize(box.w, box.h, false);
+		this.bodyAnchor = { x: box.x - this.originX * frame.width, y: box.y - this.originY * frame.height };
+		this.anchorBody();
+		this.body.updateFromGameObject();
+	}
+
+	/** The body's offset from the shown frame's top-left that keeps it on its anchor. */
+	private anchorBody(): void {
+		if (!this.body || !this.bodyAnchor) return;
+		this.body.setOffset(this.bodyAnchor.x + this.displayOriginX, this.bodyAnchor.y + this.displayOriginY);
+	}
+
+	/** Called whenever the frame (and with it the size) changes: the body stays on its anchor. */
+	updateDisplayOrigin(): this {
+		super.updateDisplayOrigin();
+		this.anchorBody();
+		return this;
 	}
 
 	update(): void {

@@ -1,5 +1,5 @@
 import Phaser from 'phaser';
-import type { PlayerDefinition } from '$model/story';
+import { isBuiltInAnimation, type PlayerDefinition } from '$model/story';
 import { ActorSprite } from './actor-sprite';
 import { makeCollisionVisual, placeCollisionVisual, syncCollisionVisibility } from './collision-visual';
 import { joystick, playerInteractEvent, type JoystickState } from './joystick';
@@ -9,6 +9,25 @@ import { fitCollisionBox, movementInput } from './movement';
 export type PlayerScene = Phaser.Scene & { playingDialogue?: boolean };
 
 type Key = Phaser.Input.Keyboard.Key;
+
+/**
+ * The frame size of a character's own animations: the first frame of the first of its walks
+ * (down, left, right, up), then of its listed animations, that the scene has. The built-in
+ * animations do not count. Null when it has none.
+ */
+export function ownFrameSize(
+	scene: Phaser.Scene,
+	character: Pick<PlayerDefinition, 'animationSet' | 'animations'> | undefined
+): { width: number; height: number } | null {
+	const set = character?.animationSet ?? {};
+	const listed = Array.isArray(character?.animations) ? character.animations : [];
+	for (const id of [set.down, set.left, set.right, set.up, ...listed]) {
+		if (typeof id !== 'string' || !id || isBuiltInAnimation(id) || !scene.anims.exists(id)) continue;
+		const frame = scene.anims.get(id)?.frames[0]?.frame;
+		if (frame) return { width: frame.realWidth, height: frame.realHeight };
+	}
+	return null;
+}
 
 /** The player: steered by the keys and the on-screen joystick; raises "player-interact". */
 export class PlayerSprite extends ActorSprite {
@@ -35,16 +54,18 @@ export class PlayerSprite extends ActorSprite {
 
 	constructor(
 		scene: PlayerScene,
-		player: Pick<PlayerDefinition, 'animationSet' | 'collisionBox'> | undefined
+		player: Pick<PlayerDefinition, 'animationSet' | 'collisionBox' | 'animations'> | undefined
 	) {
 		super(scene, 0, 0, player?.animationSet);
 		this.gameMap = scene;
 		const box = player?.collisionBox;
 		if (box && box.width > 0 && box.height > 0) {
-			const fit = fitCollisionBox(box, this.body.width, this.body.height);
+			// The box is drawn on the first frame of the player's own animations (as its editor shows
+			// it); without one, on the frame the player starts on.
+			const frame = ownFrameSize(scene, player) ?? this.frameSize();
+			const fit = fitCollisionBox(box, frame.width, frame.height);
 			if (fit.w > 0 && fit.h > 0) {
-				this.body.setSize(fit.w, fit.h, false);
-				this.body.setOffset(fit.x, fit.y);
+				this.placeBody(fit, frame);
 				this.collisionBoxOffset = fit;
 				this.collisionBoxVisual = makeCollisionVisual(scene);
 			}

@@ -1,4 +1,5 @@
 // "plugin:dialog|save": the save-file dialog.
+#include "core/dialog_folders.h"
 #include "core/plugin_args.h"
 #include "core/save_choices.h"
 #include "core/service_plugins.h"
@@ -9,7 +10,10 @@ namespace {
 class DialogPlugin final : public Plugin {
  public:
   std::string_view name() const override { return "dialog"; }
-  void setup(App& app) override { app.state().manage(SaveChoices{}); }
+  void setup(App& app) override {
+    app.state().manage(SaveChoices{});
+    app.state().manage(DialogFolders{});
+  }
   bool handle(App& app, Invoke& call) override {
     if (command_of(call) != "save") return false;
     answering(call, [&] {
@@ -31,10 +35,15 @@ class DialogPlugin final : public Plugin {
         }
       }
       Platform& platform = platform_or_throw(app, "the save dialog");
+      // Not the folder the program was started from: the one this kind of file went to last.
+      const std::string kind = DialogFolders::kind_of(options.default_path, options.filters);
+      DialogFolders* folders = app.try_state<DialogFolders>();
+      if (folders) options.start_folder = folders->start_folder(kind, {}).string();
       auto later = call.detach();
       SaveChoices* choices = app.try_state<SaveChoices>();
-      platform.show_save_dialog(options, [later, choices](std::optional<std::string> chosen) {
+      platform.show_save_dialog(options, [later, choices, folders, kind](std::optional<std::string> chosen) {
         if (chosen && choices) choices->remember(*chosen);
+        if (chosen && folders) folders->remember(kind, *chosen);
         later->resolve(chosen ? Json(*chosen) : Json(nullptr));
       });
     });

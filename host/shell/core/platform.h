@@ -18,6 +18,9 @@ struct SaveDialogOptions {
   /// A folder or a file path to start from; empty for the dialog's default.
   std::string default_path;
   std::vector<DialogFilter> filters;
+  /// Where to start when `default_path` names no folder: the folder last used for this kind of
+  /// file; empty for the home folder.
+  std::string start_folder;
 };
 
 /// What the shell's services need of the desktop: the GTK layer implements it and hands it to

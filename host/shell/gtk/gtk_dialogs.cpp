@@ -14,19 +14,23 @@ void GtkPlatform::show_save_dialog(const SaveDialogOptions& options,
       shell ? shell->main_window() : nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
   GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
   gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
-  if (!options.default_path.empty()) {
-    // A folder to start in, or a file path: its folder and its name.
-    const std::filesystem::path start(options.default_path);
-    std::error_code error;
-    if (std::filesystem::is_directory(start, error)) {
-      gtk_file_chooser_set_current_folder(files, start.c_str());
-    } else {
-      if (start.has_parent_path() && std::filesystem::is_directory(start.parent_path(), error))
-        gtk_file_chooser_set_current_folder(files, start.parent_path().c_str());
-      if (start.has_filename())
-        gtk_file_chooser_set_current_name(files, valid_utf8(start.filename()).c_str());
-    }
+  // A folder to start in, or a file path: its folder and its name. Without a folder of its own the
+  // dialog starts where this kind of file was saved last, else at home: never in the folder the
+  // program happened to be started from.
+  const std::filesystem::path start(options.default_path);
+  std::error_code error;
+  const bool names_folder = !options.default_path.empty() && std::filesystem::is_directory(start, error);
+  if (names_folder) {
+    gtk_file_chooser_set_current_folder(files, start.c_str());
+  } else if (start.has_parent_path() && std::filesystem::is_directory(start.parent_path(), error)) {
+    gtk_file_chooser_set_current_folder(files, start.parent_path().c_str());
+  } else {
+    const std::filesystem::path last(options.start_folder);
+    const bool usable = !options.start_folder.empty() && std::filesystem::is_directory(last, error);
+    gtk_file_chooser_set_current_folder(files, usable ? last.c_str() : g_get_home_dir());
   }
+  if (!names_folder && start.has_filename())
+    gtk_file_chooser_set_current_name(files, valid_utf8(start.filename()).c_str());
   for (const auto& entry : options.filters) {
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, valid_utf8(entry.name).c_str());

@@ -1,0 +1,60 @@
+#include "core/dialog_folders.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace qm::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DialogFoldersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ =
+        fs::temp_directory_path() /
+        ("qm-dialog-folders-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "home");
+    fs::create_directories(root_ / "games");
+    fs::create_directories(root_ / "packs");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  fs::path root_;
+};
+
+TEST(DialogFolderKind, ComesFromTheSuggestedNameElseTheFilters) {
+  const std::vector<DialogFilter> pack{{"Asset pack", {"qmpack"}}};
+  const std::vector<DialogFilter> any{{"All", {"*"}}, {"Zip", {"ZIP"}}};
+  EXPECT_EQ(DialogFolders::kind_of("my-game.ZIP", {}), ".zip");
+  EXPECT_EQ(DialogFolders::kind_of("road-pack.qmpack", any), ".qmpack");
+  EXPECT_EQ(DialogFolders::kind_of("", pack), ".qmpack");
+  EXPECT_EQ(DialogFolders::kind_of("untitled", any), ".zip");
+  EXPECT_EQ(DialogFolders::kind_of("untitled", {}), "");
+}
+
+TEST_F(DialogFoldersTest, StartsHomeThenWhereThatKindWasLastSaved) {
+  DialogFolders folders;
+  EXPECT_EQ(folders.start_folder(".zip", root_ / "home"), root_ / "home");
+  folders.remember(".zip", (root_ / "games" / "one.zip").string());
+  folders.remember(".qmpack", (root_ / "packs" / "road.qmpack").string());
+  EXPECT_EQ(folders.start_folder(".zip", root_ / "home"), root_ / "games");
+  EXPECT_EQ(folders.start_folder(".qmpack", root_ / "home"), root_ / "packs");
+  // Another kind is not steered by them.
+  EXPECT_EQ(folders.start_folder(".png", root_ / "home"), root_ / "home");
+  // A relative answer says nothing about a folder.
+  folders.remember(".zip", "elsewhere/two.zip");
+  EXPECT_EQ(folders.start_folder(".zip", root_ / "home"), root_ / "games");
+}
+
+TEST_F(DialogFoldersTest, AFolderThatIsGoneGivesHomeAgain) {
+  DialogFolders folders;
+  folders.remember(".zip", (root_ / "games" / "one.zip").string());
+  fs::remove_all(root_ / "games");
+  EXPECT_EQ(folders.start_folder(".zip", root_ / "home"), root_ / "home");
+}
+
+}  // namespace
+}  // namespace qm::shell
