@@ -31,6 +31,12 @@ export function storeSidePanelWidth(width: number): void {
 	}
 }
 
+/**
+ * Import dialogs the user opened from the project navigation that are showing now: a pack handed
+ * over by the desktop waits in its queue until none is, so two import dialogs never stack.
+ */
+export const userImportDialogsOpen = writable(0);
+
 export function starterPacksShownKey(projectId: string): string {
 	return `qm-starter-packs-shown-${projectId}`;
 }
