@@ -1,10 +1,13 @@
 /**
  * A pack record becomes part of the project's story, so it must keep within the story's own
  * limits before anything of it is written: a story holding data nested deeper than
- * `maxStoryDataDepth` lists and objects is refused when the project is opened. A record's field
- * nested too deep is left out with a warning.
+ * `maxStoryDataDepth` lists and objects is refused when the project is opened, and values out of
+ * range are brought into range by the story's repair. A record's field nested too deep is left
+ * out, and a record is repaired by the same rules as a story being opened, each with a warning.
  */
 import { maxStoryDataDepth } from '$model/limits';
+import { repairStory } from '$model/story-repair';
+import type { PackCollectionKey } from './pack-format';
 import { displayEntryName } from './pack-paths';
 
 /** Levels of lists and objects a record may hold, itself counted: it sits in one of the story's lists. */
@@ -49,11 +52,41 @@ export function keepWithinStoryDepth(
 	return kept;
 }
 
+/** The story list each collection's records are imported into. */
+const storyLists: Readonly<Record<PackCollectionKey, string>> = {
+	images: 'images',
+	animations: 'animations',
+	audio: 'audio',
+	tilesets: 'terrainTilesets',
+	autotiles: 'terrains',
+	mapObjects: 'mapObjects',
+	npcs: 'characters'
+};
+
 /**
- * The manifest with every record of its collections kept within the story's depth (records that
- * are not objects are left for the reader to skip). The manifest given is not changed.
+ * Repairs a record (in place) as the story's repair would once it is in the project: tile sizes
+ * brought into range, an NPC's portraits and sound profiles given ids of their own, and so on.
+ * Each repair is told to `warn`.
  */
-export function manifestWithinStoryDepth<T extends { assets: object }>(
+export function repairPackRecord(
+	collection: PackCollectionKey,
+	record: Record<string, unknown>,
+	label: string,
+	warn: (text: string) => void
+): void {
+	const list = storyLists[collection];
+	if (list === undefined) return;
+	const holder = { [list]: [record] };
+	const { repairs } = repairStory(holder);
+	for (const line of repairs) warn(`${label}: ${line}`);
+}
+
+/**
+ * The manifest with every record of its collections kept within the story's depth and repaired
+ * as the story's repair would (records that are not objects are left for the reader to skip).
+ * The manifest given is not changed.
+ */
+export function manifestWithinStoryLimits<T extends { assets: object }>(
 	manifest: T,
 	warn: (text: string) => void
 ): T {
@@ -67,7 +100,9 @@ export function manifestWithinStoryDepth<T extends { assets: object }>(
 				typeof id === 'string' && id !== ''
 					? `${collection} "${displayEntryName(id)}"`
 					: `${collection} record ${index + 1}`;
-			return keepWithinStoryDepth(record as Record<string, unknown>, label, warn);
+			const kept = structuredClone(keepWithinStoryDepth(record as Record<string, unknown>, label, warn));
+			if (collection in storyLists) repairPackRecord(collection as PackCollectionKey, kept, label, warn);
+			return kept;
 		});
 	}
 	return { ...manifest, assets };

@@ -20,6 +20,7 @@ import { handZip, manifestText } from './testing/hand-zip';
 import { openStory } from './testing/pack-fixtures';
 
 const folder = 'qm_0a1b2c3d_deep';
+type Loose = Record<string, Record<string, unknown>[]>;
 let shell: FakeShell;
 let storage: ProjectStorageApi;
 let restore: () => void;
@@ -151,4 +152,47 @@ describe('a pack record nested deeper than a story may hold', () => {
 		expect(nestedDeeperThan(image.extra, justFits - 1)).toBe(true);
 		expect(nestedDeeperThan(image.extra, justFits)).toBe(false);
 	});
+});
+
+describe('pack records with values out of range', () => {
+	it.each([
+		[
+			'a tileset with a negative tile size',
+			{ tilesets: [{ id: 'tileset-1', name: 'Grass', src: 'images/rock.png', tileSize: -16 }] },
+			(story: Loose) => expect(story.terrainTilesets[0].tileSize).toBe(4)
+		],
+		[
+			'an autotile with a tile size beyond any texture',
+			{ autotiles: [{ id: 'autotile-1', name: 'Water', terrainSrc: 'images/rock.png', tileSize: 1e9 }] },
+			(story: Loose) => expect(story.terrains[0].tileSize).toBe(512)
+		],
+		[
+			'an NPC whose two portraits share an id',
+			{
+				npcs: [
+					{
+						id: 'npc-1',
+						name: 'Ann',
+						portraits: [
+							{ id: 'p', name: 'Calm', sourceType: 'static', assetId: null },
+							{ id: 'p', name: 'Angry', sourceType: 'static', assetId: null }
+						]
+					}
+				]
+			},
+			(story: Loose) => {
+				const ids = (story.characters[0].portraits as { id: string }[]).map((portrait) => portrait.id);
+				expect(ids[0]).toBe('p');
+				expect(new Set(ids).size).toBe(2);
+			}
+		]
+	])(
+		'imports %s as the story reads it, so opening the project repairs nothing',
+		async (_case, assets, check) => {
+			const { result, reopened } = await importAndReopen(assets, { 'images/rock.png': 'rock' });
+			expect(result).toEqual({ added: 1, errors: [] });
+			check(get(storyStore) as unknown as Loose);
+			expect(reopened).toMatchObject({ ok: true, repairs: [] });
+		}
+	);
 });

@@ -113,24 +113,29 @@ describe('importPackIntoWorkspace', () => {
 		expectUntouched();
 	});
 
-	it('leaves out a record field nested deeper than a story may hold, with a warning, before writing', async () => {
+	it('leaves out a field nested too deep and repairs values out of range, with warnings, before writing', async () => {
 		const deep = '['.repeat(maxStoryDataDepth) + ']'.repeat(maxStoryDataDepth);
 		const text = JSON.stringify({
 			...forest,
 			assets: {
 				...forest.assets,
-				tilesets: [{ id: 'tileset-1', name: 'Grass', src: '', metadata: '@deep@' }]
+				tilesets: [{ id: 'tileset-1', name: 'Grass', src: '', metadata: '@deep@' }],
+				autotiles: [{ id: 'autotile-1', name: 'Water', terrainSrc: '', tileSize: -16 }]
 			}
 		}).replace('"@deep@"', `{"x":${deep}}`);
 		const file = await packFile({ 'images/image-1-tree.png': 'tree', 'pack.json': text });
 		const warnings: string[] = [];
 		const manifest = await importPackIntoWorkspace(file, { warn: (line) => warnings.push(line) });
 		expect(warnings).toEqual([
-			`tilesets "tileset-1": left out "metadata", which holds data nested more than ${maxStoryDataDepth} levels deep.`
+			`tilesets "tileset-1": left out "metadata", which holds data nested more than ${maxStoryDataDepth} levels deep.`,
+			'autotiles "autotile-1": The tile size of "Water" -16 was out of range; it is now 4.'
 		]);
 		const written = JSON.parse((await files.text('qm-asset-pack-maker/pack.json'))!);
 		expect(written.assets.tilesets).toEqual([{ id: 'tileset-1', name: 'Grass', src: '' }]);
 		expect(manifest.assets.tilesets).toEqual(written.assets.tilesets);
+		expect(written.assets.autotiles).toEqual([
+			{ id: 'autotile-1', name: 'Water', terrainSrc: '', tileSize: 4 }
+		]);
 	});
 });
 

@@ -6,7 +6,7 @@
  */
 import type { AssetPackManifest } from '../pack-format';
 import { parseAssetPack, type ParseAssetPackOptions } from '../pack-reader';
-import { manifestWithinStoryDepth } from '../pack-record-limits';
+import { manifestWithinStoryLimits } from '../pack-record-limits';
 import {
 	makerWorkspaceAssetsFolder,
 	makerWorkspaceFileSystem,
@@ -32,7 +32,7 @@ export async function importPackIntoWorkspace(
 	options: ImportIntoWorkspaceOptions = {}
 ): Promise<AssetPackManifest> {
 	const pack = await parseAssetPack(file, options);
-	const manifest = manifestWithinStoryDepth(pack.manifest, options.warn ?? (() => {}));
+	const manifest = manifestWithinStoryLimits(pack.manifest, options.warn ?? (() => {}));
 	const storage = makerWorkspaceFileSystem();
 	await storage.removeFolder(makerWorkspaceStagingFolder);
 	try {
