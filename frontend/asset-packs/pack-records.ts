@@ -4,7 +4,7 @@
  * left out. Each is reported as one warning line, and nothing here throws.
  */
 import { displayEntryName } from './pack-paths';
-import { keepWithinStoryDepth } from './pack-record-limits';
+import { keepWithinStoryDepth } from './pack-record-depth';
 import type { PackCollectionKey } from './pack-format';
 
 type FieldKind =

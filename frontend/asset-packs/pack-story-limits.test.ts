@@ -15,7 +15,7 @@ import { createProjectStorage, type ProjectStorageApi } from '$storage/project-s
 import { isVisiblePackEntry, listPackEntries } from './pack-entries';
 import { addAllPackAssets, setPackImportStorage } from './pack-import';
 import { parseAssetPack } from './pack-reader';
-import { nestedDeeperThan } from './pack-record-limits';
+import { nestedDeeperThan } from './pack-record-depth';
 import { handZip, manifestText } from './testing/hand-zip';
 import { openStory } from './testing/pack-fixtures';
 
