@@ -134,7 +134,9 @@ describe('a pack record nested deeper than a story may hold', () => {
 				)
 			);
 			expect(reopened.ok).toBe(true);
-			const records = (reopened as { story: Record<string, Record<string, unknown>[]> }).story[collection];
+			const records = (reopened as unknown as { story: Record<string, Record<string, unknown>[]> }).story[
+				collection
+			];
 			expect(records).toHaveLength(1);
 			expect(records[0]).not.toHaveProperty(dropped.split('.'));
 			expect(records[0].name).toBeTypeOf('string');
@@ -148,7 +150,7 @@ describe('a pack record nested deeper than a story may hold', () => {
 		);
 		expect(pack.warnings).toEqual([]);
 		expect(reopened.ok).toBe(true);
-		const [image] = (reopened as { story: { images: { extra: unknown }[] } }).story.images;
+		const [image] = (reopened as unknown as { story: { images: { extra: unknown }[] } }).story.images;
 		expect(nestedDeeperThan(image.extra, justFits - 1)).toBe(true);
 		expect(nestedDeeperThan(image.extra, justFits)).toBe(false);
 	});
