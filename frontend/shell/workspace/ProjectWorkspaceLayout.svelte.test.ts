@@ -55,6 +55,8 @@ function packQueue(files: string[]) {
 	});
 	return { queue, take, left: () => get(queue).map((entry) => entry.file) };
 }
+const navButton = (text: string) =>
+	[...document.querySelectorAll('button')].find((b) => b.textContent?.trim() === text)!;
 const dialogs = () => [...document.querySelectorAll<HTMLElement>('[data-testid="recording-dialog"]')];
 
 beforeEach(() => {
@@ -174,6 +176,30 @@ describe('project workspace layout', { timeout: 20_000 }, () => {
 		unmount(layout);
 	});
 
+	it('lets "Import pack" and "Browse assets" add nothing until the project has loaded', async () => {
+		let finish: (result: unknown) => void = () => {};
+		load.result = new Promise((resolve) => (finish = resolve));
+		setWorkspaceSeams({ importAssetPackDialog: RecordingDialog, starterAssetPacksDialog: RecordingDialog });
+		const layout = mount(ProjectWorkspaceLayout, { target: document.body });
+		const nav = mount(ProjectPageNav, { target: document.body });
+		await settle();
+		for (const text of ['Import pack', 'Browse assets']) {
+			expect(navButton(text).disabled).toBe(true);
+			navButton(text).click();
+		}
+		await settle();
+		expect(dialogs()).toEqual([]);
+
+		localStorage.setItem('qm-starter-packs-shown-0000cafe', '1');
+		finish({ ok: true, story, migrated: false, repairs: [] });
+		await settle();
+		navButton('Import pack').click();
+		await settle();
+		expect(dialogs().map((d) => d.dataset.file)).toEqual(['null']);
+		unmount(nav);
+		unmount(layout);
+	});
+
 	it('leaves handed-over packs queued over a project that failed to open', async () => {
 		load.result = { ok: false, error: 'Failed to read project data. Please contact support.' };
 		const { queue, take, left } = packQueue(['a.qmpack', 'b.qmpack']);
@@ -201,7 +227,7 @@ describe('project workspace layout', { timeout: 20_000 }, () => {
 		const layout = mount(ProjectWorkspaceLayout, { target: document.body });
 		const nav = mount(ProjectPageNav, { target: document.body });
 		await settle();
-		[...document.querySelectorAll('button')].find((b) => b.textContent === 'Import pack')!.click();
+		navButton('Import pack').click();
 		await settle();
 		expect(dialogs().map((d) => d.dataset.file)).toEqual(['null']);
 
