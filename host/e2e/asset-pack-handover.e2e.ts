@@ -15,7 +15,7 @@ import {
 	ftruncateSync
 } from 'node:fs';
 import { join } from 'node:path';
-import { By } from 'selenium-webdriver';
+import { By, Origin } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { pngFrom } from '../../scripts/lib/pixels.mjs';
 import { exportAssetPack } from '../../frontend/asset-packs/pack-writer';
@@ -38,6 +38,7 @@ const exampleFolder = 'qm_dfh7wren_dead-friend';
 const brokenFolder = 'qm_0badf00d_broken';
 const brokenStory = '{ "storyName": "Broken", ';
 const rockPng = pngFrom(4, 4, () => [120, 120, 130, 255]);
+const shots = process.env.QM_SCREENSHOTS;
 
 const projectFile = (folder: string, ...parts: string[]) =>
 	join(harness.appLocalData(), 'projects', folder, ...parts);
@@ -66,6 +67,13 @@ const importTitle = () =>
 		return dialog?.querySelector('[data-testid="pack-title"]')?.textContent.trim() ?? null;`
 	);
 
+async function shot(name: string) {
+	if (!shots) return;
+	// Two frames: what the page holds is painted before the picture is taken.
+	await page('await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));');
+	writeFileSync(join(shots, name), Buffer.from(await host.driver.takeScreenshot(), 'base64'));
+}
+
 async function button(xpath: string) {
 	return waitFor(`the button ${xpath}`, async () => (await host.driver.findElements(By.xpath(xpath)))[0]);
 }
@@ -86,6 +94,17 @@ beforeAll(async () => {
 	const huge = openSync(join(packs, 'huge.qmpack'), 'w');
 	ftruncateSync(huge, 1_200_000_000);
 	closeSync(huge);
+	// A record with a field nested deeper than a story may hold: left out on import.
+	let deep: unknown[] = [];
+	for (let level = 1; level < 200; level++) deep = [deep];
+	const deepPack = await exportAssetPack(
+		{
+			meta: { name: 'Deep Pack', author: 'Ann' },
+			assets: { images: [{ id: 'image-pebble', name: 'Pebble', url: 'pebble.png', extra: deep }] }
+		},
+		{ readFile: async () => rockPng }
+	);
+	writeFileSync(join(packs, 'deep.qmpack'), new Uint8Array(await deepPack.blob.arrayBuffer()));
 	// Where the second launch runs: a relative path names a real pack there.
 	writeFileSync(join(packs, 'here.qmpack'), readFileSync(join(packs, 'rocks.qmpack')));
 	host = await harness.start();
@@ -121,6 +140,7 @@ describe('a pack handed over while a project failed to open', () => {
 			'Could not open asset pack: the path must be absolute: here.qmpack'
 		]);
 		expect(await openDialogs()).toBe(0);
+		await shot('host-handover-failed-project.png');
 		expect(readdirSync(projectFile(brokenFolder))).toEqual(['story.json']);
 		expect(readFileSync(projectFile(brokenFolder, 'story.json'), 'utf8')).toBe(brokenStory);
 	});
@@ -151,5 +171,43 @@ describe('a pack handed over while a project failed to open', () => {
 		);
 		expect(await toasts()).toContain('Imported 1 assets.');
 		expect(readdirSync(projectFile(brokenFolder))).toEqual(['story.json']);
+	});
+
+	it('imports a pack with a field nested too deep without it, says so, and the project opens again', async () => {
+		// The Rocks pack's dialog closes (a click on its backdrop); the next pack is offered then.
+		await host.driver.actions().move({ x: 40, y: 400, origin: Origin.VIEWPORT }).click().perform();
+		expect(await launchAgain([join(packs, 'deep.qmpack')])).toBe(0);
+		await waitFor('the Deep pack in the import dialog', async () =>
+			(await importTitle()) === 'Deep Pack' ? true : undefined
+		);
+		expect(await toasts()).toContain(
+			'Some of this pack was left out: images "image-pebble": left out "extra", which holds data nested more than 160 levels deep.'
+		);
+		await shot('host-handover-deep-pack.png');
+		await (await button(`//dialog[@open]//button[normalize-space()='Add all (1)']`)).click();
+		await (
+			await button(`//dialog[@aria-label='Add all assets'][@open]//button[normalize-space()='Add all']`)
+		).click();
+		const pebble = await waitFor('the pebble on disk', async () =>
+			JSON.parse(readFileSync(projectFile(exampleFolder, 'story.json'), 'utf8')).images?.find(
+				(image: { id: string }) => image.id === 'image-pebble'
+			)
+		);
+		expect(pebble).not.toHaveProperty('extra');
+
+		await loadPage(host.driver, `qm://localhost/editor/${exampleFolder}/settings`);
+		await waitFor(
+			'the project loaded again',
+			async () =>
+				(await page<boolean>(
+					`return !!document.querySelector('[data-testid="workspace-grid"][data-loaded="true"]');`
+				))
+					? true
+					: undefined,
+			30_000
+		);
+		expect(
+			await page<boolean>(`return !!document.querySelector('[data-testid="project-load-failed"]');`)
+		).toBe(false);
 	});
 });
