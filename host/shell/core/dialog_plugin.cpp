@@ -1,39 +1,10 @@
 // "plugin:dialog|save": the save-file dialog.
-#include <filesystem>
-#include <string>
-#include <vector>
-
 #include "core/plugin_args.h"
 #include "core/save_choices.h"
 #include "core/service_plugins.h"
 
 namespace qm::shell {
 namespace {
-
-std::string ascii_lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
-/// The chosen path, with the first filter's extension added when the name typed ends in none of
-/// the filters' extensions: the dialog answers a name as typed, and "forest" saved as an asset
-/// pack must be "forest.qmpack" for the program to open it again. A filter of any name ("*"), or
-/// none, leaves the path as it is.
-std::string with_filter_extension(const std::string& path, const std::vector<DialogFilter>& filters) {
-  const std::string name = ascii_lower(std::filesystem::path(path).filename().string());
-  if (name.empty()) return path;
-  std::string first;
-  for (const auto& filter : filters) {
-    for (const auto& extension : filter.extensions) {
-      if (extension.empty() || extension == "*") return path;
-      if (first.empty()) first = extension;
-      const std::string suffix = "." + ascii_lower(extension);
-      if (name.ends_with(suffix)) return path;
-    }
-  }
-  return first.empty() ? path : path + "." + first;
-}
 
 class DialogPlugin final : public Plugin {
  public:
@@ -62,12 +33,10 @@ class DialogPlugin final : public Plugin {
       Platform& platform = platform_or_throw(app, "the save dialog");
       auto later = call.detach();
       SaveChoices* choices = app.try_state<SaveChoices>();
-      platform.show_save_dialog(
-          options, [later, choices, filters = options.filters](std::optional<std::string> chosen) {
-            if (chosen) chosen = with_filter_extension(*chosen, filters);
-            if (chosen && choices) choices->remember(*chosen);
-            later->resolve(chosen ? Json(*chosen) : Json(nullptr));
-          });
+      platform.show_save_dialog(options, [later, choices](std::optional<std::string> chosen) {
+        if (chosen && choices) choices->remember(*chosen);
+        later->resolve(chosen ? Json(*chosen) : Json(nullptr));
+      });
     });
     return true;
   }

@@ -551,45 +551,23 @@ TEST_F(ServicesTest, TheSaveDialogAnswersLaterWithThePathOrNull) {
   EXPECT_EQ(platform_->exit_codes, std::vector<int>{3});
 }
 
-TEST_F(ServicesTest, TheSaveDialogAddsTheFilterExtensionToANameTypedWithoutIt) {
+TEST(SaveDialogNames, ANameTypedWithoutTheFiltersExtensionGetsTheFirst) {
   struct Case {
-    Json filters;
+    std::vector<DialogFilter> filters;
     std::string typed;
     std::string answered;
   };
-  const Json pack = {{{"name", "Asset Pack"}, {"extensions", {"qmpack"}}}};
+  const std::vector<DialogFilter> pack = {{"Asset Pack", {"qmpack"}}};
   const std::vector<Case> cases = {
       {pack, "/home/u/forest", "/home/u/forest.qmpack"},
       {pack, "/home/u/Forest.QMPACK", "/home/u/Forest.QMPACK"},
       {pack, "/home/u/forest.zip", "/home/u/forest.zip.qmpack"},
       {pack, "/home/u/.qmpack", "/home/u/.qmpack"},
-      {{{{"name", "Zip"}, {"extensions", {"zip"}}}, {{"name", "All"}, {"extensions", {"*"}}}},
-       "/home/u/notes",
-       "/home/u/notes"},
-      {Json::array(), "/home/u/notes", "/home/u/notes"},
+      {{{"Zip", {"zip"}}, {"Pack", {"qmpack"}}}, "/home/u/game.qmpack", "/home/u/game.qmpack"},
+      {{{"Zip", {"zip"}}, {"All", {"*"}}}, "/home/u/notes", "/home/u/notes"},
+      {{}, "/home/u/notes", "/home/u/notes"},
   };
-  for (const auto& c : cases) {
-    std::string answer;
-    Invoke invoke(
-        "plugin:dialog|save", {{"filters", c.filters}},
-        [&](Json value) { answer = value.get<std::string>(); }, [&](std::string error) { answer = error; });
-    app_->dispatch(invoke, kMainPage);
-    platform_->pending_save(c.typed);
-    EXPECT_EQ(answer, c.answered) << c.typed;
-  }
-
-  // The path answered is the one that may be written, also outside the scope.
-  const auto typed = (root_ / "outside/forest").string();
-  Invoke invoke(
-      "plugin:dialog|save", {{"filters", pack}}, [](Json) {}, [](std::string) {});
-  app_->dispatch(invoke, kMainPage);
-  platform_->pending_save(typed);
-  fs::create_directories(root_ / "outside");
-  const auto query = "?path=%2F" + file_uri(typed + ".qmpack").substr(8);
-  EXPECT_EQ(serve_byte_request(*app_, {"POST", "qm://localhost/__bridge/write_file" + query, "PK"}, kMainPage)
-                .status,
-            200);
-  EXPECT_EQ(slurp(typed + ".qmpack"), "PK");
+  for (const auto& c : cases) EXPECT_EQ(with_filter_extension(c.typed, c.filters), c.answered) << c.typed;
 }
 
 TEST_F(ServicesTest, AFilePickedInTheSaveDialogIsWritableOnceWhereverItLies) {
