@@ -1,5 +1,6 @@
 import { get } from 'svelte/store';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, onTestFinished, vi } from 'vitest';
+import { setPackReadLimits } from '$asset-packs/pack-limits';
 import {
 	handlePackPathList,
 	initAssetPackOpenListener,
@@ -150,6 +151,8 @@ describe('handing over pack paths', () => {
 
 	it('refuses a file larger than any pack from its size alone, without reading it', async () => {
 		vi.spyOn(console, 'warn').mockImplementation(() => {});
+		const restoreLimits = setPackReadLimits({ maxUncompressedBytes: 1024 ** 3, maxEntries: 50_000 });
+		onTestFinished(restoreLimits);
 		const shell = fakeShell({ pathname: '/editor/qm_1_a' });
 		const sizes: Record<string, number | null> = {
 			'/p/huge.qmpack': 1.2e9,
