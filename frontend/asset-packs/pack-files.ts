@@ -62,8 +62,8 @@ function idForFileName(record: Record<string, unknown>): string {
  * The files a pack of this manifest holds, in the writer's order: every image's `url`, animation's
  * `url`, audio's `key`, tileset's `src`, autotile's `terrainSrc` then `autoTilesetSrc` (record by
  * record), map object's `src`, and every NPC portrait's `src`. Each goes to
- * "<folder>/<record id>-<file name>", made unique across the pack; a "data:" URL is named by its
- * MIME type.
+ * "<folder>/<record id>-<file name>" (a file name already beginning with "<record id>-" is kept as
+ * it is), made unique across the pack; a "data:" URL is named by its MIME type.
  */
 export function collectPackFiles(manifest: {
 	assets: Partial<Record<PackCollectionKey, unknown>>;
@@ -77,10 +77,13 @@ export function collectPackFiles(manifest: {
 			for (const { path, reference, folder } of recordReferences(collection, record)) {
 				const fileName = isDataUrl(reference) ? dataUrlFileName(reference) : sanitizeFileName(reference);
 				const id = idForFileName(record as Record<string, unknown>);
+				// A file of a pack loaded back into the maker is already named after its record:
+				// it keeps its name, so saving a re-edited pack never makes names longer.
+				const named = fileName.startsWith(`${id}-`) ? fileName : `${id}-${fileName}`;
 				files.push({
 					valuePath: ['assets', collection, index, ...path],
 					sourceKey: reference,
-					targetPath: uniquePackPath(`${folder}/${id}-${fileName}`, used)
+					targetPath: uniquePackPath(`${folder}/${named}`, used)
 				});
 			}
 		});

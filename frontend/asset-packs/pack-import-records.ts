@@ -5,9 +5,10 @@
  */
 import { defaultFrameConfig, type AnimationAsset, type AssetPackOrigin, type ImageAsset } from '$model';
 import { isDataUrl } from './data-url';
-import type { AssetPackCategory } from './pack-categories';
+import { categoryToCollectionKey, type AssetPackCategory } from './pack-categories';
 import type { AssetPackManifest } from './pack-format';
 import { packFileReference } from './pack-paths';
+import { repairPackRecord } from './pack-record-limits';
 import { isPlainObject } from './pack-records';
 
 type AnyRecord = Record<string, unknown>;
@@ -59,6 +60,17 @@ function layOverMetadata(own: unknown, pack: AssetPackOrigin): AssetPackOrigin {
 	return { ...kept, ...pack } as AssetPackOrigin;
 }
 
+/**
+ * Brings the record's values into range as the story's repair does when the project is opened
+ * (a tile size of -4 becomes 4, say), so the record is imported as it will be read. Each repair
+ * is logged.
+ */
+function repairInProject(category: AssetPackCategory, record: AnyRecord): void {
+	repairPackRecord(categoryToCollectionKey(category), record, `${category} "${String(record.id)}"`, (line) =>
+		console.warn('[asset-packs] import repaired', line)
+	);
+}
+
 /** The project record of a non-NPC pack record (a copy; the pack's record is left alone). */
 export function importedRecord(
 	category: Exclude<AssetPackCategory, 'npcs'>,
@@ -75,6 +87,7 @@ export function importedRecord(
 		else if (rule.emptyBecomes === '') record[field] = '';
 	}
 	record.metadata = rule.layOver ? layOverMetadata(record.metadata, metadata) : { ...metadata };
+	repairInProject(category, record);
 	return record;
 }
 
@@ -223,6 +236,7 @@ export function importedNpc(
 		});
 	}
 	npc.metadata = { ...metadata };
+	repairInProject('npcs', npc);
 	return { npc, legacy };
 }
 

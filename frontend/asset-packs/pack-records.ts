@@ -4,6 +4,7 @@
  * left out. Each is reported as one warning line, and nothing here throws.
  */
 import { displayEntryName } from './pack-paths';
+import { keepWithinStoryDepth } from './pack-record-depth';
 import type { PackCollectionKey } from './pack-format';
 
 type FieldKind =
@@ -200,8 +201,10 @@ export function readPackRecord(
 		warn(`Skipped ${recordLabel(collection, id, index)}: its name is not text.`);
 		return null;
 	}
-	const record = structuredClone(value) as PackRecord;
-	checkFields(record, recordFields[collection], recordLabel(collection, id, index), warn);
+	const label = recordLabel(collection, id, index);
+	// Checked before the copy: a field nested too deep would make the project unopenable.
+	const record = structuredClone(keepWithinStoryDepth(value, label, warn)) as PackRecord;
+	checkFields(record, recordFields[collection], label, warn);
 	return record;
 }
 

@@ -1,6 +1,8 @@
 import { flushSync, mount, unmount } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { pngFrom } from '../../../scripts/lib/pixels.mjs';
+import { toastStore } from '$shell/toasts/toast-store.svelte';
+import { handZip, manifestText } from '../testing/hand-zip';
 import { exportAssetPack } from '../pack-writer';
 import ImportAssetPackDialog from './ImportAssetPackDialog.svelte';
 
@@ -115,5 +117,33 @@ describe('the import dialog', () => {
 		await dialog!.openWithFile(await packFile('b.qmpack', 'Second Pack'));
 		flushSync();
 		expect(title()).toBe('Second Pack');
+	});
+
+	it('tells in one line what the pack left out: a reference from "/" and a field nested too deep', async () => {
+		vi.spyOn(console, 'warn').mockImplementation(() => {});
+		const deep = '['.repeat(200) + ']'.repeat(200);
+		const text = manifestText({
+			images: [
+				{ id: 'image-rock', name: 'Rock', url: 'images/rock.png', extra: '@deep@' },
+				{ id: 'image-root', name: 'Root', url: '/images/rock.png' }
+			]
+		}).replace('"@deep@"', deep);
+		const bytes = handZip([
+			{ name: 'images/rock.png', data: 'rock' },
+			{ name: 'pack.json', data: text }
+		]);
+		dialog = mount(ImportAssetPackDialog, { target: document.body }) as typeof dialog;
+		flushSync();
+		await dialog!.openWithFile(new File([bytes as Uint8Array<ArrayBuffer>], 'rocks.qmpack'));
+		flushSync();
+		expect(shown().querySelectorAll('[data-testid="pack-asset-card"]')).toHaveLength(2);
+		expect(toastStore.toasts.map((toast) => toast.message)).toEqual([
+			'Some of this pack was left out: images "image-rock": left out "extra", which holds data nested more than 160 levels deep. (and 1 more in the console)'
+		]);
+		expect(vi.mocked(console.warn).mock.calls.map((call) => call[1])).toEqual([
+			'images "image-rock": left out "extra", which holds data nested more than 160 levels deep.',
+			'images "image-root": a file reference names no file inside the pack and is left out.'
+		]);
+		toastStore.toasts.splice(0);
 	});
 });

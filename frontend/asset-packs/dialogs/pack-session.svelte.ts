@@ -9,6 +9,7 @@ import { entryKey, keysAddedByAll } from '../browser/pack-browser';
 import type { PackEntry, ParsedAssetPack } from '../pack-format';
 import { addAllPackAssets, addPackAsset, type AddAllResult } from '../pack-import';
 import { releaseParsedAssetPack } from '../pack-reader';
+import { packWarningsMessage } from '../pack-record-limits';
 import { packRestarts, type PackRestarts } from './pack-restart';
 
 export const packSessionMessages = {
@@ -30,10 +31,16 @@ export class PackSession {
 		private readonly toast: (message: string) => void = (message) => toastStore.add({ message })
 	) {}
 
-	/** Shows a newly read pack (the one before is released) with nothing added. */
+	/**
+	 * Shows a newly read pack (the one before is released) with nothing added, and tells what the
+	 * reader left out of it.
+	 */
 	load(pack: ParsedAssetPack): void {
 		this.drop();
 		this.pack = pack;
+		const warnings = pack.warnings ?? [];
+		for (const warning of warnings) console.warn('[asset-packs]', warning);
+		if (warnings.length > 0) this.toast(packWarningsMessage(warnings));
 	}
 
 	/** Releases the pack's object URLs and forgets it and its added list. */

@@ -36,6 +36,11 @@ describe('the starter list', () => {
 			[{ thumbnailUrl: '' }]
 		],
 		[
+			'a name and an author of 30,000 letters are cut before they are shown',
+			[pack({ name: 'N'.repeat(30_000), author: 'A'.repeat(30_000), packFile: '' })],
+			[{ name: `${'N'.repeat(99)}…`, author: `${'A'.repeat(99)}…`, id: `${'N'.repeat(99)}…-0` }]
+		],
+		[
 			'without a usable download address the id is "<name>-<index>"',
 			[pack({}), pack({ name: 'Cave', packFile: '' })],
 			[{ id: 'http://127.0.0.1:9/starter/forest.qmpack' }, { id: 'Cave-1', downloadUrl: '' }]

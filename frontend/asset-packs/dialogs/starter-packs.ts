@@ -4,6 +4,7 @@
  * set, else the service path on the maker's site (`PUBLIC_SITE_URL`). The list is outside input:
  * entries are read by type, and its addresses are used only as http(s) URLs.
  */
+import { shownLabel } from '$model/limits';
 import { publicEnv } from '$shell/boot/settings';
 import { sitePageUrl } from '$shell/hub/hub-format';
 import type { HubEnv } from '$shell/hub/hub-links';
@@ -47,7 +48,8 @@ export function starterAddress(value: string, listUrl: string): string {
 
 /**
  * The usable entries of the list's body: `assetPacks` (none: an empty list), each an object whose
- * `name`, `author`, `thumbnail` and `packFile` are all texts; others are dropped.
+ * `name`, `author`, `thumbnail` and `packFile` are all texts; others are dropped. Names and
+ * authors are cut to the length a label is shown at.
  */
 export function readStarterListings(body: unknown, listUrl: string): StarterPackListing[] {
 	const packs =
@@ -60,10 +62,12 @@ export function readStarterListings(body: unknown, listUrl: string): StarterPack
 		if (typeof name !== 'string' || typeof author !== 'string') return;
 		if (typeof thumbnail !== 'string' || typeof packFile !== 'string') return;
 		const downloadUrl = starterAddress(packFile, listUrl);
+		// Cut before anything lays them out: a name of many thousand letters would hold the page.
+		const shownName = shownLabel(name);
 		listings.push({
-			id: downloadUrl || `${name}-${index}`,
-			name,
-			author,
+			id: downloadUrl || `${shownName}-${index}`,
+			name: shownName,
+			author: shownLabel(author),
 			thumbnailUrl: starterAddress(thumbnail, listUrl),
 			downloadUrl
 		});

@@ -1,9 +1,13 @@
 import JSZip from 'jszip';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { maxStoryDataDepth } from '$model/limits';
+import { exportAssetPack } from '../pack-writer';
+import { parseAssetPack } from '../pack-reader';
+import { isVisiblePackEntry, listPackEntries } from '../pack-entries';
 import { importPackIntoWorkspace } from './import-project';
 import { MakerProjectState } from './project/maker-project.svelte';
 import { MemoryFileSystem } from './testing/memory-files';
-import { setMakerWorkspaceFileSystem } from './workspace/maker-workspace';
+import { readMakerWorkspaceAsset, setMakerWorkspaceFileSystem } from './workspace/maker-workspace';
 
 const emptyAssets = {
 	images: [],
@@ -107,5 +111,92 @@ describe('importPackIntoWorkspace', () => {
 		files.failWrite = (path) => path.endsWith('wind.ogg');
 		await expect(importPackIntoWorkspace(file)).rejects.toThrow('disk full');
 		expectUntouched();
+	});
+
+	it('leaves out a field nested too deep and repairs values out of range, with warnings, before writing', async () => {
+		const deep = '['.repeat(maxStoryDataDepth) + ']'.repeat(maxStoryDataDepth);
+		const text = JSON.stringify({
+			...forest,
+			assets: {
+				...forest.assets,
+				tilesets: [{ id: 'tileset-1', name: 'Grass', src: '', metadata: '@deep@' }],
+				autotiles: [{ id: 'autotile-1', name: 'Water', terrainSrc: '', tileSize: -16 }]
+			}
+		}).replace('"@deep@"', `{"x":${deep}}`);
+		const file = await packFile({ 'images/image-1-tree.png': 'tree', 'pack.json': text });
+		const warnings: string[] = [];
+		const manifest = await importPackIntoWorkspace(file, { warn: (line) => warnings.push(line) });
+		expect(warnings).toEqual([
+			`tilesets "tileset-1": left out "metadata", which holds data nested more than ${maxStoryDataDepth} levels deep.`,
+			'autotiles "autotile-1": The tile size of "Water" -16 was out of range; it is now 4.'
+		]);
+		const written = JSON.parse((await files.text('qm-asset-pack-maker/pack.json'))!);
+		expect(written.assets.tilesets).toEqual([{ id: 'tileset-1', name: 'Grass', src: '' }]);
+		expect(manifest.assets.tilesets).toEqual(written.assets.tilesets);
+		expect(written.assets.autotiles).toEqual([
+			{ id: 'autotile-1', name: 'Water', terrainSrc: '', tileSize: 4 }
+		]);
+	});
+});
+
+describe('a pack edited again and again in the maker', () => {
+	it('keeps its file names through 20 "Import project" and "Save pack" cycles, and stays readable', async () => {
+		await files.writeFile('qm-asset-pack-maker/assets/asset/k2j8x0qa-hero.png', new Blob(['hero']));
+		await files.writeFile('qm-asset-pack-maker/assets/mapobj/q1w2e3r4-tree.png', new Blob(['tree']));
+		await files.writeFile('qm-asset-pack-maker/assets/asset/face.png', new Blob(['first face']));
+		await files.writeFile('qm-asset-pack-maker/assets/other/face.png', new Blob(['second face']));
+		const state = new MakerProjectState();
+		state.setProject({
+			meta: { name: 'Forest', description: '', author: 'Ann', license: 'CC0' },
+			assets: {
+				images: [{ id: 'image-0a1b2c3d', name: 'Hero', url: 'asset/k2j8x0qa-hero.png' }],
+				mapObjects: [
+					{
+						id: 'map-object-55555555',
+						name: 'Tree',
+						src: 'mapobj/q1w2e3r4-tree.png',
+						type: 'static',
+						collisionBox: null
+					}
+				],
+				npcs: [
+					{
+						id: 'npc-66666666',
+						name: 'Ann',
+						portraits: [
+							{ id: 'p1', name: 'Calm', sourceType: 'static', src: 'asset/face.png' },
+							{ id: 'p2', name: 'Angry', sourceType: 'static', src: 'other/face.png' }
+						]
+					}
+				]
+			}
+		});
+		const names: string[][] = [];
+		for (let cycle = 0; cycle < 20; cycle++) {
+			const { blob, warnings } = await exportAssetPack(state.snapshot(), {
+				readFile: readMakerWorkspaceAsset
+			});
+			expect(warnings).toEqual([]);
+			const pack = await parseAssetPack(new File([blob], 'forest.qmpack'));
+			names.push([...pack.files.keys()].sort());
+			expect(listPackEntries(pack.manifest).filter(isVisiblePackEntry)).toHaveLength(3);
+			state.applyManifest(await importPackIntoWorkspace(new File([blob], 'forest.qmpack')));
+		}
+		expect(names[0]).toEqual([
+			'images/image-0a1b2c3d-k2j8x0qa-hero.png',
+			'map-objects/map-object-55555555-q1w2e3r4-tree.png',
+			'npcs/portraits/npc-66666666-face-2.png',
+			'npcs/portraits/npc-66666666-face.png'
+		]);
+		for (const cycle of names) expect(cycle).toEqual(names[0]);
+		const last = await parseAssetPack(
+			new File(
+				[(await exportAssetPack(state.snapshot(), { readFile: readMakerWorkspaceAsset })).blob],
+				'x.qmpack'
+			)
+		);
+		expect(new TextDecoder().decode(last.files.get('npcs/portraits/npc-66666666-face-2.png'))).toBe(
+			'second face'
+		);
 	});
 });

@@ -6,6 +6,7 @@
  */
 import type { AssetPackManifest } from '../pack-format';
 import { parseAssetPack, type ParseAssetPackOptions } from '../pack-reader';
+import { manifestWithinStoryLimits } from '../pack-record-limits';
 import {
 	makerWorkspaceAssetsFolder,
 	makerWorkspaceFileSystem,
@@ -16,12 +17,22 @@ import {
 } from './workspace/maker-workspace';
 import { normalizeOpfsPath } from './workspace/workspace-paths';
 
-/** Reads the pack into the workspace and answers its manifest (for `makerProject.applyManifest`). */
+export interface ImportIntoWorkspaceOptions extends ParseAssetPackOptions {
+	/** Told each part of the pack that was left out (a record's field nested too deep). */
+	warn?: (text: string) => void;
+}
+
+/**
+ * Reads the pack into the workspace and answers its manifest (for `makerProject.applyManifest`).
+ * A record's field nested deeper than a project's story may hold is left out before anything is
+ * written: the pack saved from the maker must import into a project that still opens.
+ */
 export async function importPackIntoWorkspace(
 	file: Blob,
-	options: ParseAssetPackOptions = {}
+	options: ImportIntoWorkspaceOptions = {}
 ): Promise<AssetPackManifest> {
 	const pack = await parseAssetPack(file, options);
+	const manifest = manifestWithinStoryLimits(pack.manifest, options.warn ?? (() => {}));
 	const storage = makerWorkspaceFileSystem();
 	await storage.removeFolder(makerWorkspaceStagingFolder);
 	try {
@@ -31,7 +42,7 @@ export async function importPackIntoWorkspace(
 		}
 		await storage.writeFile(
 			`${makerWorkspaceStagingFolder}/${makerWorkspaceManifestFile}`,
-			new Blob([JSON.stringify(pack.manifest, null, 2)], { type: 'application/json' })
+			new Blob([JSON.stringify(manifest, null, 2)], { type: 'application/json' })
 		);
 		await storage.replaceFolder(makerWorkspaceStagingFolder, makerWorkspaceFolder);
 	} catch (error) {
@@ -41,5 +52,5 @@ export async function importPackIntoWorkspace(
 		throw error;
 	}
 	revokeAllMakerWorkspaceUrls();
-	return pack.manifest;
+	return manifest;
 }

@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, type FakeShell } from '$shell/fake-shell';
 import { toastStore } from '$shell/toasts/toast-store.svelte';
 import type { MakerProjectContent } from '../pack-format';
+import { parseAssetPack } from '../pack-reader';
 import {
 	chooseBrowserDestination,
 	chooseDesktopDestination,
@@ -125,6 +126,24 @@ describe('saving on the desktop and with the save picker', () => {
 		expect(await saveAssetPackToFile(project('Forest'), chooseDesktopDestination)).toBe('cancelled');
 		expect(messages()).toEqual(['Pack exported.']);
 	});
+
+	it.each([
+		['forest', 'forest.qmpack'],
+		['Forest.QMPACK', 'Forest.QMPACK'],
+		['forest.zip', 'forest.zip.qmpack']
+	])(
+		'a name typed as %j in the shell save dialog is written as %j, a pack the program opens',
+		async (typed, written) => {
+			fake = await installFakeShell();
+			fake.answerSaveDialog(join(fake.home, typed));
+			expect(await saveAssetPackToFile(project('Forest'), chooseDesktopDestination)).toBe('saved');
+			const fs = await import('node:fs/promises');
+			expect(await fs.readdir(fake.home)).toContain(written);
+			const bytes = await readFile(join(fake.home, written));
+			const pack = await parseAssetPack(new File([bytes], written));
+			expect(pack.manifest.name).toBe('Forest');
+		}
+	);
 
 	it('the browser save picker: an abort is a cancel, another error a failure', async () => {
 		const picker = vi.fn(async () => {

@@ -8,7 +8,7 @@ import * as shell from '$shell/shell-api';
 import { isDesktopShell } from '$shell/shell-bridge';
 import { toastStore } from '$shell/toasts/toast-store.svelte';
 import { exportAssetPack } from '../pack-writer';
-import type { MakerProjectContent } from '../pack-format';
+import { assetPackExtension, type MakerProjectContent } from '../pack-format';
 
 /** The pack's file name without extension: the name in lower case, "-" for anything else; "asset-pack" at least. */
 export function packFileBaseName(name: string): string {
@@ -49,7 +49,9 @@ export const chooseDesktopDestination: ChoosePackDestination = async (fileName) 
 		filters: [{ name: 'Asset Pack', extensions: ['qmpack'] }]
 	});
 	if (!path) return null;
-	return { write: async (blob) => shell.writeFile(path, new Uint8Array(await blob.arrayBuffer())) };
+	// The dialog gives the name as typed: without the extension, the program could not open it again.
+	const target = path.toLowerCase().endsWith(assetPackExtension) ? path : `${path}${assetPackExtension}`;
+	return { write: async (blob) => shell.writeFile(target, new Uint8Array(await blob.arrayBuffer())) };
 };
 
 /** The browser's save picker, else a download. */

@@ -1,9 +1,11 @@
 import { get } from 'svelte/store';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, onTestFinished, vi } from 'vitest';
+import { setPackReadLimits } from '$asset-packs/pack-limits';
 import {
 	handlePackPathList,
 	initAssetPackOpenListener,
 	isProjectRoute,
+	packFileBudget,
 	pendingQmpackImports,
 	resetAssetPackOpenListener,
 	takePendingAssetPackImport,
@@ -145,6 +147,45 @@ describe('handing over pack paths', () => {
 			'last.qmpack'
 		]);
 		expect(warn).toHaveBeenCalledTimes(3);
+	});
+
+	it('refuses a file larger than any pack from its size alone, without reading it', async () => {
+		vi.spyOn(console, 'warn').mockImplementation(() => {});
+		const restoreLimits = setPackReadLimits({ maxUncompressedBytes: 1024 ** 3, maxEntries: 50_000 });
+		onTestFinished(restoreLimits);
+		const shell = fakeShell({ pathname: '/editor/qm_1_a' });
+		const sizes: Record<string, number | null> = {
+			'/p/huge.qmpack': 1.2e9,
+			'/p/edge.qmpack': packFileBudget(),
+			'/p/link.qmpack': null
+		};
+		shell.deps.fileSize = async (path) => sizes[path] ?? 10;
+		await handlePackPathList(['/p/huge.qmpack', '/p/edge.qmpack', '/p/link.qmpack'], shell.deps);
+		expect(packFileBudget()).toBe(1024 ** 3 + 50_000 * 1024);
+		expect(shell.toasts).toEqual([
+			'Could not open asset pack: the file is 1.1 GiB, more than a pack can be (1 GiB)'
+		]);
+		expect(shell.reads).toEqual(['/p/edge.qmpack', '/p/link.qmpack']);
+		expect(get(pendingQmpackImports).map((entry) => entry.file.name)).toEqual(['edge.qmpack', 'link.qmpack']);
+	});
+
+	it.each([
+		['a name alone', 'forest.qmpack'],
+		['a path below the folder it was given in', 'packs/forest.qmpack'],
+		['a path from the folder above', '../forest.qmpack']
+	])('says a relative path (%s) must be absolute when it cannot be opened', async (_case, path) => {
+		vi.spyOn(console, 'warn').mockImplementation(() => {});
+		const shell = fakeShell({ failures: { [path]: `forbidden path: ${path}` } });
+		await handlePackPathList([path, 'C:\\p\\gone.qmpack'], {
+			...shell.deps,
+			readBytes: async (given) => {
+				throw given === path ? `forbidden path: ${path}` : 'No such file or directory';
+			}
+		});
+		expect(shell.toasts).toEqual([
+			`Could not open asset pack: the path must be absolute: ${path}`,
+			'Could not open asset pack: No such file or directory'
+		]);
 	});
 
 	it('takes the oldest entry first, and null from an empty queue', async () => {

@@ -6,7 +6,9 @@
  */
 import { get, writable } from 'svelte/store';
 import { assetPackExtension, assetPackMimeType } from '$asset-packs/pack-format';
-import { errorText, listen, readFile, takePendingQmpackPaths } from '../shell-api';
+import { formatByteSize, packReadLimits } from '$asset-packs/pack-limits';
+import { shownLabel } from '$model/limits';
+import { errorText, listen, readFile, stat, takePendingQmpackPaths } from '../shell-api';
 import { isDesktopShell } from '../shell-bridge';
 import { toastStore } from '../toasts/toast-store.svelte';
 
@@ -22,8 +24,28 @@ export const qmpackOpenRequestEvent = 'qmpack-open-request';
 
 export const packOpenMessages = {
 	openAProject: 'Open a project to view and add asset pack assets.',
-	couldNotOpen: (message: string) => `Could not open asset pack: ${message}`
+	couldNotOpen: (message: string) => `Could not open asset pack: ${message}`,
+	tooLarge: (size: number, budget: number) =>
+		`the file is ${formatByteSize(size)}, more than a pack can be (${formatByteSize(budget)})`,
+	notAbsolute: (path: string) => `the path must be absolute: ${shownLabel(path)}`
 } as const;
+
+/** Room for an archive's own headers, per entry it may hold, besides what the entries unpack to. */
+const headerBytesPerEntry = 1024;
+
+/**
+ * The largest file that can hold a pack the reader accepts: what all entries may unpack to, plus
+ * room for the archive's headers. A larger file is refused before any of it is read.
+ */
+export function packFileBudget(): number {
+	const limits = packReadLimits();
+	return limits.maxUncompressedBytes + limits.maxEntries * headerBytesPerEntry;
+}
+
+/** Whether a path is absolute on some system: "/…", a drive ("C:\…", "C:/…") or a share ("\\…"). */
+export function isAbsolutePath(path: string): boolean {
+	return path.startsWith('/') || path.startsWith('\\\\') || /^[a-zA-Z]:[\\/]/.test(path);
+}
 
 /** The queue, oldest first. */
 export const pendingQmpackImports = writable<PendingAssetPackImport[]>([]);
@@ -61,12 +83,18 @@ export function isProjectRoute(pathname: string): boolean {
 /** What handling a path needs; tests give their own. */
 export interface PackOpenDeps {
 	readBytes(path: string): Promise<Uint8Array>;
+	/** The file's size in bytes, or null when it is not a plain file (a link is read as it is). */
+	fileSize?(path: string): Promise<number | null>;
 	pathname(): string;
 	toast(message: string): void;
 }
 
 const liveDeps: PackOpenDeps = {
 	readBytes: readFile,
+	fileSize: async (path) => {
+		const info = await stat(path);
+		return info.isFile ? info.size : null;
+	},
 	pathname: () => window.location.pathname,
 	toast: (message) => toastStore.add({ message })
 };
@@ -76,6 +104,10 @@ export async function handlePackPath(value: unknown, deps: PackOpenDeps = liveDe
 	const path = acceptedPackPath(value);
 	if (path === null) return;
 	try {
+		// The shell reads a file only whole: a file too large to be a pack is refused unread.
+		const size = deps.fileSize ? await deps.fileSize(path) : null;
+		const budget = packFileBudget();
+		if (size !== null && size > budget) throw new Error(packOpenMessages.tooLarge(size, budget));
 		const bytes = await deps.readBytes(path);
 		const file = new File([bytes as Uint8Array<ArrayBuffer>], packFileName(path), {
 			type: assetPackMimeType
@@ -84,7 +116,9 @@ export async function handlePackPath(value: unknown, deps: PackOpenDeps = liveDe
 		if (!isProjectRoute(deps.pathname())) deps.toast(packOpenMessages.openAProject);
 	} catch (error) {
 		console.warn('[asset-packs] could not open a handed-over pack', path, error);
-		deps.toast(packOpenMessages.couldNotOpen(errorText(error)));
+		// A relative path means nothing to this program (it was given in another folder).
+		const reason = isAbsolutePath(path) ? errorText(error) : packOpenMessages.notAbsolute(path);
+		deps.toast(packOpenMessages.couldNotOpen(reason));
 	}
 }
 

@@ -1,9 +1,10 @@
 import { flushSync, mount, unmount } from 'svelte';
-import { writable } from 'svelte/store';
+import { get, writable } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Story } from '$model/story';
 import { toastStore } from '../toasts/toast-store.svelte';
 import RecordingDialog from './testing/RecordingDialog.svelte';
+import ProjectPageNav from './ProjectPageNav.svelte';
 import ProjectWorkspaceLayout from './ProjectWorkspaceLayout.svelte';
 import { resetWorkspaceSeams, setWorkspaceSeams, type PendingPackImport } from './workspace-seams';
 
@@ -44,6 +45,18 @@ const settle = async () => {
 	for (let i = 0; i < 5; i++) await Promise.resolve();
 	flushSync();
 };
+/** A queue of handed-over packs whose `take` removes and answers the first. */
+function packQueue(files: string[]) {
+	const queue = writable<PendingPackImport[]>(files.map((file) => ({ file })));
+	const take = vi.fn(() => {
+		let first: PendingPackImport | null = null;
+		queue.update(([head, ...rest]) => ((first = head ?? null), rest));
+		return first;
+	});
+	return { queue, take, left: () => get(queue).map((entry) => entry.file) };
+}
+const navButton = (text: string) =>
+	[...document.querySelectorAll('button')].find((b) => b.textContent?.trim() === text)!;
 const dialogs = () => [...document.querySelectorAll<HTMLElement>('[data-testid="recording-dialog"]')];
 
 beforeEach(() => {
@@ -137,6 +150,98 @@ describe('project workspace layout', { timeout: 20_000 }, () => {
 		await settle();
 		expect(dialogs().map((d) => d.dataset.file)).toEqual(['b.qmpack']);
 		expect(take).toHaveBeenCalledTimes(2);
+		unmount(layout);
+	});
+
+	it('offers a handed-over pack only once the project has loaded', async () => {
+		let finish: (result: unknown) => void = () => {};
+		load.result = new Promise((resolve) => (finish = resolve));
+		const { queue, take, left } = packQueue(['a.qmpack']);
+		setWorkspaceSeams({
+			importAssetPackDialog: RecordingDialog,
+			pendingPackImports: queue,
+			takePendingPackImport: take
+		});
+		const layout = mount(ProjectWorkspaceLayout, { target: document.body });
+		await settle();
+		// Still loading: an asset added now would vanish when the story arrives.
+		expect(dialogs()).toEqual([]);
+		expect(take).not.toHaveBeenCalled();
+		expect(left()).toEqual(['a.qmpack']);
+
+		finish({ ok: true, story, migrated: false, repairs: [] });
+		await settle();
+		expect(dialogs().map((d) => d.dataset.file)).toEqual(['a.qmpack']);
+		expect(left()).toEqual([]);
+		unmount(layout);
+	});
+
+	it('lets "Import pack" and "Browse assets" add nothing until the project has loaded', async () => {
+		let finish: (result: unknown) => void = () => {};
+		load.result = new Promise((resolve) => (finish = resolve));
+		setWorkspaceSeams({ importAssetPackDialog: RecordingDialog, starterAssetPacksDialog: RecordingDialog });
+		const layout = mount(ProjectWorkspaceLayout, { target: document.body });
+		const nav = mount(ProjectPageNav, { target: document.body });
+		await settle();
+		for (const text of ['Import pack', 'Browse assets']) {
+			expect(navButton(text).disabled).toBe(true);
+			navButton(text).click();
+		}
+		await settle();
+		expect(dialogs()).toEqual([]);
+
+		localStorage.setItem('qm-starter-packs-shown-0000cafe', '1');
+		finish({ ok: true, story, migrated: false, repairs: [] });
+		await settle();
+		navButton('Import pack').click();
+		await settle();
+		expect(dialogs().map((d) => d.dataset.file)).toEqual(['null']);
+		unmount(nav);
+		unmount(layout);
+	});
+
+	it('leaves handed-over packs queued over a project that failed to open', async () => {
+		load.result = { ok: false, error: 'Failed to read project data. Please contact support.' };
+		const { queue, take, left } = packQueue(['a.qmpack', 'b.qmpack']);
+		setWorkspaceSeams({
+			importAssetPackDialog: RecordingDialog,
+			pendingPackImports: queue,
+			takePendingPackImport: take
+		});
+		const layout = mount(ProjectWorkspaceLayout, { target: document.body });
+		await settle();
+		expect(document.body.textContent).toContain('Failed to Load Project');
+		expect(dialogs()).toEqual([]);
+		expect(take).not.toHaveBeenCalled();
+		expect(left()).toEqual(['a.qmpack', 'b.qmpack']);
+		unmount(layout);
+	});
+
+	it('keeps a pack handed over while "Import pack" is open queued until that dialog closes', async () => {
+		const { queue, take, left } = packQueue([]);
+		setWorkspaceSeams({
+			importAssetPackDialog: RecordingDialog,
+			pendingPackImports: queue,
+			takePendingPackImport: take
+		});
+		const layout = mount(ProjectWorkspaceLayout, { target: document.body });
+		const nav = mount(ProjectPageNav, { target: document.body });
+		await settle();
+		navButton('Import pack').click();
+		await settle();
+		expect(dialogs().map((d) => d.dataset.file)).toEqual(['null']);
+
+		queue.set([{ file: 'a.qmpack' }]);
+		await settle();
+		// One import dialog at a time: the handed-over pack waits.
+		expect(dialogs().map((d) => d.dataset.file)).toEqual(['null']);
+		expect(left()).toEqual(['a.qmpack']);
+
+		dialogs()[0].querySelector('button')!.click();
+		await settle();
+		expect(dialogs().map((d) => d.dataset.file)).toEqual(['a.qmpack']);
+		expect(left()).toEqual([]);
+		unmount(nav);
 		unmount(layout);
 	});
 

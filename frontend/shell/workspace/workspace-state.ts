@@ -31,6 +31,19 @@ export function storeSidePanelWidth(width: number): void {
 	}
 }
 
+/**
+ * Import dialogs the user opened from the project navigation that are showing now: a pack handed
+ * over by the desktop waits in its queue until none is, so two import dialogs never stack.
+ */
+export const userImportDialogsOpen = writable(0);
+
+/**
+ * The folder of the project whose story the workspace has loaded, or null while none is (loading,
+ * failed, or no workspace). Assets can be added only into a loaded project: what is added before
+ * would vanish when the story arrives.
+ */
+export const loadedProjectFolder = writable<string | null>(null);
+
 export function starterPacksShownKey(projectId: string): string {
 	return `qm-starter-packs-shown-${projectId}`;
 }

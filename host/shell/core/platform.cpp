@@ -84,4 +84,23 @@ std::optional<std::string> spawn_program(const std::filesystem::path& program,
   return std::nullopt;
 }
 
+std::string with_filter_extension(const std::string& path, const std::vector<DialogFilter>& filters) {
+  const auto lower = [](std::string text) {
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+  };
+  const std::string name = lower(std::filesystem::path(path).filename().string());
+  if (name.empty()) return path;
+  std::string first;
+  for (const auto& filter : filters) {
+    for (const auto& extension : filter.extensions) {
+      if (extension.empty() || extension == "*") return path;
+      if (first.empty()) first = extension;
+      if (name.ends_with("." + lower(extension))) return path;
+    }
+  }
+  return first.empty() ? path : path + "." + first;
+}
+
 }  // namespace qm::shell

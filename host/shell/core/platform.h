@@ -39,6 +39,12 @@ class Platform {
   virtual void exit(int code) = 0;
 };
 
+/// The path a save dialog answers for the name the user typed: with the first filter's extension
+/// added when the name ends in none of the filters' extensions (the native dialog keeps a name as
+/// typed, and "forest" saved as an asset pack must be "forest.qmpack" for the program to open it
+/// again). A filter of any name ("*"), or none, leaves the path as it is.
+std::string with_filter_extension(const std::string& path, const std::vector<DialogFilter>& filters);
+
 /// A GLib-free stand-in for `Platform::open_uri`: runs `gio open <uri>` without waiting for it.
 std::optional<std::string> spawn_default_handler(const std::string& uri);
 

@@ -551,6 +551,25 @@ TEST_F(ServicesTest, TheSaveDialogAnswersLaterWithThePathOrNull) {
   EXPECT_EQ(platform_->exit_codes, std::vector<int>{3});
 }
 
+TEST(SaveDialogNames, ANameTypedWithoutTheFiltersExtensionGetsTheFirst) {
+  struct Case {
+    std::vector<DialogFilter> filters;
+    std::string typed;
+    std::string answered;
+  };
+  const std::vector<DialogFilter> pack = {{"Asset Pack", {"qmpack"}}};
+  const std::vector<Case> cases = {
+      {pack, "/home/u/forest", "/home/u/forest.qmpack"},
+      {pack, "/home/u/Forest.QMPACK", "/home/u/Forest.QMPACK"},
+      {pack, "/home/u/forest.zip", "/home/u/forest.zip.qmpack"},
+      {pack, "/home/u/.qmpack", "/home/u/.qmpack"},
+      {{{"Zip", {"zip"}}, {"Pack", {"qmpack"}}}, "/home/u/game.qmpack", "/home/u/game.qmpack"},
+      {{{"Zip", {"zip"}}, {"All", {"*"}}}, "/home/u/notes", "/home/u/notes"},
+      {{}, "/home/u/notes", "/home/u/notes"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(with_filter_extension(c.typed, c.filters), c.answered) << c.typed;
+}
+
 TEST_F(ServicesTest, AFilePickedInTheSaveDialogIsWritableOnceWhereverItLies) {
   const auto picked = (root_ / "outside/My Game.zip").string();
   const auto other = (root_ / "outside/other.zip").string();

@@ -43,15 +43,18 @@ void GtkPlatform::show_save_dialog(const SaveDialogOptions& options,
   struct Pending {
     std::weak_ptr<GtkShell> shell;
     std::function<void(std::optional<std::string>)> done;
+    std::vector<DialogFilter> filters;
   };
-  g_object_set_data_full(G_OBJECT(chooser), "qm-pending", new Pending{shell_, std::move(done)},
+  g_object_set_data_full(G_OBJECT(chooser), "qm-pending",
+                         new Pending{shell_, std::move(done), options.filters},
                          [](gpointer data) { delete static_cast<Pending*>(data); });
   g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer) {
                      auto* pending = static_cast<Pending*>(g_object_get_data(G_OBJECT(dialog), "qm-pending"));
                      std::optional<std::string> chosen;
                      if (response == GTK_RESPONSE_ACCEPT) {
                        if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-                         chosen = name;
+                         // The name as typed gets the filter's extension when it has none of them.
+                         chosen = pending ? with_filter_extension(name, pending->filters) : std::string(name);
                          g_free(name);
                        }
                      }
