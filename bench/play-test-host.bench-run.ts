@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { it } from 'vitest';
 import { hostBinary, inPage, loadPage, startHarness, waitFor, waitForBridge } from '../host/e2e/harness';
-import { bigStory } from './big-story';
+import { bigStory } from '../frontend/model/testing/big-story';
 
 /** The big story with its first map's events full of dialogue: about 60 MB of JSON. */
 function sixtyMegabyteStory(): Record<string, unknown> {
