@@ -2,8 +2,9 @@
  * The restart after "+ New map" → "Create map" on the example project, in the real workspace (the
  * built editor: `npx vite build` first; QM_FRONTEND_BUILD measures another build) in Debian's
  * Chromium: from the click on "Create map" to the first frame that shows the new map's created
- * scene with the game element visible, against a plain `startGame` of the same story on the same map in the
- * same page (goal: at most 1.5x), rounds alternating.
+ * scene with the game element visible, against a plain `startGame` of the same story on the same
+ * map in the same page (goal: at most 1.5x), rounds alternating. `map-restart-host` measures the
+ * same on the real host.
  */
 import type { Page } from 'playwright-core';
 import { loadavg } from 'node:os';
@@ -11,6 +12,7 @@ import { it } from 'vitest';
 import { findActiveMapSource, findStoryStoreSource } from '../frontend/e2e/app-stores';
 import { buildRoot, startSession } from '../frontend/e2e/browser';
 import { projectsFolderPages, readStoryFile } from '../frontend/e2e/projects-folder';
+import { findStartGameSource, plainStartSource, shownSource } from './map-restart-sources';
 
 const exampleFolder = 'qm_dfh7wren_dead-friend';
 
@@ -18,50 +20,6 @@ function median(samples: number[]): number {
 	const sorted = [...samples].sort((a, b) => a - b);
 	return sorted[Math.floor(sorted.length / 2)];
 }
-
-/**
- * Page-side source: finds the loaded `startGame` and keeps it on `window.__qmStartGame`. The
- * built modules' names are minified: the chunk that starts games is the one holding the message
- * "No active project folder set", and `startGame` is its export that queues a start after the
- * one before it.
- */
-const findStartGameSource = `
-async () => {
-	const urls = [
-		...performance.getEntriesByType('resource').map((entry) => entry.name),
-		...Array.from(document.querySelectorAll('link[rel="modulepreload"]'), (link) => link.href)
-	].filter((name) => /\\/_app\\/immutable\\/.*\\.js$/.test(name));
-	for (const url of new Set(urls)) {
-		const text = await (await fetch(url)).text();
-		if (!text.includes('No active project folder set')) continue;
-		const module = await import(url);
-		for (const value of Object.values(module)) {
-			if (typeof value !== 'function') continue;
-			const source = String(value);
-			if (/\\.then\\(\\(\\)=>\\w+\\(\\w+,\\w+\\)\\)/.test(source) && source.includes('.catch(()=>{})')) {
-				window.__qmStartGame = value;
-				return true;
-			}
-		}
-	}
-	return false;
-}`;
-
-/**
- * Page-side source: resolves with the time (`performance.now()`) of the first frame that shows the
- * created scene of a map `accepts` takes, with the game element visible.
- */
-const shownSource = `
-(accepts) => new Promise((resolve) => {
-	const look = (time) => {
-		const scene = window.__qmActiveMap.scene;
-		const element = document.getElementById('game');
-		if (scene?.sceneCreated && accepts(scene.scene.key) && element && getComputedStyle(element).visibility === 'visible')
-			resolve(time ?? performance.now());
-		else requestAnimationFrame(look);
-	};
-	look();
-})`;
 
 async function createMap(page: Page): Promise<{ ms: number; mapId: string }> {
 	await page.getByTestId('map-selector').click();
@@ -84,15 +42,7 @@ async function createMap(page: Page): Promise<{ ms: number; mapId: string }> {
 }
 
 async function plainStart(page: Page, mapId: string): Promise<number> {
-	return (await page.evaluate(
-		`(async () => {
-			let story;
-			window.__qmStoryStore.subscribe((value) => (story = value))();
-			const began = performance.now();
-			await window.__qmStartGame(story, { initialMapId: ${JSON.stringify(mapId)} });
-			return (await (${shownSource})((key) => key === ${JSON.stringify(mapId)})) - began;
-		})()`
-	)) as number;
+	return (await page.evaluate(`(${plainStartSource})(${JSON.stringify(mapId)})`)) as number;
 }
 
 it('the restart after "Create map" on the example project against a plain start', async () => {
