@@ -47,7 +47,7 @@ function startProbe(): () => number {
 	};
 }
 
-it('workspace: open and autosave of a 50-map story against JSON.parse + JSON.stringify', async () => {
+it('workspace: open and autosave of a 50-map story against a bare read + JSON.parse + JSON.stringify', async () => {
 	const { installFakeShell } = await import('$shell/fake-shell');
 	const { DesktopStorageBackend } = await import('$storage/desktop-backend');
 	const { createProjectStorage } = await import('$storage/project-storage');
