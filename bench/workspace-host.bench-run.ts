@@ -198,8 +198,8 @@ it.skipIf(!existsSync(hostBinary))('workspace on the desktop host: open and edit
 				renames.push(await toDisk(renameStorySource, `"${name}"`, name));
 			}
 			const later = cells.slice(1);
-			// The small story's JSON takes no measurable time: no ratio for it.
-			const ratio = (value: number, to: number) => (to >= 1 ? `${(value / to).toFixed(2)}x` : '-');
+			// The small story's read and JSON take next to no time (a few ms of fixed cost): no ratio for it.
+			const ratio = (value: number, to: number) => (to >= 50 ? `${(value / to).toFixed(2)}x` : '-');
 			lines.push(
 				`${label} (${(readFileSync(file).length / 1e6).toFixed(2)} MB): bare read + page JSON.parse + JSON.stringify ${ms(json.both)}, JSON.stringify ${ms(json.stringify)}`,
 				`  open from the hub to workspace shown: median ${ms(median(fromHub))} = ${ratio(median(fromHub), json.both)} (${fromHub.map(ms).join(', ')}; goal at most 2x)`,
