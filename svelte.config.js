@@ -45,7 +45,8 @@ const config = {
 			}
 		},
 		typescript: {
-			// Type-check every front-end folder, not only routes.
+			// Type-check every front-end folder, not only routes, and the benchmarks (a module they
+			// import that moves fails the check).
 			config: (tsconfig) => {
 				tsconfig.include.push(
 					'../frontend/**/*.ts',
@@ -54,7 +55,8 @@ const config = {
 					'../player/**/*.ts',
 					'../player/**/*.js',
 					'../player/**/*.svelte',
-					'../host/e2e/**/*.ts'
+					'../host/e2e/**/*.ts',
+					'../bench/**/*.ts'
 				);
 			}
 		},

@@ -1,23 +1,29 @@
 /**
- * The desktop program at rest on a big map: the real host (under Xvfb, software rendering) opens
- * a project whose map has a filled 200 x 200 layer, waits until the editor has settled, and reads
- * the CPU use of the page's web process over 10 s with `top` (and the program's own process's),
- * as opened (the view on the player's start, whose figure plays its idle animation) and with the
- * view moved away from it. `QM_E2E_BINARY` runs it on another build of the host. Needs
- * `make host`.
+ * The desktop program at rest: the real host (under Xvfb, software rendering) opens a project whose
+ * map has a filled 200 x 200 layer, the same map beside an empty second map, and the example
+ * project; each time it waits until the editor has settled and reads the CPU use of the page's web
+ * process over 10 s with `top` (and the program's own process's) with the view moved away from the
+ * player's start, against the same page with its game loop stopped (goal: at most 1 frame a second
+ * and 1.1x the CPU). The big map alone is also measured as opened (the view on the player's start,
+ * whose figure plays its idle animation; its screen is kept in a fresh temporary folder, named in
+ * the output). `QM_E2E_BINARY` runs it on another build of the host.
+ * Needs `make host`.
  */
 import { execFile } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { By } from 'selenium-webdriver';
 import { it } from 'vitest';
-import { hostBinary, inPage, startHarness, waitFor, waitForBridge } from '../host/e2e/harness';
+import { hostBinary, inPage, loadPage, startHarness, waitFor, waitForBridge } from '../host/e2e/harness';
 
 const run = promisify(execFile);
 const size = 200;
 
-function story(): Record<string, unknown> {
+const exampleFolder = 'qm_dfh7wren_dead-friend';
+
+function story(withSecondMap: boolean): Record<string, unknown> {
 	const kinds = ['grass', 'sand', 'tileset__ts__1'];
 	const grid: Record<number, Record<number, string>> = {};
 	for (let x = 0; x < size; x++) {
@@ -36,7 +42,20 @@ function story(): Record<string, unknown> {
 				mapObjects: [],
 				initialActions: [],
 				storyEvents: []
-			}
+			},
+			...(withSecondMap
+				? [
+						{
+							id: 'second',
+							name: 'Second',
+							tileSize: 16,
+							terrainLayers: [],
+							mapObjects: [],
+							initialActions: [],
+							storyEvents: []
+						}
+					]
+				: [])
 		],
 		player: { startingMap: 'big' }
 	};
@@ -77,71 +96,122 @@ async function cpuOver(pids: number[], seconds: number): Promise<Map<number, num
 	return result;
 }
 
-it.skipIf(!existsSync(hostBinary))('desktop program at rest on a 200 x 200 map', async () => {
-	const harness = await startHarness();
-	const host = await harness.start();
-	try {
-		const driver = host.driver;
-		await waitForBridge(driver);
-		const folder = 'qm_0a1b2c4d_big-map';
-		const project = join(harness.appLocalData(), 'projects', folder);
-		mkdirSync(project, { recursive: true });
-		writeFileSync(join(project, 'story.json'), JSON.stringify(story(), null, 2));
-		await driver.get(`qm://localhost/editor/${folder}/maps/big`);
-		await waitFor(
-			'the workspace',
-			async () => (await driver.findElements(By.css('[data-loaded="true"]')))[0],
-			60_000
-		);
-		await waitFor(
-			'the map canvas',
-			async () => (await driver.findElements(By.css('#game canvas')))[0],
-			60_000
-		);
-		// Settled: the map is built and the autosave has nothing left to write.
-		await new Promise((done) => setTimeout(done, 8000));
-		const program = host.pid();
-		const web = (await descendants(program)).filter((p) => p.command.startsWith('WebKitWebProces'));
-		const pids = [program, ...web.map((p) => p.pid)];
-		await inPage<void>(
-			driver,
-			`window.__drawn = 0; window.game.events.on('postrender', () => window.__drawn++);`
-		);
-		const drawn = () => inPage<number>(driver, 'return window.__drawn;');
-		// As opened, the view shows the player's start, where its figure's idle animation plays.
-		let before = await drawn();
-		const opened = await cpuOver(pids, 10);
-		const openedFrames = (await drawn()) - before;
-		const shot = '/tmp/qm-desktop-idle.png';
-		await run('import', ['-window', 'root', shot], { env: harness.env });
-		// The view moved away from every animated figure (as the wheel would move it).
-		await inPage<void>(
-			driver,
-			`const game = window.game;
-			 const scene = game.scene.getScenes(true).find((s) => s.map);
-			 scene.cameras.main.scrollX += 2000;
-			 scene.cameras.main.scrollY += 2000;
-			 game.restingLoop?.request();`
-		);
-		await new Promise((done) => setTimeout(done, 3000));
-		before = await drawn();
-		const away = await cpuOver(pids, 10);
-		const awayFrames = (await drawn()) - before;
-		const line = (label: string, cpu: Map<number, number>, frames: number) => [
-			`  ${label}: ${frames} frames drawn in 10 s`,
-			...web.map((p) => `    web process ${p.pid}   ${cpu.get(p.pid)?.toFixed(1) ?? '?'} % CPU over 10 s`),
-			`    program ${program}       ${cpu.get(program)?.toFixed(1) ?? '?'} % CPU over 10 s`
-		];
-		console.log(
-			[
-				`desktop program at rest on a ${size} x ${size} map (${hostBinary})`,
-				...line("as opened, the player's figure in view", opened, openedFrames),
-				...line('the view away from it, nothing moving', away, awayFrames),
-				`  (the screen as opened: ${shot})`
-			].join('\n')
-		);
-	} finally {
-		await host.quit();
-		await harness.close();
+const cpuText = (cpu: Map<number, number>, pid: number) => cpu.get(pid)?.toFixed(1) ?? '?';
+
+it.skipIf(!existsSync(hostBinary))(
+	'desktop program at rest: a big map alone and beside a second map, and the example project',
+	async () => {
+		const scratch = mkdtempSync(join(tmpdir(), 'qm-desktop-idle-'));
+		const harness = await startHarness();
+		const host = await harness.start();
+		const lines: string[] = [];
+		try {
+			const driver = host.driver;
+			await waitForBridge(driver);
+			const program = host.pid();
+			const drawn = () => inPage<number>(driver, 'return window.__drawn;');
+
+			/** Opens `url`, waits until the editor has settled, and measures it at rest. */
+			const atRest = async (label: string, url: string, opened: boolean) => {
+				await loadPage(driver, url);
+				await waitFor(
+					'the workspace',
+					async () => (await driver.findElements(By.css('[data-loaded="true"]')))[0],
+					60_000
+				);
+				await waitFor(
+					'the map canvas',
+					async () => (await driver.findElements(By.css('#game canvas')))[0],
+					60_000
+				);
+				await waitFor(
+					'the map scene',
+					async () =>
+						(await inPage<boolean>(
+							driver,
+							'return !!window.game?.scene?.getScenes(true).find((s) => s.map && s.sceneCreated);'
+						)) || undefined,
+					60_000
+				);
+				// Settled: the map is built and the autosave has nothing left to write.
+				await new Promise((done) => setTimeout(done, 8000));
+				const web = (await descendants(program)).filter((p) => p.command.startsWith('WebKitWebProces'));
+				const pids = [program, ...web.map((p) => p.pid)];
+				await inPage<void>(
+					driver,
+					`window.__drawn = 0; window.game.events.on('postrender', () => window.__drawn++);`
+				);
+				const sample = async (what: string) => {
+					const before = await drawn();
+					const cpu = await cpuOver(pids, 10);
+					const frames = (await drawn()) - before;
+					lines.push(
+						`    ${what}: ${frames} frames drawn in 10 s; ` +
+							web.map((p) => `web process ${cpuText(cpu, p.pid)} %`).join(', ') +
+							`, program ${cpuText(cpu, program)} % CPU`
+					);
+					return { cpu, frames };
+				};
+				lines.push(`  ${label}`);
+				// As opened, the view shows the player's start, where its figure's idle animation plays.
+				if (opened) {
+					await sample("as opened, the player's figure in view");
+					await run('import', ['-window', 'root', join(scratch, 'opened.png')], { env: harness.env });
+				}
+				// The view moved away from every animated figure (as the wheel would move it).
+				await inPage<void>(
+					driver,
+					`const game = window.game;
+				 const scene = game.scene.getScenes(true).find((s) => s.map && s.sceneCreated);
+				 scene.cameras.main.scrollX += 2000;
+				 scene.cameras.main.scrollY += 2000;
+				 game.restingLoop?.request();`
+				);
+				await new Promise((done) => setTimeout(done, 3000));
+				const away = await sample('the view away from it, nothing moving');
+				await inPage<void>(driver, 'window.game.restingLoop?.stop();');
+				await new Promise((done) => setTimeout(done, 1000));
+				const stopped = await sample('the game loop stopped');
+				await inPage<void>(driver, 'window.game.restingLoop?.resume();');
+				const sum = (cpu: Map<number, number>) => web.reduce((total, p) => total + (cpu.get(p.pid) ?? 0), 0);
+				lines.push(
+					`    web process CPU at rest / loop stopped: ${(sum(away.cpu) / Math.max(sum(stopped.cpu), 0.1)).toFixed(2)} x; ${(away.frames / 10).toFixed(1)} frames a second (goal <= 1.1 x, <= 1 a second)`
+				);
+			};
+
+			for (const withSecondMap of [false, true]) {
+				const folder = withSecondMap ? 'qm_0a1b2c4e_big-map-two' : 'qm_0a1b2c4d_big-map';
+				const project = join(harness.appLocalData(), 'projects', folder);
+				mkdirSync(project, { recursive: true });
+				writeFileSync(join(project, 'story.json'), JSON.stringify(story(withSecondMap), null, 2));
+				await atRest(
+					withSecondMap
+						? `a ${size} x ${size} map beside an empty second map`
+						: `a ${size} x ${size} map alone`,
+					`qm://localhost/editor/${folder}/maps/big`,
+					!withSecondMap
+				);
+			}
+			// The hub puts the example project into the projects folder the first time it lists it.
+			await loadPage(driver, 'qm://localhost/editor');
+			await waitFor(
+				'the example project card',
+				async () => (await driver.findElements(By.css(`[data-folder="${exampleFolder}"]`)))[0],
+				60_000
+			);
+			await atRest('the example project', `qm://localhost/editor/${exampleFolder}/maps/map-wake`, false);
+			console.log(
+				[
+					`desktop program at rest (${hostBinary}); load average ${loadavg()
+						.map((n) => n.toFixed(1))
+						.join(' ')}`,
+					...lines,
+					`  (the screen as opened: ${join(scratch, 'opened.png')})`
+				].join('\n')
+			);
+		} finally {
+			await host.quit();
+			await harness.close();
+		}
 	}
-});
+);

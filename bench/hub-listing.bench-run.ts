@@ -90,6 +90,7 @@ it('hub listing of 200 projects against bare reads, on the real host', async () 
 		const result = await inPage<{
 			listing: number[];
 			bare: number[];
+			readDir: number[];
 			calls: Record<string, number>;
 			listed: number;
 		}>(
@@ -147,7 +148,8 @@ it('hub listing of 200 projects against bare reads, on the real host', async () 
 			files,
 			rounds
 		);
-		if ('error' in (result as object)) throw new Error(String((result as { error: string }).error));
+		if ('error' in (result as object))
+			throw new Error(String((result as unknown as { error: string }).error));
 		const listing = median(result.listing);
 		const bare = median(result.bare);
 		const total = Object.values(result.calls).reduce((sum, n) => sum + n, 0);

@@ -17,7 +17,7 @@ it('story triggers in the browser', async () => {
 		const round = (withTriggers: boolean) =>
 			page.evaluate((w) => qmHarness.benchTriggerFrames(128, 300, w), withTriggers);
 		await round(false);
-		const rounds = [];
+		const rounds: ({ withTriggers: boolean } & Awaited<ReturnType<typeof round>>)[] = [];
 		for (const withTriggers of [true, false, true, false])
 			rounds.push({ withTriggers, ...(await round(withTriggers)) });
 		const mean = (values: number[]) => values.reduce((a, b) => a + b, 0) / values.length;

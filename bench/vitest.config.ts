@@ -17,8 +17,7 @@ export default defineConfig({
 			'$asset-packs': here('../frontend/asset-packs'),
 			'$map-editor': here('../frontend/map-editor'),
 			'$env/dynamic/public': here('../frontend/e2e/test-pages/public-env.ts'),
-			$storage: here('../frontend/storage'),
-			$assets: here('../frontend/assets')
+			$storage: here('../frontend/storage')
 		}
 	},
 	test: {

@@ -11,7 +11,7 @@ import { dirname, join, resolve } from 'node:path';
 import JSZip from 'jszip';
 import { it } from 'vitest';
 import { pngFrom } from '../scripts/lib/pixels.mjs';
-import { bigStory } from './big-story';
+import { bigStory } from '../frontend/model/testing/big-story';
 
 function median(samples: number[]): number {
 	const sorted = [...samples].sort((a, b) => a - b);

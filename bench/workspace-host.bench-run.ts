@@ -1,7 +1,8 @@
 /**
  * The workspace on the real desktop host (under Xvfb, driven through WebKitWebDriver), for the
- * 50-map story (25.6 MB) and a small one. Each figure is set against the page's own JSON.parse +
- * JSON.stringify of the same bytes, measured in the same page in the same run:
+ * 50-map story (25.6 MB) and a small one. Each figure is set against a bare read of the same file
+ * through the byte path + the page's own JSON.parse + JSON.stringify of it, measured in the same
+ * page in the same run:
  *
  * - open to workspace shown: from a click on the project's card in the hub to the workspace shown
  *   (its first frame after loading); also from loading the project's address afresh (app start
@@ -16,6 +17,7 @@
  */
 import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { existsSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { it } from 'vitest';
@@ -69,13 +71,16 @@ const startProbe = `
 	channel.port2.postMessage(0);
 	window.__qmProbe = () => { running = false; channel.port1.close(); return Math.max(longest, performance.now() - last); };`;
 
-/** Page-side: the page's own JSON work on the story's bytes (median of three). */
+/**
+ * Page-side: a bare read of the story's file through the byte path, decoded, + the page's own
+ * JSON.parse + JSON.stringify of it (median of three).
+ */
 const jsonYardstick = `
-	const response = await fetch('/__bridge/read_file?path=' + encodeURIComponent(args[0]), { cache: 'no-store' });
-	const text = new TextDecoder().decode(await response.arrayBuffer());
 	const both = [], stringify = [];
 	for (let i = 0; i < 3; i++) {
 		let start = performance.now();
+		const response = await fetch('/__bridge/read_file?path=' + encodeURIComponent(args[0]), { cache: 'no-store' });
+		const text = new TextDecoder().decode(await response.arrayBuffer());
 		const story = JSON.parse(text);
 		const mid = performance.now();
 		JSON.stringify(story, null, 2);
@@ -193,10 +198,10 @@ it.skipIf(!existsSync(hostBinary))('workspace on the desktop host: open and edit
 				renames.push(await toDisk(renameStorySource, `"${name}"`, name));
 			}
 			const later = cells.slice(1);
-			// The small story's JSON takes no measurable time: no ratio for it.
-			const ratio = (value: number, to: number) => (to >= 1 ? `${(value / to).toFixed(2)}x` : '-');
+			// The small story's read and JSON take next to no time (a few ms of fixed cost): no ratio for it.
+			const ratio = (value: number, to: number) => (to >= 50 ? `${(value / to).toFixed(2)}x` : '-');
 			lines.push(
-				`${label} (${(readFileSync(file).length / 1e6).toFixed(2)} MB): page JSON.parse + JSON.stringify ${ms(json.both)}, JSON.stringify ${ms(json.stringify)}`,
+				`${label} (${(readFileSync(file).length / 1e6).toFixed(2)} MB): bare read + page JSON.parse + JSON.stringify ${ms(json.both)}, JSON.stringify ${ms(json.stringify)}`,
 				`  open from the hub to workspace shown: median ${ms(median(fromHub))} = ${ratio(median(fromHub), json.both)} (${fromHub.map(ms).join(', ')}; goal at most 2x)`,
 				`  open from the project address (program page start included): median ${ms(median(fromAddress))} = ${ratio(median(fromAddress), json.both)}`,
 				`  one-cell edit to bytes on disk: first after opening ${ms(cells[0].latency)}, later median ${ms(median(later.map((c) => c.latency)))} = ${ratio(median(later.map((c) => c.latency)), json.both)} (max ${ms(Math.max(...later.map((c) => c.latency)))}, ${later.length} edits; goal at most 0.5x)`,
@@ -204,7 +209,14 @@ it.skipIf(!existsSync(hostBinary))('workspace on the desktop host: open and edit
 				`  story rename (names no map) to bytes on disk: median ${ms(median(renames.map((r) => r.latency)))}, longest task ${ms(Math.max(...renames.map((r) => r.longest)))}`
 			);
 		}
-		console.log(lines.join('\n'));
+		console.log(
+			[
+				`load average ${loadavg()
+					.map((n) => n.toFixed(1))
+					.join(' ')}`,
+				...lines
+			].join('\n')
+		);
 	} finally {
 		await host.quit();
 		await harness.close();

@@ -2,7 +2,8 @@
 /**
  * Opening and autosaving a large project through the storage facade and the desktop back-end, in
  * Node: a 50-map story of about 800,000 terrain cells (25.6 MB). Each figure is set against a
- * bare JSON.parse + JSON.stringify of the same bytes in the same run.
+ * bare read of the same file (Node's own `readFile`) + JSON.parse + JSON.stringify in the same run,
+ * since an open reads the file too.
  *
  * - open = read + parse + nesting check + migration check + repairs + store;
  * - the background work after opening (every map serialised, the file as read matched), in
@@ -15,6 +16,7 @@
  * the page bridge (the unit tests' stand-in of the host, on real files).
  */
 import { readFile } from 'node:fs/promises';
+import { loadavg } from 'node:os';
 import { get, writable } from 'svelte/store';
 import { it } from 'vitest';
 import type { Story } from '../frontend/model/story';
@@ -45,7 +47,7 @@ function startProbe(): () => number {
 	};
 }
 
-it('workspace: open and autosave of a 50-map story against JSON.parse + JSON.stringify', async () => {
+it('workspace: open and autosave of a 50-map story against a bare read + JSON.parse + JSON.stringify', async () => {
 	const { installFakeShell } = await import('$shell/fake-shell');
 	const { DesktopStorageBackend } = await import('$storage/desktop-backend');
 	const { createProjectStorage } = await import('$storage/project-storage');
@@ -79,7 +81,7 @@ it('workspace: open and autosave of a 50-map story against JSON.parse + JSON.str
 		const wholeSaves: number[] = [];
 		for (let round = 0; round < 7; round++) {
 			let start = performance.now();
-			const parsed = JSON.parse(bytes);
+			const parsed = JSON.parse(await readFile(path, 'utf8'));
 			const mid = performance.now();
 			JSON.stringify(parsed, null, 2);
 			bare.push(performance.now() - start);
@@ -155,7 +157,10 @@ it('workspace: open and autosave of a 50-map story against JSON.parse + JSON.str
 		console.log(
 			[
 				`story.json: ${(bytes.length / 1e6).toFixed(1)} MB, ${bigStoryCells} terrain cells`,
-				`JSON.parse + JSON.stringify: ${b.toFixed(0)} ms, JSON.stringify alone ${s.toFixed(0)} ms (medians of ${bare.length})`,
+				`load average ${loadavg()
+					.map((n) => n.toFixed(1))
+					.join(' ')}`,
+				`read + JSON.parse + JSON.stringify: ${b.toFixed(0)} ms, JSON.stringify alone ${s.toFixed(0)} ms (medians of ${bare.length})`,
 				`open (read + parse + nesting check + migration check + repairs + store): ${median(opens).toFixed(0)} ms = ${x(median(opens))}`,
 				`  of which the nesting check and the repairs: ${median(checks).toFixed(0)} ms`,
 				`background work after opening (in short tasks): ${median(prepares.map((p) => p.total)).toFixed(0)} ms, longest task ${median(prepares.map((p) => p.longest)).toFixed(1)} ms`,

@@ -13,17 +13,25 @@ gcc -O2 -o "$out/minimal_view" bench/cold-start/minimal_view.c $cflags
 gcc -O2 -o "$out/first_paint" bench/cold-start/first_paint.c $cflags
 
 # The screen is the window's size, so the window covers it and any second colour is the page.
-Xvfb :93 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself (-displayfd) and writes its number once it is ready.
+scratch=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb' EXIT
-sleep 1
+trap 'kill $xvfb 2>/dev/null; rm -rf "$scratch"' EXIT
+for ((tries = 0; tries < 200; tries++)); do
+  [[ -s "$scratch/display" ]] && break
+  kill -0 $xvfb 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
+  sleep 0.05
+done
+display=":$(tr -d '[:space:]' <"$scratch/display")"
+[[ "$display" != ":" ]] || { echo "Xvfb named no display" >&2; exit 1; }
 
 measure() {
   local dir
-  dir=$(mktemp -d)
+  dir=$(mktemp -d -p "$scratch")
   mkdir -p "$dir"/{home,data,config,cache,runtime}
   chmod 700 "$dir/runtime"
-  env DISPLAY=:93 HOME="$dir/home" XDG_DATA_HOME="$dir/data" XDG_CONFIG_HOME="$dir/config" \
+  env DISPLAY="$display" HOME="$dir/home" XDG_DATA_HOME="$dir/data" XDG_CONFIG_HOME="$dir/config" \
     XDG_CACHE_HOME="$dir/cache" XDG_RUNTIME_DIR="$dir/runtime" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
     "$out/first_paint" "$@" 2>/dev/null
   sleep 0.3 # the web process ends just after its host

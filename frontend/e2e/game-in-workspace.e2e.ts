@@ -1,10 +1,13 @@
 /**
  * The game container inside the editor's project workspace (the built editor on the browser
  * storage back-end): the map route shows the game without the in-game overlay, the play-test
- * route plays it with the overlay and its menu.
+ * route plays it with the overlay and its menu. A new project opens, and a map created in it is
+ * shown, without a warning about the map scenes.
  */
 import { afterAll, beforeAll, expect, it } from 'vitest';
+import { findActiveMapSource } from './app-stores';
 import { startSession, type E2eSession } from './browser';
+import { projectsPickerScript } from './projects-folder';
 
 let session: E2eSession;
 const shots = process.env.QM_SCREENSHOTS;
@@ -58,3 +61,41 @@ it('runs the project game in the workspace, with the in-game menu on the play-te
 	}
 	// Two games start one after the other on a busy machine: allow for it.
 }, 180_000);
+
+it('opens a new project and creates a map without a scene warning; the new map is shown and the editor rests', async () => {
+	const { page, context } = await session.newPage();
+	await context.addInitScript(projectsPickerScript);
+	const logs: string[] = [];
+	page.on('console', (message) => logs.push(message.text()));
+	const sceneWarnings = () =>
+		logs.filter((line) => /Scene never appeared|Could not return switched map scene|timed out/.test(line));
+	try {
+		await page.goto(session.baseUrl + '/editor');
+		await page.getByRole('button', { name: 'Projects folder: /Not set' }).click();
+		await page.getByRole('button', { name: '+ New project' }).click();
+		const dialog = page.getByRole('dialog', { name: 'New project' });
+		await dialog.getByPlaceholder('Project name').fill('Second Map Story');
+		await dialog.getByRole('button', { name: 'Create Project' }).click();
+		await page.waitForURL(/\/maps\/first-map-rakjdawa$/);
+		await expect.poll(() => page.evaluate(`(${findActiveMapSource})()`)).toBe(true);
+		await expect
+			.poll(() => page.evaluate('window.__qmActiveMap.scene?.scene.key'))
+			.toBe('first-map-rakjdawa');
+		expect(sceneWarnings()).toEqual([]);
+
+		await page.getByTestId('map-selector').click();
+		await page.getByTestId('map-selector-menu').getByRole('button', { name: '+ New map' }).click();
+		await page.locator('#create-map-modal').getByRole('button', { name: 'Create map' }).click();
+		await page.waitForURL(/\/maps\/(?!first-map)[a-z0-9]+$/);
+		const created = page.url().split('/').pop()!;
+		// The game shows again, on the new map; the first map's scene is added but not started.
+		await expect.poll(() => page.evaluate('window.__qmActiveMap.scene?.scene.key')).toBe(created);
+		await expect
+			.poll(() => page.evaluate(() => getComputedStyle(document.getElementById('game')!).visibility))
+			.toBe('visible');
+		await expect.poll(() => page.evaluate('window.game.restingLoop.asleep'), { timeout: 15_000 }).toBe(true);
+		expect(sceneWarnings()).toEqual([]);
+	} finally {
+		await context.close();
+	}
+});

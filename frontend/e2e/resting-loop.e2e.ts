@@ -2,8 +2,9 @@
  * The game loop at rest in the real workspace, in Chromium: on a map with nothing moving in view
  * the editor draws no frames, and it wakes to draw what changed for a pointer move over the map,
  * an undo from the bottom bar's button, a change of the event editor's previews and an animated
- * map object brought into view (at that object's own frame rate). The play-test page's game runs
- * and animates as always.
+ * map object brought into view (at that object's own frame rate). A story of two maps rests too,
+ * whichever is shown (the other map's scene is added but never started). The play-test page's game
+ * runs and animates as always.
  */
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, expect, it } from 'vitest';
@@ -204,6 +205,63 @@ it('rests with nothing moving and wakes for a pointer move, an undo, the event e
 	expect(errors).toEqual([]);
 	await page.close();
 });
+
+/** The story above with a second, empty map beside the first. */
+function twoMapStoryJson() {
+	const story = storyJson();
+	story.maps.push({
+		id: 'map-b',
+		name: 'Cellar',
+		tileSize: 16,
+		terrainLayers: [],
+		mapObjects: [],
+		initialActions: [],
+		storyEvents: []
+	});
+	return story;
+}
+
+/** The state of each map's scene (the framework's numbers: 1 added, never started; 5 running). */
+const sceneStates = (page: Page) =>
+	page.evaluate(() => {
+		type Scenes = { scene: { scenes: { sys: { settings: { key: string; status: number } } }[] } };
+		const game = (window as unknown as { game: Scenes }).game;
+		return Object.fromEntries(
+			game.scene.scenes
+				.map((each) => each.sys.settings)
+				.filter((settings) => settings.key.startsWith('map-'))
+				.map((settings) => [settings.key, settings.status])
+		);
+	});
+
+it.each([
+	['the first', 'map-a', { 'map-a': 5, 'map-b': 1 }],
+	['the second', 'map-b', { 'map-a': 1, 'map-b': 5 }]
+])(
+	'rests in a story of two maps, shown on %s map, with the other never started',
+	async (_, mapId, states) => {
+		const { page, errors } = await projects.newPage();
+		await page.setViewportSize({ width: 1280, height: 800 });
+		await writeStoryFile(page, folder, twoMapStoryJson());
+		const png = pngFrom(64, 48, (x: number, y: number) => [x * 4, y * 5, 128, 255]);
+		await writeRootFile(page, `${folder}/assets/tiles.png`, Array.from(png));
+		await page.goto(`${session.baseUrl}/editor/${folder}/maps/${mapId}`);
+		await page.getByTestId('map-editor-side-panel').waitFor();
+		await expect.poll(() => page.evaluate(`(${findActiveMapSource})()`)).toBe(true);
+		await expect.poll(() => page.evaluate('window.__qmActiveMap.scene.scene.key')).toBe(mapId);
+		expect(await sceneStates(page)).toEqual(states);
+
+		// The view away from everything animated: nothing is drawn.
+		const canvas = (await page.locator('#game canvas').first().boundingBox())!;
+		await page.mouse.move(canvas.x + canvas.width / 2, canvas.y + canvas.height / 2);
+		await page.mouse.wheel(3000, 0);
+		const frames = await rests(page);
+		await page.waitForTimeout(600);
+		expect((await probe(page))!.frames).toBe(frames);
+		expect(errors).toEqual([]);
+		await page.close();
+	}
+);
 
 it('plays the game of the play-test page as always: every frame drawn, animations running', async () => {
 	const { page, errors } = await projects.newPage();

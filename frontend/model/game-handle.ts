@@ -53,12 +53,18 @@ export interface GameHandle {
 	getScene(key: string): MapSceneHandle | null;
 	/** Starts the scene with the key. */
 	startScene(key: string): void;
+	/**
+	 * Whether the game has added its map scenes (it does once the story's files are loaded); until
+	 * then it starts on the map the active-map store names. Absent: added.
+	 */
+	mapScenesAdded?(): boolean;
 }
 
 const noGame: GameHandle = {
 	appMode: () => 'editor',
 	getScene: () => null,
-	startScene: () => {}
+	startScene: () => {},
+	mapScenesAdded: () => false
 };
 
 let current: GameHandle = noGame;

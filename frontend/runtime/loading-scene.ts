@@ -173,19 +173,23 @@ export class LoadingScene extends Phaser.Scene {
 		this.scene.add(uiSceneKey, new UIScene(), true);
 
 		const mapIds = storyMapIdList({ maps } as Story);
-		const startId = loadingStartMapId({
-			mapIds,
-			startingMap: story?.player?.startingMap,
-			remembered: activeMap.getLastActiveMapId(),
-			active: get(activeMap),
-			mode: getAppMode(currentPath())
-		});
-		if (!startId) {
+		if (mapIds.length === 0) {
+			(this.game as { mapScenesAdded?: boolean }).mapScenesAdded = true;
 			console.warn("There's no map in this story");
 			return;
 		}
-		// Scenes added while the framework processes its queue are registered on its next step.
-		this.whenSceneRegistered(startId, () => {
+		// Scenes added while the framework processes its queue are registered on its next step. The
+		// start map is chosen then: a map made active meanwhile (the editor's address) is the one shown.
+		this.whenSceneRegistered(mapIds[mapIds.length - 1], () => {
+			(this.game as { mapScenesAdded?: boolean }).mapScenesAdded = true;
+			const startId = loadingStartMapId({
+				mapIds,
+				startingMap: story?.player?.startingMap,
+				remembered: activeMap.getLastActiveMapId(),
+				active: get(activeMap),
+				mode: getAppMode(currentPath())
+			});
+			if (!startId) return;
 			activeMap
 				.switchMap(startId)
 				.then(() => window.dispatchEvent(new Event('resize')))

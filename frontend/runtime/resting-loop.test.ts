@@ -43,9 +43,11 @@ function fakeScene() {
 		sprites: [] as FakeSprite[],
 		timers: [] as { paused: boolean; timeScale: number; getRemaining(): number }[],
 		get sys() {
+			const status = this.status;
 			return {
-				settings: { status: this.status },
-				isActive: () => true,
+				settings: { status },
+				// The framework's rule: every state from "init" to "running" counts as active.
+				isActive: () => status > 0 && status <= 5,
 				isVisible: () => true,
 				displayList: { list: this.sprites }
 			};
@@ -68,6 +70,8 @@ function fakeScene() {
 
 function fakeGame() {
 	const scene = fakeScene();
+	/** The other map scenes of the story, beside the shown one. */
+	const others: ReturnType<typeof fakeScene>[] = [];
 	const events = emitter();
 	const queued: unknown[][] = [];
 	const game = {
@@ -95,13 +99,13 @@ function fakeGame() {
 		scene: {
 			_queue: [] as unknown[],
 			_pending: [] as unknown[],
-			getScenes: () => [scene],
+			getScenes: (active = true) => [scene, ...others].filter((each) => !active || each.sys.isActive()),
 			queueOp(...args: unknown[]) {
 				queued.push(args);
 			}
 		}
 	};
-	return { game, scene, queued, frame: () => events.emit('postrender') };
+	return { game, scene, others, queued, frame: () => events.emit('postrender') };
 }
 
 const sprite = (x: number, anims: Record<string, unknown>): FakeSprite => ({
@@ -176,6 +180,31 @@ describe('the resting loop', () => {
 		make();
 		for (let i = 0; i < 10; i++) fake.frame();
 		expect(loop.asleep).toBe(false);
+	});
+
+	// The framework's scene states: 1 added, 2 starting, 3 loading, 4 creating, 6 paused, 7 asleep, 8 shut down.
+	it.each([
+		[1, true],
+		[2, false],
+		[3, false],
+		[4, false],
+		[6, true],
+		[7, true],
+		[8, true]
+	])('beside a scene in state %i (the other maps of a story) it sleeps: %s', (status, sleeps) => {
+		const other = fakeScene();
+		other.status = status;
+		// Even one with a tween or a timer set up before it slept.
+		other.tweensPlaying = true;
+		other.timers.push({ paused: false, timeScale: 1, getRemaining: () => 10 });
+		fake.others.push(other);
+		for (let i = 0; i < 10; i++) fake.frame();
+		expect(loop.asleep).toBe(sleeps);
+		if (sleeps) {
+			// Nothing of that scene wakes it.
+			vi.advanceTimersByTime(1000);
+			expect(loop.asleep).toBe(true);
+		}
 	});
 
 	it('never sleeps outside the editor mode, and steps as the game does there', () => {

@@ -43,9 +43,13 @@ const releaseEvents = new Set(['pointerup', 'pointercancel', 'touchend', 'touchc
 const postRender = 'postrender';
 const gameDestroyed = 'destroy';
 const gameBooted = 'boot';
-/** Scene states from "init" to "creating": the scene is being started, loaded or created. */
-const sceneStarting = 1;
+/**
+ * Scene states from "start" to "creating": the scene is being started, loaded or created. A scene
+ * added but never started stays in "init" (every map scene but the shown one): it needs no frames.
+ */
+const sceneStarting = 2;
 const sceneCreating = 4;
+const sceneRunning = 5;
 
 interface AnimatedObject {
 	visible?: boolean;
@@ -297,7 +301,7 @@ export class RestingLoop {
 		for (const scene of manager.getScenes(false) as Phaser.Scene[]) {
 			const status = scene.sys.settings.status;
 			if (status >= sceneStarting && status <= sceneCreating) return true;
-			if (!scene.sys.isActive()) continue;
+			if (status !== sceneRunning) continue;
 			if (scene.load?.isLoading?.()) return true;
 			if (scene.tweens?.getTweens?.().some((tween) => tween.isPlaying())) return true;
 			const clock = scene.time as unknown as ClockInternals | undefined;
@@ -324,7 +328,7 @@ export class RestingLoop {
 	private nextDue(): number | null {
 		let due = Infinity;
 		for (const scene of this.game.scene.getScenes(true) as Phaser.Scene[]) {
-			if (!scene.sys.isVisible()) continue;
+			if (scene.sys.settings.status !== sceneRunning || !scene.sys.isVisible()) continue;
 			const clock = scene.time as unknown as ClockInternals | undefined;
 			if (clock && !clock.paused)
 				for (const timer of clock._active ?? []) {

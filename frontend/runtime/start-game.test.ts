@@ -42,7 +42,7 @@ vi.mock('./story-events/story-event-actions', () => ({ installStoryEventActions:
 const { startGame, restartGame, isRestarting } = await import('./start-game');
 const { installGameSeams } = await import('./game-seams');
 const { assetUrlMap } = await import('./asset-urls');
-const { storyRestartListener } = await import('./game-stores');
+const { mapScenesCreated, storyRestartListener } = await import('./game-stores');
 
 let fakeGame: FakeGame;
 let restore: () => void;
@@ -186,6 +186,22 @@ describe('restartGame', () => {
 		expect(document.getElementById('game')!.style.visibility).toBe('visible');
 		expect(get(storyRestartListener)).toBe(restarts);
 		warn.mockRestore();
+	});
+
+	it("shows the game in the step that creates its start map's scene, not at the next look", async () => {
+		vi.useFakeTimers();
+		scenesAppear(false);
+		const done = restartGame('m2');
+		while (!started.includes('m2')) await vi.advanceTimersByTimeAsync(1);
+		await vi.advanceTimersByTimeAsync(1);
+		expect(document.getElementById('game')!.style.visibility).toBe('hidden');
+		fakeGame.getScene('m2')!.create();
+		mapScenesCreated.update((count) => count + 1);
+		await vi.advanceTimersByTimeAsync(1);
+		const shown = document.getElementById('game')!.style.visibility;
+		await vi.runAllTimersAsync();
+		await done;
+		expect(shown).toBe('visible');
 	});
 
 	it('does nothing but warn without the game element', async () => {

@@ -145,20 +145,42 @@ async function runStartGame(story: Story, { initialMapId }: StartGameOptions): P
 	}
 }
 
-/** Resolves true once the active map has a created scene, false after the time-out. */
+/**
+ * Resolves true once the active map has a created scene (in the step that creates it), false after
+ * the time-out.
+ */
 function waitForActiveMapScene(): Promise<boolean> {
 	return new Promise((resolve) => {
 		const began = Date.now();
-		const look = () => {
+		let settled = false;
+		let timer: ReturnType<typeof setTimeout> | undefined;
+		let unsubscribe: (() => void) | null = null;
+		const settle = (found: boolean) => {
+			if (settled) return;
+			settled = true;
+			clearTimeout(timer);
+			unsubscribe?.();
+			resolve(found);
+		};
+		const created = () => {
 			try {
-				if (activeMap.scene) return resolve(true);
+				return !!activeMap.scene;
 			} catch (error) {
 				console.warn('[runtime] Could not look for the active map scene', error);
+				return false;
 			}
-			if (Date.now() - began >= restartTimeoutMs) return resolve(false);
-			setTimeout(look, restartPollMs);
 		};
-		setTimeout(look, restartPollMs);
+		const look = () => {
+			if (created()) return settle(true);
+			if (Date.now() - began >= restartTimeoutMs) return settle(false);
+			timer = setTimeout(look, restartPollMs);
+		};
+		timer = setTimeout(look, restartPollMs);
+		// A map scene that has just been created is looked at at once, not at the next look.
+		unsubscribe = mapScenesCreated.subscribe(() => {
+			if (created()) settle(true);
+		});
+		if (settled) unsubscribe();
 	});
 }
 

@@ -75,6 +75,8 @@ export class StoryGame extends Phaser.Game {
 	musicManager!: MusicManager;
 	/** Lets the loop sleep while the editor shows a map at rest. */
 	restingLoop?: RestingLoop;
+	/** Set by the loading scene once the map scenes are in the scene manager. */
+	mapScenesAdded = false;
 
 	constructor(config: Phaser.Types.Core.GameConfig) {
 		super(config);
@@ -127,6 +129,7 @@ export function gameHandleFor(game: Phaser.Game): GameHandle {
 		},
 		startScene: (key) => {
 			game.scene?.start(key);
-		}
+		},
+		mapScenesAdded: () => (game as Partial<StoryGame>).mapScenesAdded !== false
 	};
 }

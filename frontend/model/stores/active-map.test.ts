@@ -1,5 +1,6 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { setGameHandle } from '../game-handle';
 import { resetModel, storyWithMaps, type FakeGame } from '../testing/fake-game';
 import { activeMap, activeMapObj } from './active-map';
 import { inGameCharacters } from './in-game-characters';
@@ -60,6 +61,19 @@ describe('switchMap in the editor', () => {
 		expect(warn).toHaveBeenCalledWith('Scene never appeared in SceneManager:', 'forest');
 		expect(warn).toHaveBeenCalledWith('Could not return switched map scene');
 		expect(get(activeMap)).toBe('town');
+	});
+
+	it.each([
+		["a game still loading the story's files", () => (game.loading = true)],
+		['no game yet', () => setGameHandle()]
+	])('with %s only makes the map active, where the game starts, without a warning', async (_, make) => {
+		const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+		make();
+		expect(await activeMap.switchMap('forest')).toBeNull();
+		expect(get(activeMap)).toBe('forest');
+		expect(activeMap.getLastActiveMapId()).toBe('forest');
+		expect(game.log).toEqual([]);
+		expect(warn).not.toHaveBeenCalled();
 	});
 
 	it('scopes the remembered map by story id, and works without one', async () => {

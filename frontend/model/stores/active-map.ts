@@ -54,10 +54,20 @@ export async function switchToScene(
 	return waitForSceneCreated(target);
 }
 
-/** Makes a map the active one, switching the running game to its scene; resolves with that scene. */
+/**
+ * Makes a map the active one, switching the running game to its scene; resolves with that scene.
+ * With no game yet, or one still loading the story's files, the map is only made active (the game
+ * starts on it) and the result is null.
+ */
 async function switchMap(mapId: string): Promise<MapSceneHandle | null> {
 	const current = activeScene();
 	if (!mapId || !mapExists(mapId)) return current;
+	const game = gameHandle();
+	if (game.mapScenesAdded && !game.mapScenesAdded()) {
+		activeMapId.set(mapId);
+		if (!isPlayMode(game.appMode())) rememberMap(mapId);
+		return null;
+	}
 	const leaving = current && current.scene.key !== mapId ? current : null;
 	if (leaving) clearInGameImages();
 	const playing = isPlayMode(gameHandle().appMode());

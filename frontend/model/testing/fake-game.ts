@@ -47,6 +47,8 @@ export class FakeScene implements MapSceneHandle {
 
 export class FakeGame implements GameHandle {
 	mode: AppMode = 'editor';
+	/** True while the game is still loading the story's files (its map scenes are not there yet). */
+	loading = false;
 	readonly scenes = new Map<string, FakeScene>();
 	readonly log: string[] = [];
 
@@ -60,7 +62,11 @@ export class FakeGame implements GameHandle {
 	}
 
 	getScene(key: string): FakeScene | null {
-		return this.scenes.get(key) ?? null;
+		return this.loading ? null : (this.scenes.get(key) ?? null);
+	}
+
+	mapScenesAdded(): boolean {
+		return !this.loading;
 	}
 
 	startScene(key: string): void {

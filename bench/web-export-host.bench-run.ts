@@ -1,0 +1,138 @@
+/**
+ * The web export of the example project in the real host (under Xvfb), end to end: "Export for Web
+ * (HTML5)" on the settings page, the native save dialog answered as a user would, and the time from
+ * the dialog's answer (the first step shown) to "Export complete!" (the file on disk), with the
+ * time of each step the status line shows: the player archive read, the assets read, the story
+ * packed, and the write. Against `zip -0 -r` of the same files (the written archive unpacked) in
+ * the same run (goal: at most 2x). `QM_E2E_BINARY` runs it on another build. Needs `make host`.
+ */
+import { execFile, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs';
+import { loadavg, tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+import { By } from 'selenium-webdriver';
+import { it } from 'vitest';
+import { answerSaveDialog } from '../host/e2e/native-dialogs';
+import { hostBinary, inPage, loadPage, startHarness, waitFor, waitForBridge } from '../host/e2e/harness';
+
+const run = promisify(execFile);
+const exampleFolder = 'qm_dfh7wren_dead-friend';
+
+function median(samples: number[]): number {
+	const sorted = [...samples].sort((a, b) => a - b);
+	return sorted[Math.floor(sorted.length / 2)];
+}
+
+/** Page-side: notes the time of every status line the export shows, on `window.__qmSteps`. */
+const watchStatus = `
+	window.__qmSteps = [];
+	const observer = new MutationObserver(() => {
+		const text = document.querySelector('[data-testid="web-export-status"]')?.textContent.replace(/\\s+/g, ' ').trim() ?? '';
+		const steps = window.__qmSteps;
+		if (text && steps[steps.length - 1]?.text !== text) steps.push({ text, at: performance.now() });
+	});
+	observer.observe(document.body, { subtree: true, childList: true, characterData: true });`;
+
+it.skipIf(!existsSync(hostBinary))(
+	'the web export of the example project on the host, end to end',
+	async () => {
+		const scratch = mkdtempSync(join(tmpdir(), 'qm-web-export-host-'));
+		const harness = await startHarness();
+		const host = await harness.start();
+		try {
+			const driver = host.driver;
+			await waitForBridge(driver);
+			// The hub puts the example project into the projects folder the first time it lists it.
+			await loadPage(driver, 'qm://localhost/editor');
+			await waitFor(
+				'the example project card',
+				async () => (await driver.findElements(By.css(`[data-folder="${exampleFolder}"]`)))[0],
+				60_000
+			);
+			await loadPage(driver, `qm://localhost/editor/${exampleFolder}/settings`);
+			const button = await waitFor(
+				'the export button',
+				async () =>
+					(await driver.findElements(By.xpath("//button[normalize-space()='Export for Web (HTML5)']")))[0],
+				60_000
+			);
+			await new Promise((done) => setTimeout(done, 5000));
+
+			const exports: number[] = [];
+			const phases: Record<string, number[]> = {};
+			const zips: number[] = [];
+			let size = 0;
+			for (let round = 0; round < 4; round++) {
+				const path = join(scratch, `export-${round}.zip`);
+				await inPage<void>(driver, watchStatus);
+				await button.click();
+				await answerSaveDialog(harness, 'Export Game', path);
+				await waitFor(
+					'the export to end',
+					async () =>
+						(
+							await inPage<string>(
+								driver,
+								`return document.querySelector('[data-testid="web-export-status"]')?.textContent.replace(/\\s+/g, ' ').trim() ?? '';`
+							)
+						).startsWith('Export complete!') || undefined,
+					120_000
+				);
+				const steps = await inPage<{ text: string; at: number }[]>(driver, 'return window.__qmSteps;');
+				const first = steps.find((step) => step.text.startsWith('Loading game container'));
+				const at = (prefix: string) => steps.find((step) => step.text.startsWith(prefix))?.at ?? NaN;
+				const lastAt = (prefix: string) =>
+					[...steps].reverse().find((step) => step.text.startsWith(prefix))?.at ?? NaN;
+				if (!first) throw new Error(`no steps seen: ${JSON.stringify(steps)}`);
+				const done = at('Export complete!');
+				size = statSync(path).size;
+
+				// The yardstick: the same files stored by zip.
+				const unpacked = join(scratch, `unpacked-${round}`);
+				mkdirSync(unpacked);
+				await run('unzip', ['-q', path, '-d', unpacked]);
+				const began = performance.now();
+				const zipped = spawnSync('zip', ['-0', '-r', '-q', join(scratch, `zip-${round}.zip`), '.'], {
+					cwd: unpacked
+				});
+				if (zipped.status !== 0) throw new Error(`zip failed: ${zipped.stderr}`);
+				const zipMs = performance.now() - began;
+				rmSync(unpacked, { recursive: true, force: true });
+				if (round === 0) continue;
+				exports.push(done - first.at);
+				zips.push(zipMs);
+				const phase = (name: string, ms: number) => (phases[name] ??= []).push(ms);
+				// The status line shows the latest step: a step that ends within one frame of the next may not be seen.
+				const archiveRead = at('Loading game container (1/1)');
+				phase('player archive', (Number.isNaN(archiveRead) ? at('Loading assets') : archiveRead) - first.at);
+				phase(
+					'assets',
+					lastAt('Loading assets') - (Number.isNaN(archiveRead) ? at('Loading assets') : archiveRead)
+				);
+				phase('packing', lastAt('Packaging') - lastAt('Loading assets'));
+				phase('write to disk', done - lastAt('Packaging'));
+			}
+			const e = median(exports);
+			const z = median(zips);
+			console.log(
+				[
+					`the web export of the example project on the host (${hostBinary}); load average ${loadavg()
+						.map((n) => n.toFixed(1))
+						.join(' ')}`,
+					`  archive ${(size / 1e6).toFixed(2)} MB`,
+					`  dialog answered to "Export complete!": ${exports.map((ms) => ms.toFixed(0)).join(', ')} ms, median ${e.toFixed(0)} ms`,
+					...Object.entries(phases).map(
+						([name, values]) => `    ${name.padEnd(16)} median ${median(values).toFixed(0)} ms`
+					),
+					`  zip -0 -r of the same files: median ${z.toFixed(0)} ms`,
+					`  ratio ${(e / z).toFixed(2)} x (goal: at most 2x)`
+				].join('\n')
+			);
+		} finally {
+			await host.quit();
+			await harness.close();
+			rmSync(scratch, { recursive: true, force: true });
+		}
+	}
+);
