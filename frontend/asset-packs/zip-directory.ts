@@ -1,8 +1,9 @@
 /**
- * The central directory of a ZIP archive, read from the end of a blob without reading or
- * inflating any entry: how many entries it has, the sizes each declares, which are folders and
- * which are links. The reader finds the directory the way JSZip does (the last end record, ZIP64
- * records, bytes prepended to the archive), so both see the same entries and sizes.
+ * A ZIP archive read by its central directory, from the end of a blob: how many entries it has,
+ * the sizes each declares, which are folders and which are links, without reading or inflating any
+ * entry. The directory is found the way common readers find it (the last end record, ZIP64
+ * records, bytes prepended to the archive). An entry's bytes are read only when asked for, from
+ * where the directory says it starts; its own header must carry the directory's name.
  */
 
 export interface ZipDirectoryEntry {
@@ -13,6 +14,12 @@ export interface ZipDirectoryEntry {
 	uncompressedSize: number;
 	isDirectory: boolean;
 	isSymlink: boolean;
+	/** The name as the directory stores it. */
+	nameBytes: Uint8Array;
+	/** General purpose flags; bit 0 marks an encrypted entry. */
+	flags: number;
+	/** Where the entry's own header starts in the blob. */
+	localOffset: number;
 }
 
 export interface ZipDirectory {
@@ -63,6 +70,8 @@ interface EndRecord {
 	directoryEnd: number;
 	directorySize: number;
 	directoryStart: number;
+	/** Where the directory says it starts; it starts at `directoryStart` (bytes may precede the archive). */
+	directoryOffset: number;
 	declaredEntries: number;
 }
 
@@ -95,6 +104,7 @@ async function findEndRecord(blob: Blob): Promise<EndRecord> {
 			directoryEnd: endOffset,
 			directorySize,
 			directoryStart: directoryOffset + extra,
+			directoryOffset,
 			declaredEntries
 		};
 	}
@@ -125,16 +135,17 @@ async function findEndRecord(blob: Blob): Promise<EndRecord> {
 		directoryEnd: recordOffset,
 		directorySize,
 		directoryStart: directoryOffset + extra,
+		directoryOffset,
 		declaredEntries
 	};
 }
 
-/** The sizes in a ZIP64 extra field, for each 32-bit size that is set to its maximum. */
+/** The sizes (and offset) in a ZIP64 extra field, for each 32-bit value that is set to its maximum. */
 function applyZip64Extra(
 	view: DataView,
 	start: number,
 	length: number,
-	sizes: { compressed: number; uncompressed: number }
+	sizes: { compressed: number; uncompressed: number; offset: number }
 ): void {
 	// As JSZip reads it: fields while more than four bytes are left, the last ZIP64 field counts.
 	let found: [number, number] | null = null;
@@ -155,6 +166,7 @@ function applyZip64Extra(
 	};
 	if (sizes.uncompressed === max32) sizes.uncompressed = take();
 	if (sizes.compressed === max32) sizes.compressed = take();
+	if (sizes.offset === max32) sizes.offset = take();
 }
 
 /**
@@ -165,6 +177,8 @@ export async function readZipDirectory(blob: Blob, maxEntries: number): Promise<
 	const end = await findEndRecord(blob);
 	if (end.declaredEntries > maxEntries) throw new TooManyEntriesError(end.declaredEntries);
 	const view = await readRange(blob, end.directoryStart, end.directoryEnd);
+	// Bytes before the archive (a self-extracting stub) shift every offset the directory gives.
+	const shift = end.directoryStart - end.directoryOffset;
 	const decoder = new TextDecoder();
 	const entries: ZipDirectoryEntry[] = [];
 	let totalUncompressed = 0;
@@ -173,8 +187,13 @@ export async function readZipDirectory(blob: Blob, maxEntries: number): Promise<
 		if (at + 46 > view.byteLength) throw new ZipStructureError('the central directory is truncated');
 		if (entries.length === maxEntries) throw new TooManyEntriesError(entries.length + 1);
 		const madeBy = view.getUint16(at + 4, true) >> 8;
+		const flags = view.getUint16(at + 8, true);
 		const method = view.getUint16(at + 10, true);
-		const sizes = { compressed: view.getUint32(at + 20, true), uncompressed: view.getUint32(at + 24, true) };
+		const sizes = {
+			compressed: view.getUint32(at + 20, true),
+			uncompressed: view.getUint32(at + 24, true),
+			offset: view.getUint32(at + 42, true)
+		};
 		const nameLength = view.getUint16(at + 28, true);
 		const extraLength = view.getUint16(at + 30, true);
 		const commentLength = view.getUint16(at + 32, true);
@@ -182,7 +201,8 @@ export async function readZipDirectory(blob: Blob, maxEntries: number): Promise<
 		const nameStart = at + 46;
 		const next = nameStart + nameLength + extraLength + commentLength;
 		if (next > view.byteLength) throw new ZipStructureError('the central directory is truncated');
-		const name = decoder.decode(new Uint8Array(view.buffer, view.byteOffset + nameStart, nameLength));
+		const nameBytes = new Uint8Array(view.buffer, view.byteOffset + nameStart, nameLength);
+		const name = decoder.decode(nameBytes);
 		applyZip64Extra(view, nameStart + nameLength, extraLength, sizes);
 		entries.push({
 			name,
@@ -190,10 +210,104 @@ export async function readZipDirectory(blob: Blob, maxEntries: number): Promise<
 			compressedSize: sizes.compressed,
 			uncompressedSize: sizes.uncompressed,
 			isDirectory: (external & dosDirectoryFlag) !== 0 || name.endsWith('/'),
-			isSymlink: madeBy === madeByUnix && ((external >>> 16) & fileTypeMask) === symlinkType
+			isSymlink: madeBy === madeByUnix && ((external >>> 16) & fileTypeMask) === symlinkType,
+			nameBytes,
+			flags,
+			localOffset: sizes.offset + shift
 		});
 		totalUncompressed += sizes.uncompressed;
 		at = next;
 	}
 	return { entries, totalUncompressed };
+}
+
+const localFileHeader = 0x04034b50;
+const localHeaderSize = 30;
+const encryptedFlag = 0x1;
+
+export type ZipEntryProblem = 'encrypted' | 'method' | 'names differ' | 'overflow' | 'damaged';
+
+/** An entry that cannot be read; `problem` says why, `entryName` is the directory's name for it. */
+export class ZipEntryError extends ZipStructureError {
+	constructor(
+		readonly problem: ZipEntryProblem,
+		readonly entryName: string,
+		options?: ErrorOptions
+	) {
+		super(`the entry cannot be read (${problem})`, options);
+	}
+}
+
+function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
+	if (a.length !== b.length) return false;
+	for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+	return true;
+}
+
+function joinChunks(chunks: Uint8Array[], size: number): Uint8Array {
+	if (chunks.length === 1 && chunks[0].length === size) return chunks[0];
+	const joined = new Uint8Array(size);
+	let at = 0;
+	for (const chunk of chunks) {
+		joined.set(chunk, at);
+		at += chunk.length;
+	}
+	return joined;
+}
+
+/** Inflates raw deflate data, failing as soon as it passes `limit` bytes (the rest is never made). */
+async function inflateWithin(data: Blob, limit: number, name: string): Promise<Uint8Array> {
+	const reader = data.stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+	const chunks: Uint8Array[] = [];
+	let size = 0;
+	for (;;) {
+		let step: ReadableStreamReadResult<Uint8Array>;
+		try {
+			step = await reader.read();
+		} catch (error) {
+			throw new ZipEntryError('damaged', name, { cause: error });
+		}
+		if (step.done) break;
+		size += step.value.length;
+		if (size > limit) {
+			chunks.length = 0;
+			await reader.cancel().catch(() => {});
+			throw new ZipEntryError('overflow', name);
+		}
+		chunks.push(step.value);
+	}
+	return joinChunks(chunks, size);
+}
+
+/**
+ * The bytes of one entry, read where the directory says it starts. Refuses an entry whose own
+ * header is missing or carries another name than the directory's, an encrypted one, one of a
+ * method other than stored or deflated, and one that unpacks to more than `limit` bytes (by
+ * default what the directory declares): inflating stops there.
+ */
+export async function readZipEntry(
+	blob: Blob,
+	entry: ZipDirectoryEntry,
+	limit = entry.uncompressedSize
+): Promise<Uint8Array> {
+	if (entry.flags & encryptedFlag) throw new ZipEntryError('encrypted', entry.name);
+	if (entry.method !== 0 && entry.method !== 8) throw new ZipEntryError('method', entry.name);
+	const header = await readRange(blob, entry.localOffset, entry.localOffset + localHeaderSize);
+	if (header.getUint32(0, true) !== localFileHeader) throw new ZipEntryError('names differ', entry.name);
+	const nameLength = header.getUint16(26, true);
+	const extraLength = header.getUint16(28, true);
+	const nameStart = entry.localOffset + localHeaderSize;
+	const localName = await readRange(blob, nameStart, nameStart + nameLength);
+	if (!sameBytes(new Uint8Array(localName.buffer, localName.byteOffset, nameLength), entry.nameBytes))
+		throw new ZipEntryError('names differ', entry.name);
+	const dataStart = nameStart + nameLength + extraLength;
+	const dataEnd = dataStart + entry.compressedSize;
+	if (!Number.isFinite(dataEnd) || dataEnd > blob.size)
+		throw new ZipStructureError('the archive is truncated');
+	const bound = Math.min(limit, entry.uncompressedSize);
+	if (entry.method === 0) {
+		if (entry.compressedSize > bound) throw new ZipEntryError('overflow', entry.name);
+		return new Uint8Array(await blob.slice(dataStart, dataEnd).arrayBuffer());
+	}
+	return inflateWithin(blob.slice(dataStart, dataEnd), bound, entry.name);
 }
