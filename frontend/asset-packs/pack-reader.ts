@@ -29,8 +29,15 @@ import {
 	ZipEntryError,
 	ZipStructureError,
 	type ZipDirectory,
-	type ZipDirectoryEntry
+	type ZipDirectoryEntry,
+	type ZipSource
 } from './zip-directory';
+
+/**
+ * An archive up to this size is read whole once its directory has passed the checks, rather than
+ * entry by entry in small reads (a pack of many small files reads in one go).
+ */
+const readWholeBytes = 64 * 1024 * 1024;
 
 export const packReadMessages = {
 	wrongExtension: 'Import failed: select a .qmpack file.',
@@ -126,10 +133,14 @@ interface InflateBudget {
 }
 
 /** One entry's bytes, within the budget; each way it can fail told as one line. */
-async function readEntry(blob: Blob, entry: ZipDirectoryEntry, budget: InflateBudget): Promise<Uint8Array> {
+async function readEntry(
+	source: ZipSource,
+	entry: ZipDirectoryEntry,
+	budget: InflateBudget
+): Promise<Uint8Array> {
 	let bytes: Uint8Array;
 	try {
-		bytes = await readZipEntry(blob, entry, budget.remaining);
+		bytes = await readZipEntry(source, entry, budget.remaining);
 	} catch (error) {
 		if (error instanceof ZipEntryError) {
 			const message = {
@@ -206,7 +217,11 @@ export async function parseAssetPack(
 	if (manifestSize > limits.maxManifestBytes)
 		throw new Error(packReadMessages.manifestTooLarge(manifestSize, limits.maxManifestBytes));
 	const budget: InflateBudget = { remaining: directory.totalUncompressed };
-	const manifestBytes = await readEntry(file, manifestFile.entry, budget);
+	const source: ZipSource =
+		file.size <= readWholeBytes
+			? { blob: file, bytes: new Uint8Array(await file.arrayBuffer()) }
+			: { blob: file };
+	const manifestBytes = await readEntry(source, manifestFile.entry, budget);
 	const manifest = validatePackManifest(JSON.parse(new TextDecoder().decode(manifestBytes)));
 	const records = recordCount(manifest.assets as unknown as Record<string, unknown>);
 	if (records > limits.maxRecords)
@@ -219,7 +234,7 @@ export async function parseAssetPack(
 		for (const path of entry.filePaths) {
 			if (bytes.has(path)) continue;
 			const found = placed.get(path);
-			if (found) bytes.set(path, await readEntry(file, found, budget));
+			if (found) bytes.set(path, await readEntry(source, found, budget));
 			else warnings.push(`${entry.category} "${entry.id}": the pack lacks its file ${path}.`);
 		}
 	const refusedFiles = refuseLargePictures(entries, bytes, (text) => warnings.push(text));

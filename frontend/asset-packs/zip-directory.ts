@@ -280,34 +280,59 @@ async function inflateWithin(data: Blob, limit: number, name: string): Promise<U
 }
 
 /**
+ * The archive an entry is read from: the blob, and its bytes when they were read whole (a small
+ * archive is read once rather than in many small reads).
+ */
+export interface ZipSource {
+	blob: Blob;
+	bytes?: Uint8Array;
+}
+
+async function bytesAt(source: ZipSource, start: number, end: number): Promise<Uint8Array> {
+	if (start < 0 || end > source.blob.size || start > end)
+		throw new ZipStructureError('the archive is truncated');
+	if (source.bytes) return source.bytes.subarray(start, end);
+	return new Uint8Array(await source.blob.slice(start, end).arrayBuffer());
+}
+
+/**
  * The bytes of one entry, read where the directory says it starts. Refuses an entry whose own
  * header is missing or carries another name than the directory's, an encrypted one, one of a
  * method other than stored or deflated, and one that unpacks to more than `limit` bytes (by
- * default what the directory declares): inflating stops there.
+ * default what the directory declares): inflating stops there. A stored entry read from bytes
+ * held whole is a view of them.
  */
 export async function readZipEntry(
-	blob: Blob,
+	archive: Blob | ZipSource,
 	entry: ZipDirectoryEntry,
 	limit = entry.uncompressedSize
 ): Promise<Uint8Array> {
+	const source: ZipSource = archive instanceof Blob ? { blob: archive } : archive;
 	if (entry.flags & encryptedFlag) throw new ZipEntryError('encrypted', entry.name);
 	if (entry.method !== 0 && entry.method !== 8) throw new ZipEntryError('method', entry.name);
-	const header = await readRange(blob, entry.localOffset, entry.localOffset + localHeaderSize);
+	// The header and, right after it, the name as long as the directory's: one read.
+	const nameLength = entry.nameBytes.length;
+	const headerEnd = Math.min(entry.localOffset + localHeaderSize + nameLength, source.blob.size);
+	const head = await bytesAt(source, entry.localOffset, headerEnd);
+	if (head.length < localHeaderSize) throw new ZipStructureError('the archive is truncated');
+	const header = new DataView(head.buffer, head.byteOffset, head.byteLength);
 	if (header.getUint32(0, true) !== localFileHeader) throw new ZipEntryError('names differ', entry.name);
-	const nameLength = header.getUint16(26, true);
-	const extraLength = header.getUint16(28, true);
-	const nameStart = entry.localOffset + localHeaderSize;
-	const localName = await readRange(blob, nameStart, nameStart + nameLength);
-	if (!sameBytes(new Uint8Array(localName.buffer, localName.byteOffset, nameLength), entry.nameBytes))
+	if (
+		header.getUint16(26, true) !== nameLength ||
+		!sameBytes(head.subarray(localHeaderSize), entry.nameBytes)
+	)
 		throw new ZipEntryError('names differ', entry.name);
-	const dataStart = nameStart + nameLength + extraLength;
+	const dataStart = entry.localOffset + localHeaderSize + nameLength + header.getUint16(28, true);
 	const dataEnd = dataStart + entry.compressedSize;
-	if (!Number.isFinite(dataEnd) || dataEnd > blob.size)
+	if (!Number.isFinite(dataEnd) || dataEnd > source.blob.size)
 		throw new ZipStructureError('the archive is truncated');
 	const bound = Math.min(limit, entry.uncompressedSize);
 	if (entry.method === 0) {
 		if (entry.compressedSize > bound) throw new ZipEntryError('overflow', entry.name);
-		return new Uint8Array(await blob.slice(dataStart, dataEnd).arrayBuffer());
+		return bytesAt(source, dataStart, dataEnd);
 	}
-	return inflateWithin(blob.slice(dataStart, dataEnd), bound, entry.name);
+	const data = source.bytes
+		? new Blob([source.bytes.subarray(dataStart, dataEnd) as Uint8Array<ArrayBuffer>])
+		: source.blob.slice(dataStart, dataEnd);
+	return inflateWithin(data, bound, entry.name);
 }
