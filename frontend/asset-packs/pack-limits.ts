@@ -33,7 +33,7 @@ export const defaultPackReadLimits: Readonly<PackReadLimits> = Object.freeze({
 	maxRecords: 50_000
 });
 
-/** JSZip reads sizes with 32-bit signed arithmetic: nothing at or past 2 GiB can be trusted to it. */
+/** Nothing at or past 2 GiB is unpacked: ZIP tools that read sizes as signed 32-bit numbers differ there. */
 const readerCeiling = 2 ** 31 - 1;
 
 let current: PackReadLimits = { ...defaultPackReadLimits };

@@ -109,8 +109,8 @@ async function findEndRecord(blob: Blob): Promise<EndRecord> {
 		};
 	}
 	// ZIP64: the locator sits right before the end record and points at the ZIP64 end record.
-	// JSZip takes the last locator signature of the file: one after ours would make it read
-	// another directory, so that is refused.
+	// Some readers take the last locator signature of the file: one after ours would make them
+	// read another directory than ours, so that is refused.
 	if (endOffset < locatorSize) throw new ZipStructureError('the ZIP64 locator is missing');
 	for (let i = Math.max(0, endOffset - locatorSize + 1 - tailStart); i + 4 <= tail.byteLength; i++)
 		if (tail.getUint32(i, true) === zip64Locator)
@@ -147,7 +147,7 @@ function applyZip64Extra(
 	length: number,
 	sizes: { compressed: number; uncompressed: number; offset: number }
 ): void {
-	// As JSZip reads it: fields while more than four bytes are left, the last ZIP64 field counts.
+	// Fields while more than four bytes are left; the last ZIP64 field counts.
 	let found: [number, number] | null = null;
 	for (let at = start; at + 4 < start + length;) {
 		const id = view.getUint16(at, true);
