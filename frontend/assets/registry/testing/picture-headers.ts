@@ -11,7 +11,7 @@ const ascii = (text: string) => Array.from(text, (character) => character.charCo
 
 export type PictureFormat = 'png' | 'gif' | 'bmp' | 'webp-lossless' | 'webp-extended' | 'jpeg';
 
-export function pictureHeader(format: PictureFormat, width: number, height: number): Uint8Array {
+export function pictureHeader(format: PictureFormat, width: number, height: number): Uint8Array<ArrayBuffer> {
 	switch (format) {
 		case 'png':
 			return Uint8Array.from([
