@@ -111,6 +111,18 @@ it('hostile asset packs', async () => {
 		lines
 	);
 
+	await run(
+		'1,000,000 tiny records in a 15 MB pack.json, deflated (just under its size limit)',
+		handZip([
+			{
+				name: 'pack.json',
+				data: manifestText({ images: Array.from({ length: 1_000_000 }, (_, i) => ({ id: `${i}` })) }),
+				deflate: true
+			}
+		]),
+		lines
+	);
+
 	const records = Array.from({ length: 600_000 }, (_, i) => image(i));
 	await run(
 		'600,000 records in pack.json',
