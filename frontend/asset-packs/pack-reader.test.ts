@@ -101,6 +101,27 @@ describe('entries no record names', () => {
 	});
 });
 
+describe('names decided by the central directory', () => {
+	const pack = (url: string) =>
+		handZip([
+			{ name: 'pack.json', data: manifestText({ images: [{ id: 'image-1', name: 'Hero', url }] }) },
+			{ name: 'images/a.png', data: 'picture a' },
+			{ name: 'images/b.png', data: 'picture a', sharesDataOf: 1 }
+		]);
+
+	it('reads two directory names over one entry as two files, not as one name twice', async () => {
+		const { pack: read, result } = await importAll(pack('images/a.png'));
+		expect(result).toEqual({ added: 1, errors: [] });
+		expect(new TextDecoder().decode(read.files.get('images/a.png'))).toBe('picture a');
+	});
+
+	it('refuses the one whose entry header carries the other name once a record names it', async () => {
+		await expect(importAll(pack('images/b.png'))).rejects.toThrow(
+			'Import failed: .qmpack entry "images/b.png" carries another name in its own header.'
+		);
+	});
+});
+
 describe('pictures too large for the game', () => {
 	it('are left out with a warning, and importing their record says their size', async () => {
 		vi.spyOn(console, 'warn').mockImplementation(() => {});

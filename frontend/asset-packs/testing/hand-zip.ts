@@ -25,6 +25,8 @@ export interface HandEntry {
 	symlink?: boolean;
 	/** A folder entry. */
 	directory?: boolean;
+	/** Writes only a directory record, pointing at the data of the earlier entry at this index. */
+	sharesDataOf?: number;
 }
 
 const crcTable = Array.from({ length: 256 }, (_, n) => {
@@ -78,6 +80,7 @@ const utf8 = (text: string) => new TextEncoder().encode(text);
 export function handZip(entries: HandEntry[]): Uint8Array {
 	const out = new ByteWriter();
 	const central = new ByteWriter();
+	const offsets: number[] = [];
 	for (const entry of entries) {
 		const name = typeof entry.name === 'string' ? utf8(entry.name) : entry.name;
 		const content = typeof entry.data === 'string' ? utf8(entry.data) : (entry.data ?? new Uint8Array(0));
@@ -89,18 +92,22 @@ export function handZip(entries: HandEntry[]): Uint8Array {
 		if (entry.zip64) extra.u16(0x0001).u16(16).u64(uncompressed).u64(compressedSize);
 		const extraBytes = extra.join();
 		const size32 = (value: number) => (entry.zip64 ? 0xffffffff : value);
-		const offset = out.length;
+		const shared = entry.sharesDataOf !== undefined;
+		const offset = shared ? offsets[entry.sharesDataOf!] : out.length;
+		offsets.push(offset);
 		const crc = crc32(content);
-		out
-			.u32(0x04034b50)
-			.u16(entry.zip64 ? 45 : 20)
-			.u16(0x0800)
-			.u16(method)
-			.u16(0)
-			.u16(0x21);
-		out.u32(crc).u32(size32(compressedSize)).u32(size32(uncompressed));
 		const local = entry.localName === undefined ? name : utf8(entry.localName);
-		out.u16(local.length).u16(extraBytes.length).bytes(local).bytes(extraBytes).bytes(compressed);
+		if (!shared) {
+			out
+				.u32(0x04034b50)
+				.u16(entry.zip64 ? 45 : 20)
+				.u16(0x0800)
+				.u16(method)
+				.u16(0)
+				.u16(0x21);
+			out.u32(crc).u32(size32(compressedSize)).u32(size32(uncompressed));
+			out.u16(local.length).u16(extraBytes.length).bytes(local).bytes(extraBytes).bytes(compressed);
+		}
 
 		const unixMode = entry.symlink ? 0o120777 : entry.directory ? 0o040755 : 0o100644;
 		const external = ((unixMode << 16) >>> 0) | (entry.directory ? 0x10 : 0);
