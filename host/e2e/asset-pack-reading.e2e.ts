@@ -192,13 +192,11 @@ describe('packs read by the desktop program', () => {
 				])
 			)
 		);
-		await (await button('Add all (1)', dialog)).click();
-		await (await button('Add all', "//dialog[@aria-label='Add all assets'][@open]")).click();
-		const text = await waitFor('the size named', async () => {
-			const shown = await page<string>(`return document.body.innerText;`);
-			return shown.includes('40000 × 40000 pixels') ? shown : undefined;
-		});
-		expect(text).toContain('the game can draw pictures up to 8192 × 8192');
+		// The card's add button shows while the card is hovered or focused: a script click reaches it.
+		await inPage(host.driver, `args[0].click();`, await element(`${dialog}//button[@aria-label='Add Huge']`));
+		const message =
+			'Failed to import Huge: Picture images/huge.png is 40000 × 40000 pixels; the game can draw pictures up to 8192 × 8192.';
+		await waitFor('the size named', async () => ((await toasts()).includes(message) ? true : undefined));
 		await shot('host-pack-huge-picture.png');
 		expect(JSON.stringify(storyOnDisk())).not.toContain('image-30000001');
 	});
