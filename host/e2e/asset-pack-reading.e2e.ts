@@ -59,7 +59,10 @@ async function choose(path: string) {
 
 const shots = process.env.QM_SCREENSHOTS;
 async function shot(name: string) {
-	if (shots) writeFileSync(join(shots, name), Buffer.from(await host.driver.takeScreenshot(), 'base64'));
+	if (!shots) return;
+	// Two frames, so that what the page shows now is painted.
+	await page(`await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));`);
+	writeFileSync(join(shots, name), Buffer.from(await host.driver.takeScreenshot(), 'base64'));
 }
 
 const shownError = () =>
