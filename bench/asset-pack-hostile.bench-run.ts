@@ -99,6 +99,15 @@ it('hostile asset packs', async () => {
 	lines.push(
 		`  the same 50,000 entries, bare JSZip loadAsync (once): ${bare.ms.toFixed(0)} ms, peak ${mb(bare.peak)}`
 	);
+	const bareRead = await measure(async () => {
+		const loaded = await JSZip.loadAsync(await zip.arrayBuffer());
+		let bytes = 0;
+		for (const file of Object.values(loaded.files)) bytes += (await file.async('uint8array')).length;
+		return `${bytes} bytes`;
+	});
+	lines.push(
+		`  the same, bare JSZip loadAsync and every entry read (once): ${bareRead.ms.toFixed(0)} ms, peak ${mb(bareRead.peak)}`
+	);
 
 	await run(
 		'60,000 records in pack.json',

@@ -3,6 +3,7 @@
  * media of ordinary kinds import, entries no record names are never inflated, and a picture too
  * large for the game is left out with its size named when a record using it is imported.
  */
+import JSZip from 'jszip';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { get } from 'svelte/store';
 import { storyStore } from '$model';
@@ -118,6 +119,63 @@ describe('names decided by the central directory', () => {
 	it('refuses the one whose entry header carries the other name once a record names it', async () => {
 		await expect(importAll(pack('images/b.png'))).rejects.toThrow(
 			'Import failed: .qmpack entry "images/b.png" carries another name in its own header.'
+		);
+	});
+});
+
+describe('entries inflated by JSZip', () => {
+	const manifest: HandEntry = {
+		name: 'pack.json',
+		data: manifestText({ images: [{ id: 'image-1', name: 'Hero', url: 'images/hero.png' }] })
+	};
+	const hero: HandEntry = { name: 'images/hero.png', data: 'hero picture', deflate: true };
+
+	it('hands the archive to JSZip and inflates through it only pack.json and the files records name', async () => {
+		const inflated: string[] = [];
+		const load = JSZip.loadAsync.bind(JSZip);
+		vi.spyOn(JSZip, 'loadAsync').mockImplementation(async (...args) => {
+			const zip = await load(...args);
+			for (const file of Object.values(zip.files)) {
+				const stream = file as unknown as { internalStream(type: string): unknown };
+				const inflate = stream.internalStream.bind(stream);
+				stream.internalStream = (type) => {
+					inflated.push(file.name);
+					return inflate(type);
+				};
+			}
+			return zip;
+		});
+		const { pack, result } = await importAll(
+			handZip([manifest, hero, { name: 'extras/unused.bin', data: 'x'.repeat(1000), deflate: true }])
+		);
+		expect(JSZip.loadAsync).toHaveBeenCalledTimes(1);
+		expect(inflated).toEqual(['pack.json', 'images/hero.png']);
+		expect(new TextDecoder().decode(pack.files.get('images/hero.png'))).toBe('hero picture');
+		expect(result).toEqual({ added: 1, errors: [] });
+	});
+
+	it.each([
+		['an encrypted entry', [{ ...hero, flags: 0x0801 }], 'images/hero.png" is encrypted.'],
+		[
+			'an entry compressed by another method',
+			[{ ...hero, method: 12 }],
+			'images/hero.png" is compressed in a way that cannot be read.'
+		],
+		[
+			// JSZip would file it under that name, over the entry the directory calls so.
+			'an entry whose unicode-path field names another entry',
+			[hero, { name: 'extras/other.bin', data: 'other picture', flags: 0, unicodePath: 'images/hero.png' }],
+			'extras/other.bin" carries another name in its own header.'
+		],
+		[
+			// A folder by its name in the directory, a file to JSZip.
+			'a folder entry whose header names a file',
+			[hero, { name: 'images/', localName: 'images/hero.png', data: 'other picture' }],
+			'images/" carries another name in its own header.'
+		]
+	])('refuses %s with one line', async (_case, entries, message) => {
+		await expect(importAll(handZip([manifest, ...entries]))).rejects.toThrow(
+			`Import failed: .qmpack entry "${message}`
 		);
 	});
 });

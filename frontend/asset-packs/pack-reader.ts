@@ -1,11 +1,13 @@
 /**
- * Reading a `.qmpack` into memory. The archive is read by its central directory alone: before
+ * Reading a `.qmpack` into memory. The archive's central directory decides what it holds: before
  * anything is inflated the directory is checked (sizes, entry count, links) and so is every entry
  * name (control characters, over-long names, drives, "..", names that come out the same). Then
- * the manifest is found, bounded, validated and its records counted, and only the files its
- * records name are read, each from where the directory says it is: an entry whose own header
- * names another file is refused, and no entry may unpack past what the directory declared.
+ * the manifest is found and bounded, the archive is handed to JSZip, which inflates the manifest
+ * (validated, its records counted) and only the files its records name. JSZip goes by the name in
+ * each entry's own header: an entry whose header names another file than the directory does is
+ * refused when it would be read, and no entry may unpack past what the directory declared.
  */
+import JSZip from 'jszip';
 import { listPackEntries } from './pack-entries';
 import {
 	assetPackExtension,
@@ -23,21 +25,14 @@ import {
 } from './pack-paths';
 import { refuseLargePictures } from './pack-pictures';
 import {
+	entryNamesAgree,
+	localHeaderName,
 	readZipDirectory,
-	readZipEntry,
 	TooManyEntriesError,
-	ZipEntryError,
 	ZipStructureError,
 	type ZipDirectory,
-	type ZipDirectoryEntry,
-	type ZipSource
+	type ZipDirectoryEntry
 } from './zip-directory';
-
-/**
- * An archive up to this size is read whole once its directory has passed the checks, rather than
- * entry by entry in small reads (a pack of many small files reads in one go).
- */
-const readWholeBytes = 64 * 1024 * 1024;
 
 export const packReadMessages = {
 	wrongExtension: 'Import failed: select a .qmpack file.',
@@ -132,30 +127,149 @@ interface InflateBudget {
 	remaining: number;
 }
 
-/** One entry's bytes, within the budget; each way it can fail told as one line. */
+const encryptedFlag = 0x1;
+const stored = 0;
+const deflated = 8;
+
+/** Whether two directory records point at the same data in the same way (one entry, two names). */
+function sameData(a: ZipDirectoryEntry, b: ZipDirectoryEntry): boolean {
+	return (
+		a.localOffset === b.localOffset &&
+		a.method === b.method &&
+		a.flags === b.flags &&
+		a.compressedSize === b.compressedSize &&
+		a.uncompressedSize === b.uncompressedSize
+	);
+}
+
+/** The archive as JSZip read it, with what tells whether JSZip's file for a directory name is that entry's. */
+interface PackArchive {
+	/** JSZip's files by the name their own header carries. */
+	files: Map<string, JSZip.JSZipObject>;
+	/** Entries whose own header names another file than the directory does. */
+	renamed: Set<ZipDirectoryEntry>;
+	/** Those entries by the name in their header: JSZip files each under it, over an entry of that name. */
+	claims: Map<string, ZipDirectoryEntry[]>;
+}
+
+/** The reason in an error JSZip throws, without a closing full stop. */
+function reasonOf(error: unknown): string {
+	return (error instanceof Error ? error.message : String(error)).replace(/[.\s]+$/, '');
+}
+
+/**
+ * Hands the archive to JSZip once the entries' own headers are compared with the directory. An
+ * encrypted entry or one of another method than stored or deflated is refused here (JSZip would
+ * refuse the whole archive for it), as is one whose unicode-path field names another file.
+ */
+async function openArchive(bytes: Uint8Array, directory: ZipDirectory): Promise<PackArchive> {
+	const renamed = new Set<ZipDirectoryEntry>();
+	const claims = new Map<string, ZipDirectoryEntry[]>();
+	const decoder = new TextDecoder();
+	for (const entry of directory.entries) {
+		if (entry.flags & encryptedFlag) throw new Error(packReadMessages.encrypted(entry.name));
+		if (entry.method !== stored && entry.method !== deflated)
+			throw new Error(packReadMessages.method(entry.name));
+		if (entryNamesAgree(bytes, entry)) continue;
+		const local = localHeaderName(bytes, entry);
+		if (local === null || entry.unicodePath !== null)
+			throw new Error(packReadMessages.namesDiffer(entry.name));
+		renamed.add(entry);
+		const name = decoder.decode(local);
+		const claimed = claims.get(name);
+		if (claimed) claimed.push(entry);
+		else claims.set(name, [entry]);
+	}
+	let zip: JSZip;
+	try {
+		zip = await JSZip.loadAsync(bytes);
+	} catch (error) {
+		throw new Error(packReadMessages.notAZip(reasonOf(error)), { cause: error });
+	}
+	const files = new Map<string, JSZip.JSZipObject>();
+	for (const file of Object.values(zip.files))
+		if (!file.dir) files.set(file.unsafeOriginalName ?? file.name, file);
+	return { files, renamed, claims };
+}
+
+type StreamingObject = JSZip.JSZipObject & {
+	internalStream(type: 'uint8array'): JSZip.JSZipStreamHelper<Uint8Array>;
+};
+
+/**
+ * The chunks of an entry as one array. A stored entry arrives as consecutive views of the archive's
+ * own bytes: those are joined into one view without copying.
+ */
+function joinChunks(chunks: Uint8Array[], size: number): Uint8Array {
+	if (chunks.length === 0) return new Uint8Array(0);
+	const first = chunks[0];
+	let contiguous = true;
+	for (let i = 1; i < chunks.length && contiguous; i++) {
+		const before = chunks[i - 1];
+		contiguous =
+			chunks[i].buffer === first.buffer && chunks[i].byteOffset === before.byteOffset + before.length;
+	}
+	if (contiguous) return new Uint8Array(first.buffer, first.byteOffset, size);
+	const joined = new Uint8Array(size);
+	let at = 0;
+	for (const chunk of chunks) {
+		joined.set(chunk, at);
+		at += chunk.length;
+	}
+	return joined;
+}
+
+/** Inflates one file with JSZip, stopping (and failing) as soon as it passes `limit` bytes. */
+function inflateEntry(file: JSZip.JSZipObject, name: string, limit: number): Promise<Uint8Array> {
+	return new Promise((resolve, reject) => {
+		const chunks: Uint8Array[] = [];
+		let size = 0;
+		let settled = false;
+		const stream = (file as StreamingObject).internalStream('uint8array');
+		const fail = (error: Error) => {
+			if (settled) return;
+			settled = true;
+			stream.pause();
+			chunks.length = 0;
+			reject(error);
+		};
+		stream
+			.on('data', (chunk) => {
+				if (settled) return;
+				size += chunk.length;
+				if (size > limit) return fail(new Error(packReadMessages.overflow(name)));
+				chunks.push(chunk);
+			})
+			.on('error', (error) => {
+				console.warn('[asset-packs] could not inflate', displayEntryName(name), error);
+				fail(new Error(packReadMessages.damaged(name), { cause: error }));
+			})
+			.on('end', () => {
+				if (settled) return;
+				settled = true;
+				resolve(joinChunks(chunks, size));
+			})
+			.resume();
+	});
+}
+
+/**
+ * One entry's bytes, within the budget and what the directory declares for it. Refused when its
+ * own header names another file, or when an entry renamed in its header would make JSZip's file
+ * of this name another entry's.
+ */
 async function readEntry(
-	source: ZipSource,
+	archive: PackArchive,
 	entry: ZipDirectoryEntry,
 	budget: InflateBudget
 ): Promise<Uint8Array> {
-	let bytes: Uint8Array;
-	try {
-		bytes = await readZipEntry(source, entry, budget.remaining);
-	} catch (error) {
-		if (error instanceof ZipEntryError) {
-			const message = {
-				encrypted: packReadMessages.encrypted,
-				method: packReadMessages.method,
-				'names differ': packReadMessages.namesDiffer,
-				overflow: packReadMessages.overflow,
-				damaged: packReadMessages.damaged
-			}[error.problem](error.entryName);
-			throw new Error(message, { cause: error });
-		}
-		if (error instanceof ZipStructureError)
-			throw new Error(packReadMessages.notAZip(error.message), { cause: error });
-		throw error;
-	}
+	const other = archive.renamed.has(entry)
+		? entry
+		: archive.claims.get(entry.name)?.find((claim) => !sameData(claim, entry));
+	if (other) throw new Error(packReadMessages.namesDiffer(other.name));
+	const file = archive.files.get(entry.name);
+	if (!file) throw new Error(packReadMessages.namesDiffer(entry.name));
+	const bytes = await inflateEntry(file, entry.name, Math.min(budget.remaining, entry.uncompressedSize));
 	budget.remaining -= bytes.length;
 	return bytes;
 }
@@ -217,11 +331,8 @@ export async function parseAssetPack(
 	if (manifestSize > limits.maxManifestBytes)
 		throw new Error(packReadMessages.manifestTooLarge(manifestSize, limits.maxManifestBytes));
 	const budget: InflateBudget = { remaining: directory.totalUncompressed };
-	const source: ZipSource =
-		file.size <= readWholeBytes
-			? { blob: file, bytes: new Uint8Array(await file.arrayBuffer()) }
-			: { blob: file };
-	const manifestBytes = await readEntry(source, manifestFile.entry, budget);
+	const archive = await openArchive(new Uint8Array(await file.arrayBuffer()), directory);
+	const manifestBytes = await readEntry(archive, manifestFile.entry, budget);
 	const manifest = validatePackManifest(JSON.parse(new TextDecoder().decode(manifestBytes)));
 	const records = recordCount(manifest.assets as unknown as Record<string, unknown>);
 	if (records > limits.maxRecords)
@@ -234,7 +345,7 @@ export async function parseAssetPack(
 		for (const path of entry.filePaths) {
 			if (bytes.has(path)) continue;
 			const found = placed.get(path);
-			if (found) bytes.set(path, await readEntry(source, found, budget));
+			if (found) bytes.set(path, await readEntry(archive, found, budget));
 			else warnings.push(`${entry.category} "${entry.id}": the pack lacks its file ${path}.`);
 		}
 	const refusedFiles = refuseLargePictures(entries, bytes, (text) => warnings.push(text));

@@ -2,8 +2,9 @@
  * A ZIP archive read by its central directory, from the end of a blob: how many entries it has,
  * the sizes each declares, which are folders and which are links, without reading or inflating any
  * entry. The directory is found the way common readers find it (the last end record, ZIP64
- * records, bytes prepended to the archive). An entry's bytes are read only when asked for, from
- * where the directory says it starts; its own header must carry the directory's name.
+ * records, bytes prepended to the archive). The directory decides what the archive holds; JSZip,
+ * which inflates the entries, goes by the name in each entry's own header, so `entryNamesAgree`
+ * tells whether the two name an entry alike.
  */
 
 export interface ZipDirectoryEntry {
@@ -18,6 +19,11 @@ export interface ZipDirectoryEntry {
 	nameBytes: Uint8Array;
 	/** General purpose flags; bit 0 marks an encrypted entry. */
 	flags: number;
+	/**
+	 * The name of a unicode-path extra field, which readers take in place of the stored name when
+	 * the entry is not flagged as UTF-8; null without one.
+	 */
+	unicodePath: Uint8Array | null;
 	/** Where the entry's own header starts in the blob. */
 	localOffset: number;
 }
@@ -140,6 +146,31 @@ async function findEndRecord(blob: Blob): Promise<EndRecord> {
 	};
 }
 
+const zip64Field = 0x0001;
+const unicodePathField = 0x7075;
+const utf8Flag = 0x800;
+
+/** Where the last extra field of this id starts and its size; fields are read while more than four bytes are left. */
+function findExtra(view: DataView, start: number, length: number, field: number): [number, number] | null {
+	let found: [number, number] | null = null;
+	for (let at = start; at + 4 < start + length;) {
+		const id = view.getUint16(at, true);
+		const size = view.getUint16(at + 2, true);
+		if (id === field) found = [at + 4, size];
+		at += 4 + size;
+	}
+	return found;
+}
+
+/** The name in a unicode-path extra field (a version byte, the CRC of the stored name, the name). */
+function unicodePathOf(view: DataView, start: number, length: number): Uint8Array | null {
+	const found = findExtra(view, start, length, unicodePathField);
+	if (!found) return null;
+	const [at, size] = found;
+	const end = Math.min(at + size, view.byteLength);
+	return new Uint8Array(view.buffer, view.byteOffset + Math.min(at + 5, end), Math.max(0, end - at - 5));
+}
+
 /** The sizes (and offset) in a ZIP64 extra field, for each 32-bit value that is set to its maximum. */
 function applyZip64Extra(
 	view: DataView,
@@ -147,14 +178,8 @@ function applyZip64Extra(
 	length: number,
 	sizes: { compressed: number; uncompressed: number; offset: number }
 ): void {
-	// Fields while more than four bytes are left; the last ZIP64 field counts.
-	let found: [number, number] | null = null;
-	for (let at = start; at + 4 < start + length;) {
-		const id = view.getUint16(at, true);
-		const size = view.getUint16(at + 2, true);
-		if (id === 0x0001) found = [at + 4, size];
-		at += 4 + size;
-	}
+	// The last ZIP64 field counts.
+	const found = findExtra(view, start, length, zip64Field);
 	if (!found) return;
 	let [at, size] = found;
 	const take = (): number => {
@@ -213,6 +238,7 @@ export async function readZipDirectory(blob: Blob, maxEntries: number): Promise<
 			isSymlink: madeBy === madeByUnix && ((external >>> 16) & fileTypeMask) === symlinkType,
 			nameBytes,
 			flags,
+			unicodePath: flags & utf8Flag ? null : unicodePathOf(view, nameStart + nameLength, extraLength),
 			localOffset: sizes.offset + shift
 		});
 		totalUncompressed += sizes.uncompressed;
@@ -223,20 +249,6 @@ export async function readZipDirectory(blob: Blob, maxEntries: number): Promise<
 
 const localFileHeader = 0x04034b50;
 const localHeaderSize = 30;
-const encryptedFlag = 0x1;
-
-export type ZipEntryProblem = 'encrypted' | 'method' | 'names differ' | 'overflow' | 'damaged';
-
-/** An entry that cannot be read; `problem` says why, `entryName` is the directory's name for it. */
-export class ZipEntryError extends ZipStructureError {
-	constructor(
-		readonly problem: ZipEntryProblem,
-		readonly entryName: string,
-		options?: ErrorOptions
-	) {
-		super(`the entry cannot be read (${problem})`, options);
-	}
-}
 
 function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
 	if (a.length !== b.length) return false;
@@ -244,95 +256,25 @@ function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
 	return true;
 }
 
-function joinChunks(chunks: Uint8Array[], size: number): Uint8Array {
-	if (chunks.length === 1 && chunks[0].length === size) return chunks[0];
-	const joined = new Uint8Array(size);
-	let at = 0;
-	for (const chunk of chunks) {
-		joined.set(chunk, at);
-		at += chunk.length;
-	}
-	return joined;
-}
-
-/** Inflates raw deflate data, failing as soon as it passes `limit` bytes (the rest is never made). */
-async function inflateWithin(data: Blob, limit: number, name: string): Promise<Uint8Array> {
-	const reader = data.stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
-	const chunks: Uint8Array[] = [];
-	let size = 0;
-	for (;;) {
-		let step: ReadableStreamReadResult<Uint8Array>;
-		try {
-			step = await reader.read();
-		} catch (error) {
-			throw new ZipEntryError('damaged', name, { cause: error });
-		}
-		if (step.done) break;
-		size += step.value.length;
-		if (size > limit) {
-			chunks.length = 0;
-			await reader.cancel().catch(() => {});
-			throw new ZipEntryError('overflow', name);
-		}
-		chunks.push(step.value);
-	}
-	return joinChunks(chunks, size);
+/**
+ * The name an entry's own header carries, read from the archive's bytes where the directory says
+ * the entry starts (30 bytes and the name); null where no entry header starts there.
+ */
+export function localHeaderName(archive: Uint8Array, entry: ZipDirectoryEntry): Uint8Array | null {
+	const at = entry.localOffset;
+	if (!(at >= 0 && at + localHeaderSize <= archive.length)) return null;
+	const header = new DataView(archive.buffer, archive.byteOffset + at, localHeaderSize);
+	if (header.getUint32(0, true) !== localFileHeader) return null;
+	const end = at + localHeaderSize + header.getUint16(26, true);
+	return end <= archive.length ? archive.subarray(at + localHeaderSize, end) : null;
 }
 
 /**
- * The archive an entry is read from: the blob, and its bytes when they were read whole (a small
- * archive is read once rather than in many small reads).
+ * Whether the entry's own header and its unicode-path field (when one is read) name the entry as
+ * the directory does.
  */
-export interface ZipSource {
-	blob: Blob;
-	bytes?: Uint8Array;
-}
-
-async function bytesAt(source: ZipSource, start: number, end: number): Promise<Uint8Array> {
-	if (start < 0 || end > source.blob.size || start > end)
-		throw new ZipStructureError('the archive is truncated');
-	if (source.bytes) return source.bytes.subarray(start, end);
-	return new Uint8Array(await source.blob.slice(start, end).arrayBuffer());
-}
-
-/**
- * The bytes of one entry, read where the directory says it starts. Refuses an entry whose own
- * header is missing or carries another name than the directory's, an encrypted one, one of a
- * method other than stored or deflated, and one that unpacks to more than `limit` bytes (by
- * default what the directory declares): inflating stops there. A stored entry read from bytes
- * held whole is a view of them.
- */
-export async function readZipEntry(
-	archive: Blob | ZipSource,
-	entry: ZipDirectoryEntry,
-	limit = entry.uncompressedSize
-): Promise<Uint8Array> {
-	const source: ZipSource = archive instanceof Blob ? { blob: archive } : archive;
-	if (entry.flags & encryptedFlag) throw new ZipEntryError('encrypted', entry.name);
-	if (entry.method !== 0 && entry.method !== 8) throw new ZipEntryError('method', entry.name);
-	// The header and, right after it, the name as long as the directory's: one read.
-	const nameLength = entry.nameBytes.length;
-	const headerEnd = Math.min(entry.localOffset + localHeaderSize + nameLength, source.blob.size);
-	const head = await bytesAt(source, entry.localOffset, headerEnd);
-	if (head.length < localHeaderSize) throw new ZipStructureError('the archive is truncated');
-	const header = new DataView(head.buffer, head.byteOffset, head.byteLength);
-	if (header.getUint32(0, true) !== localFileHeader) throw new ZipEntryError('names differ', entry.name);
-	if (
-		header.getUint16(26, true) !== nameLength ||
-		!sameBytes(head.subarray(localHeaderSize), entry.nameBytes)
-	)
-		throw new ZipEntryError('names differ', entry.name);
-	const dataStart = entry.localOffset + localHeaderSize + nameLength + header.getUint16(28, true);
-	const dataEnd = dataStart + entry.compressedSize;
-	if (!Number.isFinite(dataEnd) || dataEnd > source.blob.size)
-		throw new ZipStructureError('the archive is truncated');
-	const bound = Math.min(limit, entry.uncompressedSize);
-	if (entry.method === 0) {
-		if (entry.compressedSize > bound) throw new ZipEntryError('overflow', entry.name);
-		return bytesAt(source, dataStart, dataEnd);
-	}
-	const data = source.bytes
-		? new Blob([source.bytes.subarray(dataStart, dataEnd) as Uint8Array<ArrayBuffer>])
-		: source.blob.slice(dataStart, dataEnd);
-	return inflateWithin(data, bound, entry.name);
+export function entryNamesAgree(archive: Uint8Array, entry: ZipDirectoryEntry): boolean {
+	const local = localHeaderName(archive, entry);
+	if (local === null || !sameBytes(local, entry.nameBytes)) return false;
+	return entry.unicodePath === null || sameBytes(entry.unicodePath, entry.nameBytes);
 }

@@ -27,6 +27,12 @@ export interface HandEntry {
 	directory?: boolean;
 	/** Writes only a directory record, pointing at the data of the earlier entry at this index. */
 	sharesDataOf?: number;
+	/** General purpose flags in place of 0x0800 (names in UTF-8); bit 0 marks encryption. */
+	flags?: number;
+	/** A compression method to declare in place of the one used. */
+	method?: number;
+	/** A unicode-path extra field in the directory record (with the CRC of the header's name). */
+	unicodePath?: string;
 }
 
 const crcTable = Array.from({ length: 256 }, (_, n) => {
@@ -85,7 +91,8 @@ export function handZip(entries: HandEntry[]): Uint8Array {
 		const name = typeof entry.name === 'string' ? utf8(entry.name) : entry.name;
 		const content = typeof entry.data === 'string' ? utf8(entry.data) : (entry.data ?? new Uint8Array(0));
 		const compressed = entry.deflated ?? (entry.deflate ? new Uint8Array(deflateRawSync(content)) : content);
-		const method = entry.deflated || entry.deflate ? 8 : 0;
+		const method = entry.method ?? (entry.deflated || entry.deflate ? 8 : 0);
+		const flags = entry.flags ?? 0x0800;
 		const uncompressed = entry.declaredUncompressed ?? content.length;
 		const compressedSize = entry.declaredCompressed ?? compressed.length;
 		const extra = new ByteWriter();
@@ -101,7 +108,7 @@ export function handZip(entries: HandEntry[]): Uint8Array {
 			out
 				.u32(0x04034b50)
 				.u16(entry.zip64 ? 45 : 20)
-				.u16(0x0800)
+				.u16(flags)
 				.u16(method)
 				.u16(0)
 				.u16(0x21);
@@ -115,11 +122,22 @@ export function handZip(entries: HandEntry[]): Uint8Array {
 			.u32(0x02014b50)
 			.u16((3 << 8) | 45)
 			.u16(entry.zip64 ? 45 : 20)
-			.u16(0x0800)
+			.u16(flags)
 			.u16(method);
 		central.u16(0).u16(0x21).u32(crc).u32(size32(compressedSize)).u32(size32(uncompressed));
-		central.u16(name.length).u16(extraBytes.length).u16(0).u16(0).u16(0).u32(external).u32(offset);
-		central.bytes(name).bytes(extraBytes);
+		const centralExtra = new ByteWriter().bytes(extraBytes);
+		if (entry.unicodePath !== undefined) {
+			const path = utf8(entry.unicodePath);
+			centralExtra
+				.u16(0x7075)
+				.u16(5 + path.length)
+				.bytes(Uint8Array.of(1))
+				.u32(crc32(local))
+				.bytes(path);
+		}
+		const centralExtraBytes = centralExtra.join();
+		central.u16(name.length).u16(centralExtraBytes.length).u16(0).u16(0).u16(0).u32(external).u32(offset);
+		central.bytes(name).bytes(centralExtraBytes);
 	}
 	const directory = central.join();
 	const directoryOffset = out.length;
