@@ -1,7 +1,8 @@
 /**
  * Reading packs made by other tools and packs that hold more than their records use: deflated
- * media of ordinary kinds import, entries no record names are never inflated, and a picture too
- * large for the game is left out with its size named when a record using it is imported.
+ * media of ordinary kinds import, entries no record names are never inflated (JSZip inflates the
+ * others), an entry JSZip would know by another name than the directory's is refused, and a picture
+ * too large for the game is left out with its size named when a record using it is imported.
  */
 import JSZip from 'jszip';
 import { afterEach, describe, expect, it, vi } from 'vitest';

@@ -142,13 +142,19 @@ function sameData(a: ZipDirectoryEntry, b: ZipDirectoryEntry): boolean {
 	);
 }
 
-/** The archive as JSZip read it, with what tells whether JSZip's file for a directory name is that entry's. */
+/**
+ * The archive as JSZip read it, with what tells whether JSZip's file of a directory name is that
+ * entry's.
+ */
 interface PackArchive {
 	/** JSZip's files by the name their own header carries. */
 	files: Map<string, JSZip.JSZipObject>;
 	/** Entries whose own header names another file than the directory does. */
 	renamed: Set<ZipDirectoryEntry>;
-	/** Those entries by the name in their header: JSZip files each under it, over an entry of that name. */
+	/**
+	 * Those entries by the name in their header: JSZip files each under that name, over any entry
+	 * the directory calls so.
+	 */
 	claims: Map<string, ZipDirectoryEntry[]>;
 }
 

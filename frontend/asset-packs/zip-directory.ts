@@ -150,7 +150,10 @@ const zip64Field = 0x0001;
 const unicodePathField = 0x7075;
 const utf8Flag = 0x800;
 
-/** Where the last extra field of this id starts and its size; fields are read while more than four bytes are left. */
+/**
+ * Where the last extra field of this id starts, and its size; fields are read while more than four
+ * bytes are left.
+ */
 function findExtra(view: DataView, start: number, length: number, field: number): [number, number] | null {
 	let found: [number, number] | null = null;
 	for (let at = start; at + 4 < start + length;) {
