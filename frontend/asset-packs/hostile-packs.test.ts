@@ -112,9 +112,9 @@ const refused: RefusedCase[] = [
 		message: 'Import failed: .qmpack holds an entry with an unsafe name: "images/hero.png?.exe".'
 	},
 	{
-		name: 'a name over 255 bytes',
-		entries: () => [manifest(), heroFile(`images/${'h'.repeat(250)}.png`)],
-		message: `Import failed: .qmpack holds an entry with an unsafe name: "images/${'h'.repeat(72)}…".`
+		name: 'a name with a part over 255 bytes',
+		entries: () => [manifest(), heroFile(`images/${'h'.repeat(252)}.png`)],
+		message: `Import failed: .qmpack holds an entry whose name has a part longer than 255 bytes: "images/${'h'.repeat(72)}…".`
 	},
 	{
 		name: 'one name twice',
@@ -129,12 +129,45 @@ const refused: RefusedCase[] = [
 	{
 		name: 'one name twice, once through "./"',
 		entries: () => [manifest(), heroFile(), heroFile('images/./hero.png')],
-		message: 'Import failed: .qmpack holds two entries with the same name.'
+		message: 'Import failed: .qmpack holds two entries named "images/./hero.png".'
 	},
 	{
 		name: 'a safe name in the directory over an unsafe one in the entry',
 		entries: () => [manifest(), { ...heroFile(), localName: '../../outside.png' }],
-		message: 'Import failed: .qmpack holds an entry with an unsafe name: "../../outside.png".'
+		message: 'Import failed: .qmpack entry "images/hero.png" carries another name in its own header.'
+	},
+	{
+		name: 'pack.json named only in the entry, not in the directory',
+		entries: () => [{ ...manifest(), name: 'readme.json', localName: 'pack.json' }, heroFile()],
+		message: 'Import failed: .qmpack does not contain pack.json.'
+	},
+	{
+		name: 'pack.json in the directory over another name in the entry',
+		entries: () => [{ ...manifest(), localName: 'readme.json' }, heroFile()],
+		message: 'Import failed: .qmpack entry "pack.json" carries another name in its own header.'
+	},
+	{
+		name: 'a pack.json larger than allowed',
+		entries: () => [manifest(), heroFile()],
+		limits: { maxManifestBytes: 100 },
+		message: `Import failed: pack.json is ${manifestText({ images: [heroImage] }).length} bytes, more than the 100 bytes allowed.`
+	},
+	{
+		name: 'a long description, deflated, past the size allowed for pack.json',
+		entries: () => [
+			{ name: 'pack.json', data: manifestText({}, { description: 'x'.repeat(4096) }), deflate: true }
+		],
+		limits: { maxManifestBytes: 4096 },
+		message: `Import failed: pack.json is 4.2 KiB, more than the 4 KiB allowed.`
+	},
+	{
+		name: 'more records than allowed',
+		entries: () => [
+			manifest({ images: [heroImage, { ...heroImage, id: 'image-2' }], audio: [{ id: 'audio-1' }] }),
+			heroFile()
+		],
+		limits: { maxRecords: 2 },
+		message: 'Import failed: pack.json holds 3 records, more than the 2 allowed.'
 	},
 	{
 		name: 'a folder pack whose file meets one outside the folder',
@@ -170,11 +203,12 @@ const refused: RefusedCase[] = [
 		message: `Import failed: .qmpack would unpack to ${manifestText({ images: [heroImage] }).length + hero.length} bytes, more than the 100 bytes allowed.`
 	},
 	{
-		name: 'an entry compressed 1000:1',
+		name: 'an entry compressed 1000:1 when a ratio is set',
 		entries: () => [
 			manifest(),
 			{ name: 'images/hero.png', data: new Uint8Array(1024 * 1024), deflate: true }
 		],
+		limits: { maxCompressionRatio: 100 },
 		message:
 			'Import failed: .qmpack entry "images/hero.png" is compressed more than 100:1 and was not unpacked.'
 	},

@@ -61,6 +61,8 @@ export interface ParsedAssetPack {
 	blobUrls: Map<string, string>;
 	/** What the reader left out or skipped (records of the wrong shape), one line each. */
 	warnings: string[];
+	/** Normalised path to why the reader left that file out (a picture too large to draw). */
+	refusedFiles?: Map<string, string>;
 }
 
 /** One browsable record of a pack. */

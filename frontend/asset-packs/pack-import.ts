@@ -179,7 +179,8 @@ function assertIdFree(category: AssetPackCategory, id: string): void {
 function assertFilesPresent(entry: PackEntry, pack: ParsedAssetPack): void {
 	for (const path of entry.filePaths) {
 		const normalised = normalizePackPath(path);
-		if (!pack.files.has(normalised)) throw new Error(packImportMessages.missingFile(normalised));
+		if (!pack.files.has(normalised))
+			throw new Error(pack.refusedFiles?.get(normalised) ?? packImportMessages.missingFile(normalised));
 	}
 }
 

@@ -1,28 +1,39 @@
 /**
  * How much a pack may unpack to. Packs come from strangers: a small file can declare gigabytes
  * (a "ZIP bomb"), so the reader checks the archive's directory against these limits before it
- * inflates anything, and stops any entry that inflates past what the directory declared.
+ * inflates anything, and stops any entry that inflates past what the directory declared: what it
+ * holds in memory is bounded by the total, however well its entries compress.
  */
 
 export interface PackReadLimits {
 	/** Most bytes all entries together may unpack to. */
 	maxUncompressedBytes: number;
-	/** Highest uncompressed-to-compressed ratio of one entry. */
+	/**
+	 * Highest uncompressed-to-compressed ratio of one entry; none by default, as ordinary media
+	 * (a silent sound, a flat picture) compress far past any ratio and the total already bounds
+	 * what a bomb can unpack to.
+	 */
 	maxCompressionRatio: number;
 	/** Entries up to this size are not held to the ratio: they cannot hurt, whatever it is. */
 	ratioExemptBytes: number;
 	/** Most entries (files and folders) an archive may hold. */
 	maxEntries: number;
+	/** Most bytes `pack.json` may declare; it is read whole and parsed. */
+	maxManifestBytes: number;
+	/** Most records the seven collections of `pack.json` may hold together. */
+	maxRecords: number;
 }
 
 export const defaultPackReadLimits: Readonly<PackReadLimits> = Object.freeze({
 	maxUncompressedBytes: 1024 ** 3,
-	maxCompressionRatio: 100,
+	maxCompressionRatio: Infinity,
 	ratioExemptBytes: 64 * 1024,
-	maxEntries: 50_000
+	maxEntries: 50_000,
+	maxManifestBytes: 16 * 1024 ** 2,
+	maxRecords: 50_000
 });
 
-/** JSZip reads sizes with 32-bit signed arithmetic: nothing at or past 2 GiB can be trusted to it. */
+/** Nothing at or past 2 GiB is unpacked: ZIP tools that read sizes as signed 32-bit numbers differ there. */
 const readerCeiling = 2 ** 31 - 1;
 
 let current: PackReadLimits = { ...defaultPackReadLimits };

@@ -99,9 +99,15 @@ describe('pack paths', () => {
 		['c:\\evil.png', 'c:\\evil.png', 'drive'],
 		['a NUL', 'images/a\u0000.png', 'control character'],
 		['a line break', 'images/a\n.png', 'control character'],
-		['259 ASCII bytes', `images/${'a'.repeat(248)}.png`, 'too long'],
-		['251 bytes of two-byte letters', `images/${'é'.repeat(120)}.png`, null],
-		['259 bytes of two-byte letters', `images/${'é'.repeat(124)}.png`, 'too long']
+		['259 ASCII bytes in short segments', `images/${'a'.repeat(248)}.png`, null],
+		['a segment of 255 ASCII bytes', `images/${'a'.repeat(251)}.png`, null],
+		['a segment of 256 ASCII bytes', `images/${'a'.repeat(252)}.png`, 'too long'],
+		['a folder segment of 256 bytes', `${'f'.repeat(256)}/a.png`, 'too long'],
+		['a segment of 252 bytes of two-byte letters', `images/${'é'.repeat(124)}.png`, null],
+		['a segment of 256 bytes of two-byte letters', `images/${'é'.repeat(126)}.png`, 'too long'],
+		['a segment of 253 bytes of three-byte letters', `images/${'あ'.repeat(83)}.png`, null],
+		['a segment of 256 bytes of three-byte letters', `images/${'あ'.repeat(84)}.png`, 'too long'],
+		['many short segments past 1000 bytes', `${'folder/'.repeat(150)}a.png`, null]
 	])('the entry name %s has the problem %j', (_label, name, problem) => {
 		expect(packEntryNameProblem(name)).toBe(problem);
 	});

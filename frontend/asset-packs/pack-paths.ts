@@ -12,6 +12,9 @@ export function normalizePackPath(text: string): string {
 		.trim();
 }
 
+/** Longest name of one path segment, in UTF-8 bytes (what file systems allow for one name). */
+export const maxPackEntryNameBytes = 255;
+
 const unsafeFileNameCharacters = /[^a-zA-Z0-9._-]/g;
 
 /**
@@ -35,15 +38,43 @@ function splitExtension(path: string): [stem: string, extension: string] {
 	return dot > slash + 1 ? [path.slice(0, dot), path.slice(dot)] : [path, ''];
 }
 
+const utf8 = new TextEncoder();
+const byteLength = (text: string) => utf8.encode(text).length;
+
+/**
+ * The path with its last segment made at most `maxPackEntryNameBytes` long: whole characters are
+ * cut from the end of the name's stem, its extension (up to 16 bytes) is kept.
+ */
+function fitLastSegment(path: string, suffix = ''): string {
+	const slash = path.lastIndexOf('/');
+	const folder = path.slice(0, slash + 1);
+	const name = path.slice(slash + 1);
+	let [stem, extension] = splitExtension(name);
+	if (byteLength(name) + byteLength(suffix) <= maxPackEntryNameBytes)
+		return `${folder}${stem}${suffix}${extension}`;
+	if (byteLength(extension) > 16) [stem, extension] = [name, ''];
+	const room = maxPackEntryNameBytes - byteLength(extension) - byteLength(suffix);
+	const kept: string[] = [];
+	let size = 0;
+	for (const character of stem) {
+		const length = byteLength(character);
+		if (size + length > room) break;
+		kept.push(character);
+		size += length;
+	}
+	return `${folder}${kept.join('')}${suffix}${extension}`;
+}
+
 /**
  * The path itself when no earlier file took it, else the first free "<stem>-<n><extension>" from
- * n = 2 on. The chosen path is added to `used`.
+ * n = 2 on. A last segment longer than a file system allows is shortened first (its extension
+ * kept), and so is the stem where "-<n>" would make it too long. The chosen path is added to `used`.
  */
 export function uniquePackPath(path: string, used: Set<string>): string {
-	let chosen = path;
+	const fitted = fitLastSegment(path);
+	let chosen = fitted;
 	if (used.has(chosen)) {
-		const [stem, extension] = splitExtension(path);
-		for (let n = 2; used.has(chosen); n++) chosen = `${stem}-${n}${extension}`;
+		for (let n = 2; used.has(chosen); n++) chosen = fitLastSegment(fitted, `-${n}`);
 	}
 	used.add(chosen);
 	return chosen;
@@ -69,18 +100,25 @@ export function packFileReference(reference: unknown): string | null {
 	return path;
 }
 
-/** Longest entry name accepted, in UTF-8 bytes (what file systems allow for one name). */
-export const maxPackEntryNameBytes = 255;
-
 export type EntryNameProblem = 'control character' | 'too long' | 'parent folder' | 'drive';
 
-/** Why an archive entry's name is refused, or null when it is acceptable (after normalising). */
+/**
+ * Why an archive entry's name is refused, or null when it is acceptable (after normalising). A
+ * name is too long when one of its segments passes `maxPackEntryNameBytes`, as file systems
+ * limit each name in a path, not the path.
+ */
 export function packEntryNameProblem(name: string): EntryNameProblem | null {
 	if (controlCharacters.test(name)) return 'control character';
-	if (new TextEncoder().encode(name).length > maxPackEntryNameBytes) return 'too long';
-	const path = normalizePackPath(name);
+	const segments = normalizePackPath(name).split('/');
+	if (
+		segments.some(
+			(segment) => segment.length > maxPackEntryNameBytes / 3 && byteLength(segment) > maxPackEntryNameBytes
+		)
+	)
+		return 'too long';
+	const path = segments.join('/');
 	if (/^[a-z]:/i.test(path)) return 'drive';
-	if (path.split('/').includes('..')) return 'parent folder';
+	if (segments.includes('..')) return 'parent folder';
 	return null;
 }
 

@@ -182,12 +182,79 @@ describe('writing and reading a pack', () => {
 	});
 });
 
+describe('packs with long and non-Latin names', () => {
+	const japanese = 'ゆうしゃのたびだちのえまきものがたりのはじまりのまちのひろば';
+	const cases: [label: string, reference: string][] = [
+		['a 240-letter Latin name', `asset/k2j8x0qa-${'Hero'.repeat(60)}.png`],
+		[
+			'26 Japanese letters, percent-encoded',
+			`asset/k2j8x0qa-${encodeURIComponent(japanese.slice(0, 26))}.png`
+		],
+		['a percent-heavy name of 255 bytes', `asset/${'%25'.repeat(84)}.png`],
+		['a name of 255 bytes without extension', `asset/${'n'.repeat(255)}`],
+		['the same long name again', `other/k2j8x0qa-${'Hero'.repeat(60)}.png`]
+	];
+
+	it('writes every name part within 255 bytes and reads each file back byte for byte', async () => {
+		const sources = new Map(
+			cases.map(([, reference], index) => [
+				reference,
+				Uint8Array.from({ length: 300 }, (_, i) => (i * 7 + index) % 256)
+			])
+		);
+		const { blob, warnings } = await exportAssetPack(
+			{
+				meta: { name: 'Long names' },
+				assets: {
+					images: cases.map(([name, url], index) => ({ id: `image-${index}0a1b2c3`, name, url })),
+					mapObjects: [
+						{ id: `map-object-${'7'.repeat(100)}`, name: 'Long id', src: cases[0][1], type: 'static' }
+					]
+				}
+			},
+			{ readFile: async (reference) => sources.get(reference) ?? null }
+		);
+		expect(warnings).toEqual([]);
+
+		const names = (await readZipDirectory(blob, 100)).entries.map((entry) => entry.name);
+		for (const name of names)
+			for (const part of name.split('/'))
+				expect(new TextEncoder().encode(part).length).toBeLessThanOrEqual(255);
+		expect(new Set(names).size).toBe(names.length);
+
+		const pack = await parseAssetPack(new File([blob], 'long names.qmpack'));
+		expect(pack.warnings).toEqual([]);
+		const read = pack.manifest.assets.images.map((image) => pack.files.get(image.url)!);
+		expect(read.map((bytes) => [...bytes])).toEqual(
+			cases.map(([, reference]) => [...sources.get(reference)!])
+		);
+		expect(pack.manifest.assets.images.map((image) => image.url.endsWith('.png'))).toEqual([
+			true,
+			true,
+			true,
+			false,
+			true
+		]);
+		const object = pack.manifest.assets.mapObjects[0];
+		expect([...pack.files.get(object.src)!]).toEqual([...sources.get(cases[0][1])!]);
+	});
+});
+
 describe('finding the manifest', () => {
-	const manifest = (name: string) =>
+	const manifest = (name: string, assets: Record<string, unknown[]> = {}) =>
 		JSON.stringify({
 			formatVersion: 2,
 			name,
-			assets: { images: [], animations: [], audio: [], tilesets: [], autotiles: [], mapObjects: [], npcs: [] }
+			assets: {
+				images: [],
+				animations: [],
+				audio: [],
+				tilesets: [],
+				autotiles: [],
+				mapObjects: [],
+				npcs: [],
+				...assets
+			}
 		});
 	async function packOf(files: [string, string][]): Promise<Blob> {
 		const zip = new JSZip();
@@ -196,10 +263,17 @@ describe('finding the manifest', () => {
 	}
 
 	it('reads a pack inside a folder like one at the root, the folder stripped from every path', async () => {
+		const assets = {
+			images: [
+				{ id: 'image-1', url: 'images/image-1-hero.png' },
+				{ id: 'image-2', url: 'extras/readme.txt' }
+			],
+			audio: [{ id: 'audio-1', key: 'audio/a.wav' }]
+		};
 		const pack = await parseAssetPack(
 			await packOf([
 				['My Pack/images/image-1-hero.png', 'hero'],
-				['My Pack/pack.json', manifest('Nested')],
+				['My Pack/pack.json', manifest('Nested', assets)],
 				['My Pack/audio/a.wav', 'beep'],
 				['extras/readme.txt', 'read me']
 			])
@@ -210,6 +284,19 @@ describe('finding the manifest', () => {
 			'extras/readme.txt',
 			'images/image-1-hero.png'
 		]);
+		expect(new TextDecoder().decode(pack.files.get('audio/a.wav'))).toBe('beep');
+	});
+
+	it('reads only the files its records name', async () => {
+		const pack = await parseAssetPack(
+			await packOf([
+				['pack.json', manifest('Some', { images: [{ id: 'image-1', url: 'images/hero.png' }] })],
+				['images/hero.png', 'hero'],
+				['images/unused.png', 'never read'],
+				['notes/readme.txt', 'never read']
+			])
+		);
+		expect([...pack.files.keys()]).toEqual(['images/hero.png']);
 	});
 
 	it.each([

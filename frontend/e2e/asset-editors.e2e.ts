@@ -6,6 +6,7 @@
  */
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { pictureHeader } from '../assets/registry/testing/picture-headers';
 import type { AssetEditorsPageProbe } from './asset-editors-page/entry';
 import { frameColour } from './asset-editors-page/pictures';
 import { startSession, type E2eSession } from './browser';
@@ -85,6 +86,28 @@ describe('the asset editors page', () => {
 			await expect.poll(() => closes(page)).toBe(4);
 			expect(await page.evaluate(() => (window as unknown as { escapes: number }).escapes)).toBe(3);
 			expect(errors).toEqual([]);
+		} finally {
+			await close();
+		}
+	});
+
+	it('refuses to upload a picture of 40000 × 40000, naming its size, and keeps the picture it had', async () => {
+		const { page, errors, close } = await open();
+		try {
+			const editor = page.getByRole('region', { name: 'Image editor' });
+			const before = (await page.evaluate(() => __assetEditorsPage.story())).images[0].url;
+			await editor.getByRole('button', { name: 'Replace asset' }).click();
+			await editor.locator('input[type="file"]').setInputFiles({
+				name: 'huge.png',
+				mimeType: 'image/png',
+				buffer: Buffer.from(pictureHeader('png', 40000, 40000))
+			});
+			await expect
+				.poll(() => editor.locator('.text-error').textContent())
+				.toBe('The picture is 40000 × 40000 pixels; the game can draw pictures up to 8192 × 8192.');
+			if (shots) await page.screenshot({ path: `${shots}/upload-huge-picture.png` });
+			expect((await page.evaluate(() => __assetEditorsPage.story())).images[0].url).toBe(before);
+			expect(errors.filter((text) => !text.includes('asset upload failed'))).toEqual([]);
 		} finally {
 			await close();
 		}

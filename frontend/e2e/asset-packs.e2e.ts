@@ -11,7 +11,9 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { pngFrom } from '../../scripts/lib/pixels.mjs';
 import { exportAssetPack } from '../asset-packs/pack-writer';
+import { pictureHeader } from '../assets/registry/testing/picture-headers';
 import { handZip, manifestText, zerosDeflated } from '../asset-packs/testing/hand-zip';
+import { flatBmp, pythonZip, silentWav } from '../asset-packs/testing/python-zip';
 import { startSession, type E2eSession } from './browser';
 import { testPageRoot } from './test-pages/roots';
 
@@ -70,6 +72,88 @@ const projectFiles = (page: Page) =>
 			return [];
 		}
 	});
+
+/** Chooses the pack, adds all its entries and answers the outcome line once it shows. */
+async function addAllOf(page: Page, path: string): Promise<string> {
+	await page.getByLabel('Pack file').setInputFiles(path);
+	await page.getByRole('button', { name: 'Add all' }).click();
+	await page.getByTestId('outcome').waitFor();
+	return (await page.getByTestId('outcome').textContent()) ?? '';
+}
+
+describe('packs made by this program and by other tools', () => {
+	it('reads back a pack written with long, Japanese and percent-heavy names', async () => {
+		const names = [
+			`asset/k2j8x0qa-${'Hero'.repeat(60)}.png`,
+			`asset/k2j8x0qa-${encodeURIComponent('ゆうしゃのたびだちのえまきものがたりのはじまりの')}.png`,
+			`asset/${'%25'.repeat(84)}.png`
+		];
+		const { blob } = await exportAssetPack(
+			{
+				meta: { name: 'Long names' },
+				assets: { images: names.map((url, i) => ({ id: `image-0000000${i}`, name: `Picture ${i}`, url })) }
+			},
+			{ readFile: async () => redPng }
+		);
+		const { page, errors, close } = await open();
+		expect(await addAllOf(page, await writePack('long names.qmpack', blob))).toBe('3 added');
+		expect(await projectFiles(page)).toHaveLength(3);
+		await expect
+			.poll(() =>
+				page.getByRole('img', { name: 'Picture 1' }).evaluate((img: HTMLImageElement) => img.naturalWidth)
+			)
+			.toBe(4);
+		expect(errors).toEqual([]);
+		await close();
+	});
+
+	it('imports a deflated pack made with Python zipfile holding a silent WAV and a flat BMP', async () => {
+		const bytes = pythonZip([
+			{
+				name: 'pack.json',
+				data: manifestText({
+					audio: [{ id: 'audio-1', name: 'Silence', key: 'audio/silence.wav' }],
+					images: [{ id: 'image-1', name: 'Meadow', url: 'images/meadow.bmp' }]
+				})
+			},
+			{ name: 'audio/silence.wav', data: silentWav(1024 * 1024) },
+			{ name: 'images/meadow.bmp', data: flatBmp(512, 512, [40, 160, 90]) }
+		]);
+		const { page, errors, close } = await open();
+		expect(await addAllOf(page, await writePack('python.qmpack', bytes))).toBe('2 added');
+		await expect
+			.poll(() =>
+				page.getByRole('img', { name: 'Meadow' }).evaluate((img: HTMLImageElement) => img.naturalWidth)
+			)
+			.toBe(512);
+		expect(await projectFiles(page)).toHaveLength(2);
+		expect(errors).toEqual([]);
+		await close();
+	});
+
+	it('leaves out a picture of 40000 × 40000, saying its size when its record is added', async () => {
+		const bytes = handZip([
+			{
+				name: 'pack.json',
+				data: manifestText({
+					images: [
+						{ id: 'image-1', name: 'Small', url: 'images/small.png' },
+						{ id: 'image-2', name: 'Huge', url: 'images/huge.png' }
+					]
+				})
+			},
+			{ name: 'images/small.png', data: redPng },
+			{ name: 'images/huge.png', data: pictureHeader('png', 40000, 40000) }
+		]);
+		const { page, close } = await open();
+		expect(await addAllOf(page, await writePack('huge.qmpack', bytes))).toBe(
+			'1 added; [images:image-2] Huge: Picture images/huge.png is 40000 × 40000 pixels; the game can draw pictures up to 8192 × 8192.'
+		);
+		expect(await page.getByLabel('Warnings').textContent()).toContain('40000 × 40000 pixels');
+		expect(await projectFiles(page)).toHaveLength(1);
+		await close();
+	});
+});
 
 describe('asset packs in the browser', () => {
 	it('reads a pack, shows its pictures from the pack and imports it into the project', async () => {
@@ -163,6 +247,40 @@ describe('asset packs in the browser', () => {
 					{ name: 'images/a.png', data: '/etc/passwd', symlink: true }
 				]),
 			'Import failed: .qmpack holds a link: "images/a.png".'
+		],
+		[
+			'pack.json named only in its entry, not in the directory',
+			() => handZip([{ name: 'readme.json', localName: 'pack.json', data: manifestText() }]),
+			'Import failed: .qmpack does not contain pack.json.'
+		],
+		[
+			'a picture whose header names another file than the directory',
+			() =>
+				handZip([
+					{ name: 'pack.json', data: manifestText({ images: [{ id: 'image-1', url: 'images/a.png' }] }) },
+					{ name: 'images/a.png', localName: 'images/b.png', data: redPng }
+				]),
+			'Import failed: .qmpack entry "images/a.png" carries another name in its own header.'
+		],
+		[
+			'50,001 records',
+			() =>
+				handZip([
+					{
+						name: 'pack.json',
+						data: manifestText({ images: Array.from({ length: 50_001 }, (_, i) => ({ id: `i${i}` })) }),
+						deflate: true
+					}
+				]),
+			'Import failed: pack.json holds 50001 records, more than the 50000 allowed.'
+		],
+		[
+			'a 50 MB description',
+			() =>
+				handZip([
+					{ name: 'pack.json', data: manifestText({}, { description: 'x'.repeat(50e6) }), deflate: true }
+				]),
+			'Import failed: pack.json is 47.7 MiB, more than the 16 MiB allowed.'
 		]
 	])('refuses %s with one line and writes nothing', async (_case, bytes, message) => {
 		const { page, close } = await open();

@@ -25,6 +25,14 @@ export interface HandEntry {
 	symlink?: boolean;
 	/** A folder entry. */
 	directory?: boolean;
+	/** Writes only a directory record, pointing at the data of the earlier entry at this index. */
+	sharesDataOf?: number;
+	/** General purpose flags in place of 0x0800 (names in UTF-8); bit 0 marks encryption. */
+	flags?: number;
+	/** A compression method to declare in place of the one used. */
+	method?: number;
+	/** A unicode-path extra field in the directory record (with the CRC of the header's name). */
+	unicodePath?: string;
 }
 
 const crcTable = Array.from({ length: 256 }, (_, n) => {
@@ -78,29 +86,35 @@ const utf8 = (text: string) => new TextEncoder().encode(text);
 export function handZip(entries: HandEntry[]): Uint8Array {
 	const out = new ByteWriter();
 	const central = new ByteWriter();
+	const offsets: number[] = [];
 	for (const entry of entries) {
 		const name = typeof entry.name === 'string' ? utf8(entry.name) : entry.name;
 		const content = typeof entry.data === 'string' ? utf8(entry.data) : (entry.data ?? new Uint8Array(0));
 		const compressed = entry.deflated ?? (entry.deflate ? new Uint8Array(deflateRawSync(content)) : content);
-		const method = entry.deflated || entry.deflate ? 8 : 0;
+		const method = entry.method ?? (entry.deflated || entry.deflate ? 8 : 0);
+		const flags = entry.flags ?? 0x0800;
 		const uncompressed = entry.declaredUncompressed ?? content.length;
 		const compressedSize = entry.declaredCompressed ?? compressed.length;
 		const extra = new ByteWriter();
 		if (entry.zip64) extra.u16(0x0001).u16(16).u64(uncompressed).u64(compressedSize);
 		const extraBytes = extra.join();
 		const size32 = (value: number) => (entry.zip64 ? 0xffffffff : value);
-		const offset = out.length;
+		const shared = entry.sharesDataOf !== undefined;
+		const offset = shared ? offsets[entry.sharesDataOf!] : out.length;
+		offsets.push(offset);
 		const crc = crc32(content);
-		out
-			.u32(0x04034b50)
-			.u16(entry.zip64 ? 45 : 20)
-			.u16(0x0800)
-			.u16(method)
-			.u16(0)
-			.u16(0x21);
-		out.u32(crc).u32(size32(compressedSize)).u32(size32(uncompressed));
 		const local = entry.localName === undefined ? name : utf8(entry.localName);
-		out.u16(local.length).u16(extraBytes.length).bytes(local).bytes(extraBytes).bytes(compressed);
+		if (!shared) {
+			out
+				.u32(0x04034b50)
+				.u16(entry.zip64 ? 45 : 20)
+				.u16(flags)
+				.u16(method)
+				.u16(0)
+				.u16(0x21);
+			out.u32(crc).u32(size32(compressedSize)).u32(size32(uncompressed));
+			out.u16(local.length).u16(extraBytes.length).bytes(local).bytes(extraBytes).bytes(compressed);
+		}
 
 		const unixMode = entry.symlink ? 0o120777 : entry.directory ? 0o040755 : 0o100644;
 		const external = ((unixMode << 16) >>> 0) | (entry.directory ? 0x10 : 0);
@@ -108,11 +122,22 @@ export function handZip(entries: HandEntry[]): Uint8Array {
 			.u32(0x02014b50)
 			.u16((3 << 8) | 45)
 			.u16(entry.zip64 ? 45 : 20)
-			.u16(0x0800)
+			.u16(flags)
 			.u16(method);
 		central.u16(0).u16(0x21).u32(crc).u32(size32(compressedSize)).u32(size32(uncompressed));
-		central.u16(name.length).u16(extraBytes.length).u16(0).u16(0).u16(0).u32(external).u32(offset);
-		central.bytes(name).bytes(extraBytes);
+		const centralExtra = new ByteWriter().bytes(extraBytes);
+		if (entry.unicodePath !== undefined) {
+			const path = utf8(entry.unicodePath);
+			centralExtra
+				.u16(0x7075)
+				.u16(5 + path.length)
+				.bytes(Uint8Array.of(1))
+				.u32(crc32(local))
+				.bytes(path);
+		}
+		const centralExtraBytes = centralExtra.join();
+		central.u16(name.length).u16(centralExtraBytes.length).u16(0).u16(0).u16(0).u32(external).u32(offset);
+		central.bytes(name).bytes(centralExtraBytes);
 	}
 	const directory = central.join();
 	const directoryOffset = out.length;

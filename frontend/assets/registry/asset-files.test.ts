@@ -14,6 +14,8 @@ import {
 	type AssetFileStorage,
 	type MakerWorkspaceAssets
 } from './asset-files';
+import { PictureTooLargeError } from './picture-size';
+import { pictureHeader } from './testing/picture-headers';
 
 const restores: (() => void)[] = [];
 afterEach(() => {
@@ -117,6 +119,30 @@ describe('name clashes', () => {
 });
 
 describe('failures', () => {
+	it.each([
+		['png', 40000, 40000],
+		['jpeg', 8193, 100],
+		['bmp', 100, 9000]
+	] as const)(
+		'refuses a %s picture of %i × %i before writing anything, naming its size',
+		async (format, width, height) => {
+			const storage = memoryStorage();
+			const file = new File([pictureHeader(format, width, height)], `huge.${format}`);
+			await expect(uploadAsset('qm_1_a', file)).rejects.toThrow(
+				`The picture is ${width} × ${height} pixels; the game can draw pictures up to 8192 × 8192.`
+			);
+			await expect(uploadAsset(makerWorkspaceProjectId, file)).rejects.toThrow(PictureTooLargeError);
+			expect(storage.writeAsset).not.toHaveBeenCalled();
+			expect(storage.files.size).toBe(0);
+		}
+	);
+
+	it('takes a picture of 8192 × 8192', async () => {
+		const storage = memoryStorage();
+		await uploadAsset('qm_1_a', new File([pictureHeader('png', 8192, 8192)], 'big.png'));
+		expect(storage.files.size).toBe(1);
+	});
+
 	it('wraps a failed write as "Could not write asset locally <reason>"', async () => {
 		const storage = memoryStorage();
 		storage.writeAsset = vi.fn(async () => {

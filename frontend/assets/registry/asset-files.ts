@@ -4,6 +4,7 @@
  * keeps. The asset-pack maker's workspace is not a project folder: its files go to the maker's
  * own storage, reached through `setMakerWorkspaceAssets`.
  */
+import { assertPictureFits } from './picture-size';
 import { ProjectStorage, type ProjectStorageApi } from '$storage/project-storage';
 import type { AssetData } from '$storage/types';
 
@@ -111,14 +112,16 @@ const namesInFlight = new Map<string, Set<string>>();
 
 /**
  * Stores a file as an asset of the folder and answers its reference. A name already in the folder
- * is never written over: the random part is drawn again. A failed write throws "Could not write
- * asset locally <reason>".
+ * is never written over: the random part is drawn again. A picture larger than the game can draw
+ * is refused with `PictureTooLargeError` (naming its size) before anything is written; a failed
+ * write throws "Could not write asset locally <reason>".
  */
 export async function uploadAsset(
 	folder: string,
 	data: Blob,
 	options: UploadAssetOptions = {}
 ): Promise<string> {
+	await assertPictureFits(data);
 	const prefix = options.prefix ?? 'asset';
 	const source = sourceName(data);
 	const maker = isMakerWorkspaceFolder(folder);

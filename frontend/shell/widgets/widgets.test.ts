@@ -1,5 +1,7 @@
 import { flushSync, mount, unmount, type Component } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { setAssetFileStorage, uploadAsset } from '$assets/registry/asset-files';
+import { pictureHeader } from '$assets/registry/testing/picture-headers';
 import { baseFileName, resetAssetAccess, setAssetAccess } from './asset-access';
 import FsImg from './FsImg.svelte';
 import ImageUploadField from './ImageUploadField.svelte';
@@ -146,6 +148,33 @@ describe('ImageUploadField', () => {
 		expect(onUpload).not.toHaveBeenCalled();
 		expect(bound.writes).toEqual([]);
 		expect(bound.props.fileSrc).toBe('image-old-tree.png');
+	});
+
+	it('names the size of a picture too large for the game, and writes nothing', async () => {
+		vi.spyOn(console, 'error').mockImplementation(() => {});
+		const storage = { listAssets: vi.fn(async () => []), writeAsset: vi.fn(async () => {}) };
+		const restoreStorage = setAssetFileStorage(storage);
+		setAssetAccess({
+			uploadAsset: (folder, file) => uploadAsset(folder ?? 'qm_1_a', file),
+			loadAssetUrl: async () => null
+		});
+		const onUpload = vi.fn();
+		const target = render(ImageUploadField, { onUpload });
+		const zone = target.querySelector('[data-testid="file-drop-zone"]')!;
+		const drop = new Event('drop', { bubbles: true, cancelable: true });
+		const file = new File([pictureHeader('png', 40000, 40000)], 'huge.png', { type: 'image/png' });
+		Object.defineProperty(drop, 'dataTransfer', { value: { files: [file] } });
+		zone.dispatchEvent(drop);
+		await vi.waitFor(() => {
+			flushSync();
+			if (!target.querySelector('.text-error')) throw new Error('no message yet');
+		});
+		expect(target.querySelector('.text-error')!.textContent).toBe(
+			'The picture is 40000 × 40000 pixels; the game can draw pictures up to 8192 × 8192.'
+		);
+		expect(storage.writeAsset).not.toHaveBeenCalled();
+		expect(onUpload).not.toHaveBeenCalled();
+		restoreStorage();
 	});
 
 	it('stores the reference and reports it with the base name', async () => {
