@@ -287,6 +287,31 @@ export class DesktopStorageBackend implements StorageBackend {
 		}
 	}
 
+	/**
+	 * Where the asset file a reference names lies, for the host to read it itself: the path of a
+	 * regular file reached without links, as `readAssetBinary` would read it, or null where that
+	 * would answer null (no such file, a link, a linked folder).
+	 */
+	async assetFilePath(folder: string, reference: string): Promise<string | null> {
+		if (!isValidFolderName(folder) || !relativeSegments(reference)) return null;
+		try {
+			const segments = checkFileName(reference);
+			const project = await this.projectPath(folder);
+			await this.refuseLinkedFolders(project, [assetsDirName, ...segments.slice(0, -1)]);
+			const path = joinPath(project, assetsDirName, ...segments);
+			const entry = await this.entryAt(path);
+			return entry?.isFile && !entry.isSymlink ? path : null;
+		} catch (error) {
+			console.warn('Error finding asset file:', error);
+			return null;
+		}
+	}
+
+	/** The project's asset folder. */
+	async assetFolderPath(folder: string): Promise<string> {
+		return this.inProject(folder, assetsDirName);
+	}
+
 	async writeAsset(folder: string, name: string, data: AssetData): Promise<void> {
 		const segments = checkFileName(name);
 		const dir = await this.ensureParent(folder, assetsDirName, segments);

@@ -71,11 +71,12 @@ function gatedBuild() {
 	return { build, release };
 }
 
+/** The button; the archive is built in the page unless a test gives the shell's export. */
 function open(deps: Partial<WebExportButtonDeps> = {}) {
 	page = mount(Button, {
 		target: document.body,
 		context: new Map<unknown, unknown>([['folder_name', 'qm_ab12cd34_my-game-2']]),
-		props: { deps }
+		props: { deps: { hostExport: null, ...deps } }
 	});
 	flushSync();
 }

@@ -8,7 +8,9 @@ import { calculateObjectSize, serialize, setInternalBufferSize } from 'bson';
 import JSZip from 'jszip';
 import type { Story } from '$model';
 import { relativeSegments } from '$storage/layout';
-import { ProjectStorage } from '$storage/project-storage';
+import { DesktopStorageBackend } from '$storage/desktop-backend';
+import { getStorageBackend, ProjectStorage } from '$storage/project-storage';
+import { appLocalDataDir, invoke, join, listen, remove, writeFile } from '../shell-api';
 import { collectUsedAssetRefs } from '$assets/registry/used-assets';
 import { dosDateTime, readStoredZip, writeStoredZip, type StoredEntry } from './stored-zip';
 
@@ -21,7 +23,7 @@ export const gameDataEntry = 'game.dat';
 export const containerNotFoundText = 'Game container not found.';
 export const containerUnreadableText = 'The game container could not be read.';
 
-export type WebExportStep = 'Loading game container' | 'Loading assets' | 'Packaging';
+export type WebExportStep = 'Loading game container' | 'Loading assets' | 'Packaging' | 'Writing archive';
 export type WebExportProgress = (step: WebExportStep, done: number, total: number) => void;
 
 /** What the export reads: the player archive, the project's asset files, the story's references. */
@@ -203,3 +205,105 @@ export async function buildWebExport(
 	onProgress('Packaging', 1, 1);
 	return archive;
 }
+
+/** The event the desktop shell sends while it writes an export: `{ done, total }` entries. */
+export const hostExportProgressEvent = 'web-export-progress';
+
+/** What the export written by the desktop shell needs from the page's side. */
+export interface HostExportDeps {
+	/** Every asset reference the story uses (duplicates and empty values allowed). */
+	collectUsedAssetRefs(story: Story): unknown[];
+	/** The project's asset folder. */
+	assetFolder(folder: string): Promise<string>;
+	/** Whether the project has a regular file (no link) for the reference, as `readAssetBinary` reads it. */
+	hasAssetFile(folder: string, reference: string): Promise<boolean>;
+	/** Writes the story's bytes where the shell may read them; answers the path. */
+	stageGameData(bytes: Uint8Array): Promise<string>;
+	removeStaged(path: string): Promise<void>;
+	/** Listens to the shell's progress of the write; resolves to the function that stops. */
+	listenProgress(handler: (done: number, total: number) => void): Promise<() => void>;
+	/** The shell writes the archive: its player, the named asset files, the story's bytes. */
+	writeExport(args: { path: string; assetFolder: string; files: string[]; gameData: string }): Promise<void>;
+}
+
+/**
+ * The export written by the desktop shell itself, to the path the user picked: the page looks up
+ * which asset files exist and makes `game.dat` (exactly as `buildWebExport` does), and the shell
+ * writes the archive from its own copy of the player, the project's files and those bytes, so
+ * neither the player nor the archive crosses to the page. The entries are those of
+ * `buildWebExport`, in its order. Progress: ("Loading assets", n, count) after each lookup,
+ * ("Packaging", 0, 1) before the story is serialised and (1, 1) after, then ("Writing archive",
+ * n, entries) as the shell writes each entry.
+ */
+export async function writeWebExportOnHost(
+	path: string,
+	folder: string,
+	story: Story,
+	onProgress: WebExportProgress,
+	deps: HostExportDeps
+): Promise<void> {
+	if (typeof story !== 'object' || story === null) throw new Error('There is no story to export.');
+	const references = distinctReferences(deps.collectUsedAssetRefs(story));
+	let looked = 0;
+	const found = await Promise.all(
+		references.map(async (reference) => {
+			const there = referenceSegments(reference) ? await deps.hasAssetFile(folder, reference) : false;
+			looked += 1;
+			onProgress('Loading assets', looked, references.length);
+			return there;
+		})
+	);
+	const packed = new Map<string, string>();
+	const files: string[] = [];
+	const entries = new Set<string>();
+	references.forEach((reference, index) => {
+		const segments = referenceSegments(reference);
+		if (!found[index] || !segments) return;
+		// References of one file ("/" or "\" between segments) make one entry, as in the page's archive.
+		const file = segments.join('/');
+		if (!entries.has(file)) files.push(file);
+		entries.add(file);
+		packed.set(reference, exportedAssetUrl(segments));
+	});
+	onProgress('Packaging', 0, 1);
+	const gameData = serializeGameData(rewrittenCopy(story, packed) as object);
+	onProgress('Packaging', 1, 1);
+	const assetFolder = await deps.assetFolder(folder);
+	const staged = await deps.stageGameData(gameData);
+	let stop: (() => void) | null = null;
+	try {
+		stop = await deps.listenProgress((done, total) => onProgress('Writing archive', done, total));
+		await deps.writeExport({ path, assetFolder, files, gameData: staged });
+	} finally {
+		stop?.();
+		await deps.removeStaged(staged).catch((error: unknown) => {
+			console.warn('[export] Could not remove the staged story:', error);
+		});
+	}
+}
+
+/** The desktop storage back-end, which the shell's export reads the project through. */
+function desktopBackend(): DesktopStorageBackend {
+	const backend = getStorageBackend();
+	if (!(backend instanceof DesktopStorageBackend)) throw new Error('The desktop shell is not available.');
+	return backend;
+}
+
+/** The open project's files as the desktop shell reads them; the story staged in the app's data folder. */
+export const projectHostExportDeps: HostExportDeps = {
+	collectUsedAssetRefs: (story) => collectUsedAssetRefs(story),
+	assetFolder: (folder) => desktopBackend().assetFolderPath(folder),
+	hasAssetFile: async (folder, reference) => (await desktopBackend().assetFilePath(folder, reference)) !== null,
+	stageGameData: async (bytes) => {
+		const path = await join(await appLocalDataDir(), `.web-export-${crypto.randomUUID()}.dat`);
+		await writeFile(path, bytes);
+		return path;
+	},
+	removeStaged: (path) => remove(path),
+	listenProgress: (handler) =>
+		listen<{ done?: unknown; total?: unknown }>(hostExportProgressEvent, (payload) => {
+			if (typeof payload?.done === 'number' && typeof payload.total === 'number')
+				handler(payload.done, payload.total);
+		}),
+	writeExport: (args) => invoke<null>('plugin:fs|write_web_export', { ...args }).then(() => {})
+};
