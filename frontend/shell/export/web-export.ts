@@ -293,7 +293,8 @@ function desktopBackend(): DesktopStorageBackend {
 export const projectHostExportDeps: HostExportDeps = {
 	collectUsedAssetRefs: (story) => collectUsedAssetRefs(story),
 	assetFolder: (folder) => desktopBackend().assetFolderPath(folder),
-	hasAssetFile: async (folder, reference) => (await desktopBackend().assetFilePath(folder, reference)) !== null,
+	hasAssetFile: async (folder, reference) =>
+		(await desktopBackend().assetFilePath(folder, reference)) !== null,
 	stageGameData: async (bytes) => {
 		const path = await join(await appLocalDataDir(), `.web-export-${crypto.randomUUID()}.dat`);
 		await writeFile(path, bytes);
