@@ -97,10 +97,13 @@ async function exportTo(driver: WebDriver, path: string) {
 	await answerSaveDialog(harness, 'Export Game', path);
 	await waitFor(
 		'the export to end',
-		async () => ((await statusText(driver)) === 'Export complete! View files' ? true : undefined),
+		async () =>
+			(await statusText(driver)) === 'Export complete! View files' || (await errorText(driver))
+				? true
+				: undefined,
 		60_000
 	);
-	expect(await errorText(driver)).toBe('');
+	expect(await errorText(driver), host.stderr()).toBe('');
 }
 
 async function expectGameArchive(path: string) {
