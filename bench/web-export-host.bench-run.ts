@@ -2,8 +2,8 @@
  * The web export of the example project in the real host (under Xvfb), end to end: "Export for Web
  * (HTML5)" on the settings page, the native save dialog answered as a user would, and the time from
  * the dialog's answer (the first step shown) to "Export complete!" (the file on disk), with the
- * time of each step the status line shows: the player archive read, the assets read, the story
- * packed, and the write. Against `zip -0 -r` of the same files (the written archive unpacked) in
+ * time of each step the status line shows (in the desktop shell: the asset files looked up, the
+ * story packed, the archive written by the host). Against `zip -0 -r` of the same files (the written archive unpacked) in
  * the same run (goal: at most 2x). `QM_E2E_BINARY` runs it on another build. Needs `make host`.
  */
 import { execFile, spawnSync } from 'node:child_process';
@@ -80,10 +80,9 @@ it.skipIf(!existsSync(hostBinary))(
 					120_000
 				);
 				const steps = await inPage<{ text: string; at: number }[]>(driver, 'return window.__qmSteps;');
-				const first = steps.find((step) => step.text.startsWith('Loading game container'));
+				// The first status line after the dialog's answer ("Preparing export..." shows while it is open).
+				const first = steps.find((step) => step.text !== 'Preparing export...');
 				const at = (prefix: string) => steps.find((step) => step.text.startsWith(prefix))?.at ?? NaN;
-				const lastAt = (prefix: string) =>
-					[...steps].reverse().find((step) => step.text.startsWith(prefix))?.at ?? NaN;
 				if (!first) throw new Error(`no steps seen: ${JSON.stringify(steps)}`);
 				const done = at('Export complete!');
 				size = statSync(path).size;
@@ -103,15 +102,18 @@ it.skipIf(!existsSync(hostBinary))(
 				exports.push(done - first.at);
 				zips.push(zipMs);
 				const phase = (name: string, ms: number) => (phases[name] ??= []).push(ms);
-				// The status line shows the latest step: a step that ends within one frame of the next may not be seen.
-				const archiveRead = at('Loading game container (1/1)');
-				phase('player archive', (Number.isNaN(archiveRead) ? at('Loading assets') : archiveRead) - first.at);
-				phase(
-					'assets',
-					lastAt('Loading assets') - (Number.isNaN(archiveRead) ? at('Loading assets') : archiveRead)
-				);
-				phase('packing', lastAt('Packaging') - lastAt('Loading assets'));
-				phase('write to disk', done - lastAt('Packaging'));
+				// Each step's time: from the last line of the step before (or the first line) to its own last
+				// line. The status line shows the latest step: a step that ends within one frame of the next
+				// may not be seen.
+				let previous = first.at;
+				const lines = steps.slice(steps.indexOf(first));
+				lines.forEach((line, index) => {
+					const step = line.text.replace(/ \(.*$/, '');
+					const next = lines[index + 1];
+					if (next && next.text.replace(/ \(.*$/, '') === step) return;
+					phase(step, line.at - previous);
+					previous = line.at;
+				});
 			}
 			const e = median(exports);
 			const z = median(zips);

@@ -393,7 +393,8 @@ describe('writeWebExportOnHost', () => {
 			'Writing archive 1/2',
 			'Writing archive 2/2'
 		]);
-		expect(steps.filter((step) => step.startsWith('Loading assets'))).toHaveLength(6);
+		expect(steps.filter((step) => step.startsWith('Loading assets'))).toHaveLength(7);
+		expect(steps[0]).toBe('Loading assets 0/6');
 	});
 
 	it("ends with the shell's error line and still removes the staged story", async () => {

@@ -231,7 +231,8 @@ export interface HostExportDeps {
  * which asset files exist and makes `game.dat` (exactly as `buildWebExport` does), and the shell
  * writes the archive from its own copy of the player, the project's files and those bytes, so
  * neither the player nor the archive crosses to the page. The entries are those of
- * `buildWebExport`, in its order. Progress: ("Loading assets", n, count) after each lookup,
+ * `buildWebExport`, in its order. Progress: ("Loading assets", 0, count) at the start and (n, count)
+ * after each lookup,
  * ("Packaging", 0, 1) before the story is serialised and (1, 1) after, then ("Writing archive",
  * n, entries) as the shell writes each entry.
  */
@@ -244,6 +245,7 @@ export async function writeWebExportOnHost(
 ): Promise<void> {
 	if (typeof story !== 'object' || story === null) throw new Error('There is no story to export.');
 	const references = distinctReferences(deps.collectUsedAssetRefs(story));
+	onProgress('Loading assets', 0, references.length);
 	let looked = 0;
 	const found = await Promise.all(
 		references.map(async (reference) => {
