@@ -307,6 +307,33 @@ export class DesktopStorageBackend implements StorageBackend {
 		}
 	}
 
+	/**
+	 * `assetFilePath` of many references at once: the asset folder is listed once for the
+	 * references of one segment; a reference of several segments is looked up on its own.
+	 */
+	async assetFilePaths(folder: string, references: string[]): Promise<(string | null)[]> {
+		if (!isValidFolderName(folder)) return references.map(() => null);
+		let listing: Map<string, shell.DirEntry> | null = null;
+		const dir = await this.inProject(folder, assetsDirName);
+		try {
+			await this.refuseLinkedFolders(await this.projectPath(folder), [assetsDirName]);
+			if ((await shell.stat(dir)).isDirectory)
+				listing = new Map((await shell.readDir(dir)).map((entry) => [entry.name, entry]));
+		} catch (error) {
+			if (await shell.exists(dir).catch(() => true)) console.warn('Error listing asset files:', error);
+			return references.map(() => null);
+		}
+		return Promise.all(
+			references.map(async (reference) => {
+				const segments = relativeSegments(reference);
+				if (!segments) return null;
+				if (segments.length > 1) return this.assetFilePath(folder, reference);
+				const entry = listing?.get(segments[0]);
+				return entry?.isFile && !entry.isSymlink ? joinPath(dir, segments[0]) : null;
+			})
+		);
+	}
+
 	/** The project's asset folder. */
 	async assetFolderPath(folder: string): Promise<string> {
 		return this.inProject(folder, assetsDirName);

@@ -313,7 +313,7 @@ describe('writeWebExportOnHost', () => {
 				backslashed
 			],
 			assetFolder: async (folder) => `/projects/${folder}/assets`,
-			hasAssetFile: async (_folder, reference) => reference in files,
+			hasAssetFiles: async (_folder, references) => references.map((reference) => reference in files),
 			stageGameData: async (bytes) => {
 				staged.set('/data/.staged.dat', bytes);
 				calls.push('stage');
@@ -386,15 +386,14 @@ describe('writeWebExportOnHost', () => {
 			'unlisten',
 			'remove'
 		]);
-		expect(steps.slice(-5)).toEqual([
+		expect(steps).toEqual([
+			'Loading assets 0/6',
 			'Loading assets 6/6',
 			'Packaging 0/1',
 			'Packaging 1/1',
 			'Writing archive 1/2',
 			'Writing archive 2/2'
 		]);
-		expect(steps.filter((step) => step.startsWith('Loading assets'))).toHaveLength(7);
-		expect(steps[0]).toBe('Loading assets 0/6');
 	});
 
 	it("ends with the shell's error line and still removes the staged story", async () => {

@@ -10,7 +10,7 @@ import type { Story } from '$model';
 import { relativeSegments } from '$storage/layout';
 import { DesktopStorageBackend } from '$storage/desktop-backend';
 import { getStorageBackend, ProjectStorage } from '$storage/project-storage';
-import { appLocalDataDir, invoke, join, listen, remove, writeFile } from '../shell-api';
+import { appLocalDataDir, invoke, listen, remove, writeFile } from '../shell-api';
 import { collectUsedAssetRefs } from '$assets/registry/used-assets';
 import { dosDateTime, readStoredZip, writeStoredZip, type StoredEntry } from './stored-zip';
 
@@ -215,8 +215,11 @@ export interface HostExportDeps {
 	collectUsedAssetRefs(story: Story): unknown[];
 	/** The project's asset folder. */
 	assetFolder(folder: string): Promise<string>;
-	/** Whether the project has a regular file (no link) for the reference, as `readAssetBinary` reads it. */
-	hasAssetFile(folder: string, reference: string): Promise<boolean>;
+	/**
+	 * For each reference whether the project has a regular file (no link) for it, as
+	 * `readAssetBinary` reads it.
+	 */
+	hasAssetFiles(folder: string, references: string[]): Promise<boolean[]>;
 	/** Writes the story's bytes where the shell may read them; answers the path. */
 	stageGameData(bytes: Uint8Array): Promise<string>;
 	removeStaged(path: string): Promise<void>;
@@ -231,8 +234,8 @@ export interface HostExportDeps {
  * which asset files exist and makes `game.dat` (exactly as `buildWebExport` does), and the shell
  * writes the archive from its own copy of the player, the project's files and those bytes, so
  * neither the player nor the archive crosses to the page. The entries are those of
- * `buildWebExport`, in its order. Progress: ("Loading assets", 0, count) at the start and (n, count)
- * after each lookup,
+ * `buildWebExport`, in its order. Progress: ("Loading assets", 0, count) at the start and
+ * (count, count) once the files are looked up,
  * ("Packaging", 0, 1) before the story is serialised and (1, 1) after, then ("Writing archive",
  * n, entries) as the shell writes each entry.
  */
@@ -246,15 +249,10 @@ export async function writeWebExportOnHost(
 	if (typeof story !== 'object' || story === null) throw new Error('There is no story to export.');
 	const references = distinctReferences(deps.collectUsedAssetRefs(story));
 	onProgress('Loading assets', 0, references.length);
-	let looked = 0;
-	const found = await Promise.all(
-		references.map(async (reference) => {
-			const there = referenceSegments(reference) ? await deps.hasAssetFile(folder, reference) : false;
-			looked += 1;
-			onProgress('Loading assets', looked, references.length);
-			return there;
-		})
-	);
+	const looked = references.filter((reference) => referenceSegments(reference));
+	const there = await deps.hasAssetFiles(folder, looked);
+	const found = references.map((reference) => there[looked.indexOf(reference)] ?? false);
+	onProgress('Loading assets', references.length, references.length);
 	const packed = new Map<string, string>();
 	const files: string[] = [];
 	const entries = new Set<string>();
@@ -270,15 +268,17 @@ export async function writeWebExportOnHost(
 	onProgress('Packaging', 0, 1);
 	const gameData = serializeGameData(rewrittenCopy(story, packed) as object);
 	onProgress('Packaging', 1, 1);
-	const assetFolder = await deps.assetFolder(folder);
-	const staged = await deps.stageGameData(gameData);
-	let stop: (() => void) | null = null;
+	const [assetFolder, staged, stop] = await Promise.all([
+		deps.assetFolder(folder),
+		deps.stageGameData(gameData),
+		deps.listenProgress((done, total) => onProgress('Writing archive', done, total))
+	]);
 	try {
-		stop = await deps.listenProgress((done, total) => onProgress('Writing archive', done, total));
 		await deps.writeExport({ path, assetFolder, files, gameData: staged });
 	} finally {
-		stop?.();
-		await deps.removeStaged(staged).catch((error: unknown) => {
+		stop();
+		// Not waited for: the archive is written.
+		void deps.removeStaged(staged).catch((error: unknown) => {
 			console.warn('[export] Could not remove the staged story:', error);
 		});
 	}
@@ -291,14 +291,18 @@ function desktopBackend(): DesktopStorageBackend {
 	return backend;
 }
 
+/** The folder the story is staged in (the app's data folder, absolute), asked once. */
+let stagingFolder: Promise<string> | null = null;
+
 /** The open project's files as the desktop shell reads them; the story staged in the app's data folder. */
 export const projectHostExportDeps: HostExportDeps = {
 	collectUsedAssetRefs: (story) => collectUsedAssetRefs(story),
 	assetFolder: (folder) => desktopBackend().assetFolderPath(folder),
-	hasAssetFile: async (folder, reference) =>
-		(await desktopBackend().assetFilePath(folder, reference)) !== null,
+	hasAssetFiles: async (folder, references) =>
+		(await desktopBackend().assetFilePaths(folder, references)).map((path) => path !== null),
 	stageGameData: async (bytes) => {
-		const path = await join(await appLocalDataDir(), `.web-export-${crypto.randomUUID()}.dat`);
+		stagingFolder ??= appLocalDataDir();
+		const path = `${await stagingFolder}/.web-export-${crypto.randomUUID()}.dat`;
 		await writeFile(path, bytes);
 		return path;
 	},

@@ -1,6 +1,8 @@
 // "plugin:fs|…": file operations under the call's scope, run on worker threads.
 #include <ctime>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 #include "core/fs_ops.h"
 #include "core/plugin_args.h"
@@ -26,6 +28,21 @@ Json entries_json(const std::vector<DirEntry>& entries) {
 constexpr std::string_view kPlayerArchivePath = "/game-container.zip";
 /// Progress of a running web export: {"done", "total"} entries written.
 constexpr const char* kWebExportProgressEvent = "web-export-progress";
+
+/// The player archive's bytes, unpacked from the embedded front end once and kept: a later export
+/// of the session starts writing at once.
+std::shared_ptr<const std::string> player_archive(
+    const std::shared_ptr<const context::AssetProvider>& assets) {
+  static std::mutex mutex;
+  static std::shared_ptr<const std::string> kept;
+  std::lock_guard lock(mutex);
+  if (kept) return kept;
+  if (!assets) throw CommandError("Game container not found.");
+  auto player = assets->serve(kPlayerArchivePath);
+  if (player.status != 200 || !player.body) throw CommandError("Game container not found.");
+  kept = player.body;
+  return kept;
+}
 
 /// "write_web_export": the exported game written by the host. The target is the file the user
 /// picked in the save dialog (writable once wherever it lies) or a path in scope; the story's
@@ -53,11 +70,9 @@ std::function<Json()> web_export_work(App& app, const Json& args, PathScope scop
   return [scope, write_scope = std::move(write_scope), target = std::move(target),
           game_data = std::move(game_data), folder = std::move(folder), files = std::move(files), assets,
           post, owner]() -> Json {
-    if (!assets) throw CommandError("Game container not found.");
-    const auto player = assets->serve(kPlayerArchivePath);
-    if (player.status != 200 || !player.body) throw CommandError("Game container not found.");
+    const auto player = player_archive(assets);
     const std::string story = fsops::read_file(scope, game_data);
-    webexport::ExportSources sources{*player.body, folder, files, story};
+    webexport::ExportSources sources{*player, folder, files, story};
     webexport::ExportProgress progress;
     if (post)
       progress = [post, owner](std::size_t done, std::size_t total) {
