@@ -317,8 +317,7 @@ export class DesktopStorageBackend implements StorageBackend {
 		const dir = await this.inProject(folder, assetsDirName);
 		try {
 			await this.refuseLinkedFolders(await this.projectPath(folder), [assetsDirName]);
-			if ((await shell.stat(dir)).isDirectory)
-				listing = new Map((await shell.readDir(dir)).map((entry) => [entry.name, entry]));
+			listing = new Map((await shell.readDir(dir)).map((entry) => [entry.name, entry]));
 		} catch (error) {
 			if (await shell.exists(dir).catch(() => true)) console.warn('Error listing asset files:', error);
 			return references.map(() => null);
