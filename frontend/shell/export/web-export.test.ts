@@ -10,6 +10,7 @@ import {
 	exportedAssetUrl,
 	rewrittenCopy,
 	serializeGameData,
+	base64Of,
 	writeWebExportOnHost,
 	type HostExportDeps,
 	type WebExportDeps,
@@ -317,7 +318,7 @@ describe('writeWebExportOnHost', () => {
 			stageGameData: async (bytes) => {
 				staged.set('/data/.staged.dat', bytes);
 				calls.push('stage');
-				return '/data/.staged.dat';
+				return { gameData: '/data/.staged.dat' };
 			},
 			removeStaged: async (path) => {
 				calls.push(`remove ${path}`);
@@ -380,11 +381,11 @@ describe('writeWebExportOnHost', () => {
 			await zip.file('game.dat')!.async('uint8array')
 		);
 		expect(shell.calls.map((call) => call.split(' ')[0])).toEqual([
-			'stage',
 			'listen',
+			'stage',
 			'write',
-			'unlisten',
-			'remove'
+			'remove',
+			'unlisten'
 		]);
 		expect(steps).toEqual([
 			'Loading assets 0/6',
@@ -402,12 +403,20 @@ describe('writeWebExportOnHost', () => {
 			writeWebExportOnHost('/out/game.zip', 'qm_ab12cd34_ete', fixtureStory(), () => {}, shell.deps)
 		).rejects.toBe('refusing to pack x: a link');
 		expect(shell.calls.map((call) => call.split(' ')[0])).toEqual([
-			'stage',
 			'listen',
+			'stage',
 			'write',
-			'unlisten',
-			'remove'
+			'remove',
+			'unlisten'
 		]);
+	});
+});
+
+describe('base64Of', () => {
+	it('gives what Node gives, across its pieces', () => {
+		const bytes = Uint8Array.from({ length: 0x8000 * 2 + 5 }, (_, i) => (i * 131) % 256);
+		expect(base64Of(bytes)).toBe(Buffer.from(bytes).toString('base64'));
+		expect(base64Of(new Uint8Array())).toBe('');
 	});
 });
 

@@ -220,13 +220,28 @@ export interface HostExportDeps {
 	 * `readAssetBinary` reads it.
 	 */
 	hasAssetFiles(folder: string, references: string[]): Promise<boolean[]>;
-	/** Writes the story's bytes where the shell may read them; answers the path. */
-	stageGameData(bytes: Uint8Array): Promise<string>;
+	/** Hands the story's bytes over: a small story inline, a larger one in a file the shell may read. */
+	stageGameData(bytes: Uint8Array): Promise<StagedGameData>;
+	/** Removes a staged file. */
 	removeStaged(path: string): Promise<void>;
 	/** Listens to the shell's progress of the write; resolves to the function that stops. */
 	listenProgress(handler: (done: number, total: number) => void): Promise<() => void>;
 	/** The shell writes the archive: its player, the named asset files, the story's bytes. */
-	writeExport(args: { path: string; assetFolder: string; files: string[]; gameData: string }): Promise<void>;
+	writeExport(args: { path: string; assetFolder: string; files: string[] } & StagedGameData): Promise<void>;
+}
+
+/** The story's bytes as the shell takes them: base64 in the call, or the path of a file. */
+export type StagedGameData = { gameDataBase64: string } | { gameData: string };
+
+/** A story up to this size goes inline (base64) in the call; a larger one through a file. */
+export const inlineGameDataLimit = 1024 * 1024;
+
+/** Base64 of the bytes. */
+export function base64Of(bytes: Uint8Array): string {
+	let text = '';
+	for (let at = 0; at < bytes.length; at += 0x8000)
+		text += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
+	return btoa(text);
 }
 
 /**
@@ -247,6 +262,35 @@ export async function writeWebExportOnHost(
 	deps: HostExportDeps
 ): Promise<void> {
 	if (typeof story !== 'object' || story === null) throw new Error('There is no story to export.');
+	// Listening starts at once, beside the look-ups.
+	const listening = deps.listenProgress((done, total) => onProgress('Writing archive', done, total));
+	listening.catch(() => {});
+	const handed: { staged?: StagedGameData } = {};
+	try {
+		await packForHost(path, folder, story, onProgress, deps, listening, handed);
+	} finally {
+		const staged = handed.staged;
+		void listening.then(
+			(stop) => stop(),
+			() => {}
+		);
+		// Not waited for: the archive is written, or the export failed.
+		if (staged && 'gameData' in staged)
+			void deps.removeStaged(staged.gameData).catch((error: unknown) => {
+				console.warn('[export] Could not remove the staged story:', error);
+			});
+	}
+}
+
+async function packForHost(
+	path: string,
+	folder: string,
+	story: Story,
+	onProgress: WebExportProgress,
+	deps: HostExportDeps,
+	listening: Promise<() => void>,
+	handed: { staged?: StagedGameData }
+): Promise<void> {
 	const references = distinctReferences(deps.collectUsedAssetRefs(story));
 	onProgress('Loading assets', 0, references.length);
 	const looked = references.filter((reference) => referenceSegments(reference));
@@ -268,20 +312,13 @@ export async function writeWebExportOnHost(
 	onProgress('Packaging', 0, 1);
 	const gameData = serializeGameData(rewrittenCopy(story, packed) as object);
 	onProgress('Packaging', 1, 1);
-	const [assetFolder, staged, stop] = await Promise.all([
+	const [assetFolder, staged] = await Promise.all([
 		deps.assetFolder(folder),
 		deps.stageGameData(gameData),
-		deps.listenProgress((done, total) => onProgress('Writing archive', done, total))
+		listening
 	]);
-	try {
-		await deps.writeExport({ path, assetFolder, files, gameData: staged });
-	} finally {
-		stop();
-		// Not waited for: the archive is written.
-		void deps.removeStaged(staged).catch((error: unknown) => {
-			console.warn('[export] Could not remove the staged story:', error);
-		});
-	}
+	handed.staged = staged;
+	await deps.writeExport({ path, assetFolder, files, ...staged });
 }
 
 /** The desktop storage back-end, which the shell's export reads the project through. */
@@ -301,10 +338,11 @@ export const projectHostExportDeps: HostExportDeps = {
 	hasAssetFiles: async (folder, references) =>
 		(await desktopBackend().assetFilePaths(folder, references)).map((path) => path !== null),
 	stageGameData: async (bytes) => {
+		if (bytes.length <= inlineGameDataLimit) return { gameDataBase64: base64Of(bytes) };
 		stagingFolder ??= appLocalDataDir();
 		const path = `${await stagingFolder}/.web-export-${crypto.randomUUID()}.dat`;
 		await writeFile(path, bytes);
-		return path;
+		return { gameData: path };
 	},
 	removeStaged: (path) => remove(path),
 	listenProgress: (handler) =>

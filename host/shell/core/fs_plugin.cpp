@@ -3,8 +3,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "core/fs_ops.h"
+#include "core/minisign.h"
 #include "core/plugin_args.h"
 #include "core/save_choices.h"
 #include "core/service_plugins.h"
@@ -50,7 +52,15 @@ std::shared_ptr<const std::string> player_archive(
 /// project's asset folder ("assetFolder", "files"), the player from the host's own front end.
 std::function<Json()> web_export_work(App& app, const Json& args, PathScope scope) {
   std::string target = string_arg(args, "path");
-  std::string game_data = string_arg(args, "gameData");
+  // The story's bytes: inline (base64) or the path of a file in scope.
+  std::optional<std::string> inline_story;
+  std::string game_data;
+  if (args.contains("gameDataBase64")) {
+    inline_story = base64_decode(string_arg(args, "gameDataBase64"));
+    if (!inline_story) throw CommandError("invalid arguments: gameDataBase64 is not base64");
+  } else {
+    game_data = string_arg(args, "gameData");
+  }
   std::string folder = string_arg(args, "assetFolder");
   std::vector<std::string> files;
   if (!args.contains("files") || !args["files"].is_array())
@@ -68,10 +78,10 @@ std::function<Json()> web_export_work(App& app, const Json& args, PathScope scop
   auto post = app.main_thread_poster();
   App* owner = &app;
   return [scope, write_scope = std::move(write_scope), target = std::move(target),
-          game_data = std::move(game_data), folder = std::move(folder), files = std::move(files), assets,
-          post, owner]() -> Json {
+          game_data = std::move(game_data), inline_story = std::move(inline_story),
+          folder = std::move(folder), files = std::move(files), assets, post, owner]() -> Json {
     const auto player = player_archive(assets);
-    const std::string story = fsops::read_file(scope, game_data);
+    const std::string story = inline_story ? *inline_story : fsops::read_file(scope, game_data);
     webexport::ExportSources sources{*player, folder, files, story};
     webexport::ExportProgress progress;
     if (post)
