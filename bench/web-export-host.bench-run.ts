@@ -50,7 +50,8 @@ function bigProject(): { story: Record<string, unknown>; assets: Map<string, Uin
 		images.push({ id: `img-${i}`, name: `Picture ${i}`, url: reference });
 	}
 	const story = bigStory();
-	return { story: { ...story, metadata: { ...story.metadata, storyId: 'b16b16b1' }, images }, assets };
+	const metadata = { ...(story.metadata as object), storyId: 'b16b16b1' };
+	return { story: { ...story, metadata, images }, assets };
 }
 
 /** Page-side: notes the time of every status line the export shows, on `window.__qmSteps`. */
