@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <system_error>
+#include <utility>
 
 namespace qm::shell {
 namespace {
@@ -20,6 +21,15 @@ constexpr std::array<std::string_view, 11> kImageExtensions{".png", ".jpg", ".jp
                                                             ".svg", ".ico", ".avif", ".tif", ".tiff"};
 constexpr std::array<std::string_view, 9> kAudioExtensions{".wav", ".ogg", ".oga",  ".mp3", ".flac",
                                                            ".m4a", ".aac", ".opus", ".weba"};
+
+// MIME types of the files this program reads and writes, with their extension.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kKnownTypes{{
+    {"application/x-qmpack", ".qmpack"},
+    {"application/zip", ".zip"},
+    {"application/json", ".json"},
+    {"application/javascript", ".js"},
+    {"text/javascript", ".js"},
+}};
 
 bool is_one_of(std::string_view value, const auto& list) {
   return std::find(list.begin(), list.end(), value) != list.end();
@@ -44,10 +54,24 @@ std::string DialogFolders::kind_of_accepted(const std::vector<std::string>& acce
     if (type.starts_with("audio/")) return "audio";
   }
   for (const auto& entry : accepted) {
-    if (entry.find('/') != std::string::npos) continue;  // another MIME type says no extension
+    if (entry.find('/') != std::string::npos) continue;  // a MIME type
     if (auto kind = kind_of_extension(entry); !kind.empty()) return kind;
   }
+  for (const auto& entry : accepted) {
+    const std::string type = lower(entry);
+    for (const auto& [known, extension] : kKnownTypes)
+      if (type == known) return std::string(extension);
+  }
   return {};
+}
+
+std::vector<std::string> DialogFolders::patterns_of(const std::string& kind) {
+  if (kind.size() < 2 || kind.front() != '.') return {};
+  std::string upper = kind;
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  if (upper == kind) return {"*" + kind};
+  return {"*" + kind, "*" + upper};
 }
 
 std::string DialogFolders::kind_of(std::string_view default_path, const std::vector<DialogFilter>& filters) {

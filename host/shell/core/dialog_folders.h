@@ -21,8 +21,13 @@ class DialogFolders {
   static std::string kind_of(std::string_view default_path, const std::vector<DialogFilter>& filters);
   /// The kind of file a page's file input asks for, from what it accepts: MIME types ("image/png",
   /// "audio/*") and name patterns ("*.qmpack", ".qmpack"). A picture or sound type gives its family,
-  /// else the first extension gives the kind; empty when it accepts anything.
+  /// else the first extension, else the first MIME type of a file this program reads or writes
+  /// ("application/x-qmpack": the web view passes no extension it knows no type for); empty when
+  /// it accepts anything.
   static std::string kind_of_accepted(const std::vector<std::string>& accepted);
+  /// Name patterns for a file of the kind, both cases ("*.qmpack", "*.QMPACK"): the toolkit may
+  /// know no MIME type for an extension of this program's own; none for a family or no kind.
+  static std::vector<std::string> patterns_of(const std::string& kind);
   /// The kind of a file extension given with or without its dot: its family for the formats of
   /// pictures and sounds, else the extension in lower case with its dot; empty for none.
   static std::string kind_of_extension(std::string_view extension);

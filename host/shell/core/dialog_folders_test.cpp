@@ -49,7 +49,9 @@ TEST(DialogFolderKind, OfWhatAFileInputAccepts) {
       {{"application/x-qmpack", "*.qmpack"}, ".qmpack"},
       {{".qmpack"}, ".qmpack"},
       {{"application/javascript", "*.JS"}, ".js"},
-      {{"application/json"}, ""},
+      {{"application/x-qmpack"}, ".qmpack"},  // as the web view passes ".qmpack,application/x-qmpack"
+      {{"application/json"}, ".json"},
+      {{"application/octet-stream"}, ""},
       {{"*"}, ""},
       {{}, ""},
   };
@@ -58,17 +60,23 @@ TEST(DialogFolderKind, OfWhatAFileInputAccepts) {
         << (c.accepted.empty() ? std::string("(nothing)") : c.accepted.front());
 }
 
+TEST(DialogFolderKind, NamePatternsOfAnExtensionInBothCases) {
+  EXPECT_EQ(DialogFolders::patterns_of(".qmpack"), (std::vector<std::string>{"*.qmpack", "*.QMPACK"}));
+  EXPECT_EQ(DialogFolders::patterns_of("image"), std::vector<std::string>{});
+  EXPECT_EQ(DialogFolders::patterns_of(""), std::vector<std::string>{});
+}
+
 TEST_F(DialogFoldersTest, OpenAndSaveDialogsShareTheFolderOfTheirKind) {
   DialogFolders folders;
   // A pack saved in one folder: the pack input's open dialog starts there.
   folders.remember(DialogFolders::kind_of("road.qmpack", {}), (root_ / "packs" / "road.qmpack").string());
-  EXPECT_EQ(folders.start_folder(DialogFolders::kind_of_accepted({"application/x-qmpack", "*.qmpack"}),
-                                 root_ / "home"),
+  EXPECT_EQ(folders.start_folder(DialogFolders::kind_of_accepted({"application/x-qmpack"}), root_ / "home"),
             root_ / "packs");
   // A picture opened from another: a picture saved later starts there, a sound does not.
   folders.remember(DialogFolders::kind_of_accepted({"image/*"}), (root_ / "games" / "tree.png").string());
   EXPECT_EQ(folders.start_folder(DialogFolders::kind_of("map.PNG", {}), root_ / "home"), root_ / "games");
-  EXPECT_EQ(folders.start_folder(DialogFolders::kind_of_accepted({"audio/*"}), root_ / "home"), root_ / "home");
+  EXPECT_EQ(folders.start_folder(DialogFolders::kind_of_accepted({"audio/*"}), root_ / "home"),
+            root_ / "home");
 }
 
 TEST_F(DialogFoldersTest, StartsHomeThenWhereThatKindWasLastSaved) {

@@ -164,14 +164,27 @@ void GtkShell::run_open_dialog(WebKitWebView* view, WebKitFileChooserRequest* re
   GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
   gtk_file_chooser_set_select_multiple(files, multiple);
   gtk_file_chooser_set_current_folder(files, start.c_str());
-  if (filter) {
-    // The input's own types, and every file for an input that names its types too narrowly.
-    gtk_file_chooser_add_filter(files, GTK_FILE_FILTER(g_object_ref(filter)));
+  if (!accepted.empty()) {
+    // The input's own types; by name too, since the toolkit may know no type for this program's
+    // own files; and every file, for an input that names its types too narrowly.
+    GtkFileFilter* own = gtk_file_filter_new();
+    gtk_file_filter_set_name(own, kind == "image"   ? "Images"
+                                  : kind == "audio" ? "Sounds"
+                                                    : "Supported Files");
+    for (const auto& entry : accepted) {
+      if (entry.find('/') != std::string::npos)
+        gtk_file_filter_add_mime_type(own, entry.c_str());
+      else
+        gtk_file_filter_add_pattern(own, entry.c_str());
+    }
+    for (const auto& pattern : DialogFolders::patterns_of(kind))
+      gtk_file_filter_add_pattern(own, pattern.c_str());
+    gtk_file_chooser_add_filter(files, own);
     GtkFileFilter* all = gtk_file_filter_new();
     gtk_file_filter_set_name(all, "All Files");
     gtk_file_filter_add_pattern(all, "*");
     gtk_file_chooser_add_filter(files, all);
-    gtk_file_chooser_set_filter(files, filter);
+    gtk_file_chooser_set_filter(files, own);
   }
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
 
