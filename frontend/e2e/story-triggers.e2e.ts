@@ -249,7 +249,9 @@ describe('story event triggers in a running game', () => {
 			const world = () =>
 				page.evaluate(() => {
 					const scene = window.__e2e!.activeScene()!;
-					const objects = scene.inMapStoryEvents.map((entry) => entry.gameObject as unknown);
+					const objects = scene.inMapStoryEvents.map(
+						(entry) => (entry as { gameObject?: unknown }).gameObject
+					);
 					const { staticBodies, bodies: moving } = scene.physics.world;
 					const bodies = [...staticBodies.entries, ...moving.entries];
 					return {
@@ -262,17 +264,21 @@ describe('story event triggers in a running game', () => {
 			// Count every change of the world's tree of still bodies while the guard walks to and fro.
 			await page.evaluate(() => {
 				const scene = window.__e2e!.activeScene()!;
-				const tree = scene.physics.world.staticTree;
+				const tree = scene.physics.world.staticTree as unknown as Record<
+					string,
+					(...args: unknown[]) => unknown
+				>;
 				const counted = window as unknown as { treeChanges: number };
 				counted.treeChanges = 0;
 				for (const name of ['insert', 'remove', 'load', 'clear'] as const) {
-					const original = tree[name].bind(tree) as (...args: unknown[]) => unknown;
-					(tree as unknown as Record<string, unknown>)[name] = (...args: unknown[]) => {
+					const original = tree[name].bind(tree);
+					tree[name] = (...args: unknown[]) => {
 						counted.treeChanges++;
 						return original(...args);
 					};
 				}
-				scene.NPCs[0].startPatrol([
+				const guard = scene.NPCs[0] as unknown as { startPatrol(path: { x: number; y: number }[]): void };
+				guard.startPatrol([
 					{ x: 340, y: 60 },
 					{ x: 300, y: 60 }
 				]);
@@ -281,7 +287,10 @@ describe('story event triggers in a running game', () => {
 				page.evaluate(() => {
 					const scene = window.__e2e!.activeScene()!;
 					const guard = scene.NPCs[0];
-					const talk = scene.inMapStoryEvents[1].gameObject as unknown as { x: number; y: number };
+					const talk = (scene.inMapStoryEvents[1] as { gameObject?: unknown }).gameObject as {
+						x: number;
+						y: number;
+					};
 					return { guard: [guard.x, guard.y], talk: [talk.x, talk.y] };
 				});
 			// Out to the far end and back: the trigger stands on the guard at every look.
