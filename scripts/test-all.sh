@@ -52,6 +52,7 @@ if [[ -n $line ]]; then
   add $((total - bad)) "$bad"
 else
   echo "host: no summary"
+  echo "FAILED host: ctest printed no summary" >>"$failures"
   add 0 1
 fi
 
