@@ -35,7 +35,10 @@ test: build
 # the front end of `make build`): `make test-asan` runs its own tests and the real-host e2e
 # tests against it (scripts/test-asan.sh).
 ASAN_DIR := build-asan
-SANITIZE := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+# Without the vptr check: WebKit and JavaScriptCore are built without type information and call
+# the C++ library's shared_ptr code that this program holds too, where the check would take their
+# objects for objects of the wrong type (seen in JSC::VM::~VM).
+SANITIZE := -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 
 asan: build
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_BUILD_FRONTEND=OFF \

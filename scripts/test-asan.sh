@@ -17,7 +17,9 @@ status=0
 # process: those leaks are suppressed by library (scripts/lsan-suppressions.txt), ours are not.
 # The web view's own processes are WebKit's programs, not built here: they inherit these options
 # and ignore them.
-export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+# A host test bounds the program's peak memory during a large write: ASan's quarantine of freed
+# memory (256 MiB by default) would count against it, so it keeps 16 MiB here.
+export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:quarantine_size_mb=16:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
 
