@@ -44,7 +44,7 @@ echo "busy-test: make test on $(git -C "$repo" log -1 --format='%h %s' "$commit"
 
 start=$(date +%s)
 status=0
-make -C "$work/repo" test >"$log" 2>&1 || status=$?
+make --no-print-directory -C "$work/repo" test >"$log" 2>&1 || status=$?
 wall=$(($(date +%s) - start))
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 
