@@ -12,35 +12,33 @@ mkdir -p "$results"
 # needed it is named at the end (scripts/lib/flaky-reporter.mjs), so it can be steadied.
 export QM_FLAKY_LOG=$PWD/$results/flaky.log
 rm -f "$QM_FLAKY_LOG"
-vitest_extra=(--retry=1 --reporter=./scripts/lib/flaky-reporter.mjs)
+vitest_extra=(--retry=1 --reporter=./scripts/lib/flaky-reporter.mjs --reporter=./scripts/lib/run-record-reporter.mjs)
 
 add() { passed=$((passed + $1)); failed=$((failed + $2)); }
 
-# Counts from a Vitest JSON report; a report that is missing counts as one failure.
-vitest_counts() {
-  node -e '
-    try {
-      const r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
-      // A file that fails to load fails without failing a test: count each such file once.
-      const broken = (r.testResults ?? []).filter(
-        (file) => file.status === "failed" && !(file.assertionResults ?? []).some((t) => t.status === "failed")
-      ).length;
-      console.log(`${r.numPassedTests} ${r.numFailedTests + broken}`);
-    } catch {
-      console.log("0 1");
-    }
-  ' "$1"
+# Counts one Vitest run (scripts/lib/vitest-summary.mjs): its failed tests, and every test file
+# that did not run all its tests (failed to load, or its worker never started) and every error
+# outside the tests as one failure each. Its FAILED lines are kept for the end of the log.
+failures=$results/failures.txt
+rm -f "$failures"
+count_vitest() {
+  local name=$1 code=$2 summary p f
+  summary=$(node scripts/lib/vitest-summary.mjs "$name" "$results/$name.json" "$results/$name.record.json" "$code")
+  read -r p f <<<"$(head -1 <<<"$summary")"
+  tail -n +2 <<<"$summary" | sed '/^$/d' >>"$failures"
+  echo "$name: $p passed, $f failed"
+  add "$p" "$f"
 }
 
 run_vitest() {
-  local name=$1 report=$results/$1.json
+  local name=$1 code=0
   shift
   echo "== $name"
-  rm -f "$report"
-  npx vitest run "$@" "${vitest_extra[@]}" --reporter=default --reporter=json --outputFile="$report" || status=1
-  read -r p f < <(vitest_counts "$report")
-  echo "$name: $p passed, $f failed"
-  add "$p" "$f"
+  rm -f "$results/$name.json" "$results/$name.record.json"
+  QM_RUN_RECORD=$PWD/$results/$name.record.json npx vitest run "$@" "${vitest_extra[@]}" \
+    --reporter=default --reporter=json --outputFile="$results/$name.json" || code=$?
+  ((code == 0)) || status=1
+  count_vitest "$name" "$code"
 }
 
 echo "== host (ctest)"
@@ -54,6 +52,7 @@ if [[ -n $line ]]; then
   add $((total - bad)) "$bad"
 else
   echo "host: no summary"
+  echo "FAILED host: ctest printed no summary" >>"$failures"
   add 0 1
 fi
 
@@ -62,10 +61,11 @@ run_vitest frontend-e2e --config frontend/e2e/vitest.config.ts
 
 if [[ -x host/e2e/run.sh ]]; then
   echo "== host-e2e"
-  host/e2e/run.sh "$results/host-e2e.json" "${vitest_extra[@]}" || status=1
-  read -r p f < <(vitest_counts "$results/host-e2e.json")
-  echo "host-e2e: $p passed, $f failed"
-  add "$p" "$f"
+  rm -f "$results/host-e2e.json" "$results/host-e2e.record.json"
+  code=0
+  QM_RUN_RECORD=$PWD/$results/host-e2e.record.json host/e2e/run.sh "$results/host-e2e.json" "${vitest_extra[@]}" || code=$?
+  ((code == 0)) || status=1
+  count_vitest host-e2e "$code"
 fi
 
 if [[ -s $QM_FLAKY_LOG ]]; then
@@ -75,19 +75,7 @@ fi
 # Name every failed test just above the total, so the tail of a CI log says what broke.
 if ((failed > 0)); then
   grep -E '^[[:space:]]*[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess aborted|Exception)' "$ctest_log" | sed -E 's/^[[:space:]]*/FAILED host: /'
-  for report in "$results"/frontend-unit.json "$results"/frontend-e2e.json "$results"/host-e2e.json; do
-    [[ -f $report ]] || continue
-    node -e '
-      const r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
-      const name = require("path").basename(process.argv[1], ".json");
-      for (const file of r.testResults ?? []) {
-        const where = require("path").relative(process.cwd(), file.name);
-        const bad = (file.assertionResults ?? []).filter((t) => t.status === "failed");
-        if (file.status === "failed" && bad.length === 0) console.log(`FAILED ${name}: ${where} (did not load: ${(file.message ?? "").split("\n")[0].slice(0, 200)})`);
-        for (const t of bad) console.log(`FAILED ${name}: ${where} > ${t.fullName}: ${(t.failureMessages?.[0] ?? "").split("\n")[0].slice(0, 200)}`);
-      }
-    ' "$report" 2>/dev/null || echo "FAILED $report: unreadable"
-  done
+  [[ -f $failures ]] && cat "$failures"
 fi
 
 ((failed == 0)) || status=1

@@ -83,20 +83,53 @@ async function readThrough(page: Page) {
 	expect(await dialogueText(page)).toBeNull();
 }
 
-/** Holds a key until the player stands still; answers where its body stopped. */
+/**
+ * Holds a key until the player stands still; answers where its body stopped. The game's clock is
+ * stepped by hand meanwhile (frames of 1/60 s, not drawn): the walk takes the same frames however
+ * busy the machine is, and a frame the machine was too slow to draw never reads as standing still.
+ */
 async function walkUntilStopped(page: Page, key: string) {
 	await page.keyboard.down(key);
-	let last = await playerBody(page);
-	let still = 0;
-	for (let tries = 0; tries < 60 && still < 3; tries++) {
-		await page.waitForTimeout(100);
-		const now = await playerBody(page);
-		still = now.left === last.left && now.top === last.top ? still + 1 : 0;
-		last = now;
-	}
+	const walk = await page.evaluate(() => {
+		const scene = (
+			window as unknown as {
+				__qmActiveMap: {
+					scene: Phaser.Scene & {
+						player: { body: { left: number; top: number; right: number; bottom: number } };
+					};
+				};
+			}
+		).__qmActiveMap.scene;
+		const game = scene.game;
+		const where = () => {
+			const { left, top, right, bottom } = scene.player.body;
+			return { left, top, right, bottom };
+		};
+		game.loop.sleep();
+		try {
+			const start = where();
+			let last = start;
+			let moved = false;
+			let still = 0;
+			let time = game.loop.time;
+			// Ten seconds of game time at most; standing still means ten frames in the same place.
+			for (let frame = 0; frame < 600 && still < 10; frame++) {
+				time += 1000 / 60;
+				game.headlessStep(time, 1000 / 60);
+				const now = where();
+				moved ||= now.left !== start.left || now.top !== start.top;
+				still = moved && now.left === last.left && now.top === last.top ? still + 1 : 0;
+				last = now;
+			}
+			return { last, moved, still };
+		} finally {
+			game.loop.wake();
+		}
+	});
 	await page.keyboard.up(key);
-	expect(still, `the player still walked after holding ${key} for 6 s`).toBe(3);
-	return last;
+	expect(walk.moved, `the player did not walk on ${key}`).toBe(true);
+	expect(walk.still, `the player still walked after holding ${key} for 10 s of game time`).toBe(10);
+	return walk.last;
 }
 
 async function startPlayTest(page: Page) {

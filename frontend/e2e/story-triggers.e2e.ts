@@ -129,37 +129,46 @@ function placed(page: Page) {
 	);
 }
 
+/**
+ * Opens the fixture's game, waits until both triggers are placed and adds the notes the events
+ * write to.
+ */
+async function openTown(page: Page): Promise<void> {
+	const search = new URLSearchParams({ story: '/__fixtures/story.json', assets: '/__fixtures/assets' });
+	await page.goto(`${session.baseUrl}/play?${search}`);
+	await page.waitForFunction(() => window.__e2e?.activeScene()?.sceneCreated === true, null, {
+		timeout: 20_000
+	});
+	await expect.poll(() => placed(page)).toHaveLength(2);
+	await page.evaluate(() => {
+		const list = document.createElement('ul');
+		list.id = 'notes';
+		list.style.cssText = 'position:fixed;top:8px;left:8px;color:#fff;font:16px sans-serif;z-index:10';
+		document.body.append(list);
+		window.__e2e!.pluginRegistry.register({
+			name: 'Page Notes',
+			version: 1,
+			actions: [
+				{
+					name: 'Write',
+					parameterDefs: {},
+					execute(params, context) {
+						const item = document.createElement('li');
+						item.textContent = String(params.text);
+						list.append(item);
+						context.endAction();
+					}
+				}
+			]
+		});
+	});
+}
+
 describe('story event triggers in a running game', () => {
 	it('a walk into a touch area plays its event once, the interact key talks to the guard, and a save keeps the play count', async () => {
 		const { page, errors } = await session.newPage();
 		try {
-			const search = new URLSearchParams({ story: '/__fixtures/story.json', assets: '/__fixtures/assets' });
-			await page.goto(`${session.baseUrl}/play?${search}`);
-			await page.waitForFunction(() => window.__e2e?.activeScene()?.sceneCreated === true, null, {
-				timeout: 20_000
-			});
-			await page.evaluate(() => {
-				const list = document.createElement('ul');
-				list.id = 'notes';
-				list.style.cssText = 'position:fixed;top:8px;left:8px;color:#fff;font:16px sans-serif;z-index:10';
-				document.body.append(list);
-				window.__e2e!.pluginRegistry.register({
-					name: 'Page Notes',
-					version: 1,
-					actions: [
-						{
-							name: 'Write',
-							parameterDefs: {},
-							execute(params, context) {
-								const item = document.createElement('li');
-								item.textContent = String(params.text);
-								list.append(item);
-								context.endAction();
-							}
-						}
-					]
-				});
-			});
+			await openTown(page);
 			await expect
 				.poll(() => placed(page))
 				.toEqual([
@@ -225,6 +234,81 @@ describe('story event triggers in a running game', () => {
 			await page.keyboard.press('Enter');
 			await expect.poll(() => notes(page)).toHaveLength(6);
 			expect((await notes(page)).at(-1)).toBe('talked to the guard');
+			expect(errors).toEqual([]);
+		} finally {
+			await page.close();
+		}
+	}, 120_000);
+
+	// Triggers are areas, not bodies: nothing collides with them, so they stay out of the physics
+	// world, and one that follows a walking NPC costs the world nothing per frame.
+	it('triggers add no body to the physics world; the talk follows the walking guard without touching it and still answers the key', async () => {
+		const { page, errors } = await session.newPage();
+		try {
+			await openTown(page);
+			const world = () =>
+				page.evaluate(() => {
+					const scene = window.__e2e!.activeScene()!;
+					const objects = scene.inMapStoryEvents.map(
+						(entry) => (entry as { gameObject?: unknown }).gameObject
+					);
+					const { staticBodies, bodies: moving } = scene.physics.world;
+					const bodies = [...staticBodies.entries, ...moving.entries];
+					return {
+						triggerBodies: bodies.filter((body) => objects.includes(body.gameObject)).length,
+						treeChanges: (window as unknown as { treeChanges?: number }).treeChanges ?? 0
+					};
+				});
+			expect((await world()).triggerBodies).toBe(0);
+
+			// Count every change of the world's tree of still bodies while the guard walks to and fro.
+			await page.evaluate(() => {
+				const scene = window.__e2e!.activeScene()!;
+				const tree = scene.physics.world.staticTree as unknown as Record<
+					string,
+					(...args: unknown[]) => unknown
+				>;
+				const counted = window as unknown as { treeChanges: number };
+				counted.treeChanges = 0;
+				for (const name of ['insert', 'remove', 'load', 'clear'] as const) {
+					const original = tree[name].bind(tree);
+					tree[name] = (...args: unknown[]) => {
+						counted.treeChanges++;
+						return original(...args);
+					};
+				}
+				const guard = scene.NPCs[0] as unknown as { startPatrol(path: { x: number; y: number }[]): void };
+				guard.startPatrol([
+					{ x: 340, y: 60 },
+					{ x: 300, y: 60 }
+				]);
+			});
+			const guardAndTalk = () =>
+				page.evaluate(() => {
+					const scene = window.__e2e!.activeScene()!;
+					const guard = scene.NPCs[0];
+					const talk = (scene.inMapStoryEvents[1] as { gameObject?: unknown }).gameObject as {
+						x: number;
+						y: number;
+					};
+					return { guard: [guard.x, guard.y], talk: [talk.x, talk.y] };
+				});
+			// Out to the far end and back: the trigger stands on the guard at every look.
+			for (const reached of [(x: number) => x > 330, (x: number) => x < 310]) {
+				await expect
+					.poll(async () => {
+						const { guard, talk } = await guardAndTalk();
+						expect(talk).toEqual(guard);
+						return reached(guard[0]);
+					})
+					.toBe(true);
+			}
+			expect(await world()).toEqual({ triggerBodies: 0, treeChanges: 0 });
+
+			// Beside the walking guard the interact key still starts the talk.
+			await play(page, [jumpTo(320, 64)]);
+			await page.keyboard.press('Enter');
+			await expect.poll(() => notes(page)).toEqual(['talked to the guard']);
 			expect(errors).toEqual([]);
 		} finally {
 			await page.close();

@@ -1,4 +1,5 @@
 import { defineConfig } from 'vitest/config';
+import { poolSize } from '../../scripts/lib/pool-size.mjs';
 
 // Browser end-to-end tests: Node drives Debian's Chromium against the built front end.
 export default defineConfig({
@@ -12,6 +13,7 @@ export default defineConfig({
 		// A loaded machine can take seconds to route or paint; polls give up only well after that.
 		expect: { poll: { timeout: 15_000 } },
 		fileParallelism: true,
-		maxWorkers: 4
+		// Four browsers at once, two when the machine is already busy.
+		maxWorkers: poolSize({ quiet: 4 })
 	}
 });

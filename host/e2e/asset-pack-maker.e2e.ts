@@ -147,13 +147,17 @@ async function buildRoadPack() {
 	// 64 px of sheet shown at scale 2: 32 px cells. One run per row, dragged across its four frames
 	// (the dialog grows with its table of runs, so the grid is measured again for each).
 	const gridBox = () =>
-		waitFor('the frame grid', async () => {
-			const box = await page<{ x: number; y: number; width: number } | null>(
-				`const box = document.querySelector('dialog[open] [data-testid="frame-grid"]')?.getBoundingClientRect();
+		waitFor(
+			'the frame grid',
+			async () => {
+				const box = await page<{ x: number; y: number; width: number } | null>(
+					`const box = document.querySelector('dialog[open] [data-testid="frame-grid"]')?.getBoundingClientRect();
 				return box ? { x: box.left, y: box.top, width: box.width } : null;`
-			);
-			return box?.width === 128 ? box : undefined;
-		});
+				);
+				return box?.width === 128 ? box : undefined;
+			},
+			30_000
+		);
 	for (const [row, direction] of walkRows.entries()) {
 		const grid = await gridBox();
 		const y = grid.y + row * 32 + 16;
@@ -202,7 +206,10 @@ async function buildRoadPack() {
 	await fill('License', roadDetails.license);
 }
 
-describe('the asset pack maker on the real host', () => {
+// Each test goes on from where the one before left the program (the pack built, saved, imported):
+// a second try of one would repeat its steps on what its failed try left (a second rock in the
+// pack), so none is tried again.
+describe('the asset pack maker on the real host', { retry: 0 }, () => {
 	it('keeps the pack being made in the program data, when left and when the window is closed', async () => {
 		await openMakerFromHub(host.driver);
 		await waitFor('the empty pack.json', () => (workspaceManifest()?.name === '' ? true : undefined));

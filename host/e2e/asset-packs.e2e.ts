@@ -96,6 +96,17 @@ async function addAll(count: number) {
 
 /** Closes the import dialog with a click on its backdrop, left of the box (the "Close" button may sit under the stack of toasts). */
 async function closeImportDialog() {
+	// Only once the import dialog is the one open dialog (the "Add all" confirmation closed): a
+	// click while another is on top would land on that one's backdrop instead.
+	await waitFor('the import dialog alone', async () =>
+		(
+			await page<string[]>(
+				`return [...document.querySelectorAll('dialog[open]')].map((dialog) => dialog.dataset.testid ?? '');`
+			)
+		).join() === 'import-asset-pack-dialog'
+			? true
+			: undefined
+	);
 	// The next pack may open at once: callers wait for what shows next.
 	await host.driver.actions().move({ x: 40, y: 400, origin: Origin.VIEWPORT }).click().perform();
 }

@@ -153,6 +153,9 @@ export async function startHarness(
 		MESA_SHADER_CACHE_DISABLE: 'true'
 	};
 	if (process.env.QM_TEST_FRONTEND_DIR) env.QM_TEST_FRONTEND_DIR = process.env.QM_TEST_FRONTEND_DIR;
+	// A sanitized build of the host (make test-asan) reports where these say.
+	for (const name of ['ASAN_OPTIONS', 'UBSAN_OPTIONS', 'LSAN_OPTIONS'])
+		if (process.env[name]) env[name] = process.env[name];
 	const drivers = new Set<ChildProcess>();
 
 	let sessions = 0;

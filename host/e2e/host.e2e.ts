@@ -51,7 +51,11 @@ describe('window "main"', () => {
 		expect(await inPage('return [innerWidth, innerHeight];')).toEqual([1280, 800]);
 
 		await host.driver.manage().window().setRect({ width: 600, height: 400 });
-		const small = await harness.xWindow('QM Maker');
+		// The driver may answer before the X server has the new size: wait for the window to change.
+		const small = await waitFor('the window resized', async () => {
+			const now = await harness.xWindow('QM Maker');
+			return now.width !== 1280 || now.height !== 800 ? now : undefined;
+		});
 		expect([small.width, small.height]).toEqual([1024, 611]);
 		await host.driver.manage().window().setRect({ width: 1280, height: 800 });
 		await waitFor('the size back', async () =>

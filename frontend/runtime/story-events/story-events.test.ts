@@ -51,14 +51,6 @@ function triggerScene(storyEvents: { id: string; actions: ActionEntry[] }[] = []
 		events: new Phaser.Events.EventEmitter(),
 		game: { events: new Phaser.Events.EventEmitter() },
 		add: { existing: <T>(object: T) => object },
-		physics: {
-			add: {
-				existing: (object: { body?: unknown }) => {
-					object.body = { destroy() {}, updateFromGameObject() {} };
-					return object;
-				}
-			}
-		},
 		time: {
 			delayedCall(ms: number, callback: () => void) {
 				const timer = setTimeout(callback, ms);

@@ -56,8 +56,8 @@ export abstract class StoryEventTrigger extends Phaser.GameObjects.Rectangle {
 		this.radius = hasRadius ? Math.max(1, area.radius as number) : Math.max(width, height) / 2;
 		this.useCircleRange = hasRadius;
 		scene.add.existing(this);
-		// A static body: the trigger never moves by physics, only by its follow step.
-		scene.physics.add.existing(this, true);
+		// No physics body: nothing collides with a trigger, its range is read from the bounds, and a
+		// body in the world's tree would be taken out and put back every frame it follows an NPC.
 		scene.events.once(Phaser.Scenes.Events.SHUTDOWN, this.onSceneShutdown);
 	}
 
@@ -69,11 +69,9 @@ export abstract class StoryEventTrigger extends Phaser.GameObjects.Rectangle {
 		return boundsInRange(bounds, this);
 	}
 
-	/** Moves the trigger (and its body) to a point. */
+	/** Moves the trigger to a point. */
 	moveTo(x: number, y: number): void {
-		if (this.x === x && this.y === y) return;
-		this.setPosition(x, y);
-		(this.body as Phaser.Physics.Arcade.StaticBody | null)?.updateFromGameObject?.();
+		if (this.x !== x || this.y !== y) this.setPosition(x, y);
 	}
 
 	/** True while the NPC it follows chases the player: the trigger holds still then. */

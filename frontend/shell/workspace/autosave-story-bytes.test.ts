@@ -55,16 +55,19 @@ it('writes story.json byte for byte as the whole story would be written, edit af
 	const storage = createProjectStorage(() => backend);
 	const folder = 'qm_0a1b2c3d_big';
 	const path = `${fake.appLocalData}/projects/${folder}/story.json`;
-	await storage.writeStoryData(folder, bigStory());
+	// The story of the save benchmark on 16 x 16 maps: the same 50 maps, a fiftieth of the bytes.
+	await storage.writeStoryData(folder, bigStory({ width: 16, height: 16 }));
 	storyStore.set((await storage.readStoryData(folder)) as Story);
+	const whole = (await readFile(path)).byteLength;
+	// Opened: no map is serialised yet.
+	expect(storyBytesPending(currentStory())).toBe(true);
 	let prepared: Promise<void> | null = null;
 	const autosave = startAutosave(folder, {
 		write: (target, story) => storage.writeStoryData(target, story),
 		prepare: (target, story) => (prepared = storage.prepareStoryWrite(target, story))
 	});
-	// What the workspace does in the background after opening: the maps serialised (in short
-	// tasks: not yet when the autosave has started), the file as read found to hold exactly them.
-	expect(storyBytesPending(currentStory())).toBe(true);
+	// What the workspace does in the background after opening (in short tasks, see
+	// story-bytes.test.ts): the maps serialised, the file as read found to hold exactly them.
 	expect(prepared).not.toBeNull();
 	await prepared;
 	await new Promise((done) => setTimeout(done, 0)); // the autosave learns the opened content
@@ -118,6 +121,7 @@ it('writes story.json byte for byte as the whole story would be written, edit af
 	// Each save, the first after opening included, sent the changed maps and the small rest,
 	// never the whole story again.
 	expect(requests.map(({ operation }) => operation)).toEqual(steps.map(() => 'patch_file'));
-	expect(Math.max(...requests.map(({ bytes }) => bytes))).toBeLessThan(1_200_000);
+	// A map is a fiftieth of the file: a save sends about that, never the whole file.
+	expect(Math.max(...requests.map(({ bytes }) => bytes))).toBeLessThan(whole / 20);
 	expect(currentStory().maps.map((map) => map.id)).not.toContain('map-9');
-}, 60_000);
+});

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -101,6 +102,12 @@ std::string with_filter_extension(const std::string& path, const std::vector<Dia
     }
   }
   return first.empty() ? path : path + "." + first;
+}
+
+bool needs_replace_question(const std::string& typed, const std::string& answered) {
+  if (answered == typed) return false;
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(answered, error));
 }
 
 }  // namespace qm::shell

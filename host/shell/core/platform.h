@@ -45,6 +45,11 @@ class Platform {
 /// again). A filter of any name ("*"), or none, leaves the path as it is.
 std::string with_filter_extension(const std::string& path, const std::vector<DialogFilter>& filters);
 
+/// Whether the user must still be asked before `answered` is replaced: the save dialog asks about
+/// the name as typed only, so when `with_filter_extension` made another name of it and a file (or
+/// anything else) of that name exists, nobody has asked yet.
+bool needs_replace_question(const std::string& typed, const std::string& answered);
+
 /// A GLib-free stand-in for `Platform::open_uri`: runs `gio open <uri>` without waiting for it.
 std::optional<std::string> spawn_default_handler(const std::string& uri);
 

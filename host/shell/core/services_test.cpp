@@ -570,6 +570,32 @@ TEST(SaveDialogNames, ANameTypedWithoutTheFiltersExtensionGetsTheFirst) {
   for (const auto& c : cases) EXPECT_EQ(with_filter_extension(c.typed, c.filters), c.answered) << c.typed;
 }
 
+TEST(SaveDialogNames, AnExistingFileNamedByTheAddedExtensionIsAskedAbout) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / "qm-save-dialog-replace";
+  fs::remove_all(root);
+  fs::create_directories(root / "folder.qmpack");
+  std::ofstream(root / "forest.qmpack") << "pack";
+  std::ofstream(root / "typed") << "bytes";
+  fs::create_symlink(root / "nowhere", root / "dangling.qmpack");
+  const std::vector<DialogFilter> pack = {{"Asset Pack", {"qmpack"}}};
+  const struct {
+    std::string typed;
+    bool asked;
+  } cases[] = {
+      {"forest", true},          // the added extension names a file that exists
+      {"new", false},            // nothing there: nothing to replace
+      {"forest.qmpack", false},  // typed in full: the dialog asked itself
+      {"folder", true},          // a folder of that name is not silently written over either
+      {"dangling", true},        // nor a link, even one that leads nowhere
+  };
+  for (const auto& c : cases) {
+    const std::string typed = (root / c.typed).string();
+    EXPECT_EQ(needs_replace_question(typed, with_filter_extension(typed, pack)), c.asked) << c.typed;
+  }
+  fs::remove_all(root);
+}
+
 TEST_F(ServicesTest, AFilePickedInTheSaveDialogIsWritableOnceWhereverItLies) {
   const auto picked = (root_ / "outside/My Game.zip").string();
   const auto other = (root_ / "outside/other.zip").string();

@@ -122,6 +122,10 @@ class GtkShell : public std::enable_shared_from_this<GtkShell> {
 
   WebKitWebView* new_web_view();
 
+  /// A page's file input asks for files: the native open dialog over the view's window, starting
+  /// in the folder last used for what the input accepts, else at home.
+  void run_open_dialog(WebKitWebView* view, WebKitFileChooserRequest* request);
+
   GtkWindow* create_window(const context::WindowSettings& settings);
 
   void set_default_icon(GtkWindow* window);

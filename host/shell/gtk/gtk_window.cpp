@@ -107,6 +107,15 @@ WebKitWebView* GtkShell::new_web_view() {
                      return FALSE;
                    }),
                    nullptr);
+  // A file input's dialog is the shell's own, so that it starts in a folder that fits.
+  g_signal_connect(
+      view, "run-file-chooser",
+      G_CALLBACK(+[](WebKitWebView* asking, WebKitFileChooserRequest* request, gpointer self) -> gboolean {
+        auto* shell = static_cast<GtkShell*>(self);
+        shell->guarded([&] { shell->run_open_dialog(asking, request); });
+        return TRUE;
+      }),
+      this);
   // The page (or a WebDriver session) asks to close: close its window like the user would.
   g_signal_connect(view, "close",
                    G_CALLBACK(+[](WebKitWebView* closing, gpointer) { close_after_page(closing); }), nullptr);
