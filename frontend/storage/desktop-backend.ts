@@ -287,6 +287,57 @@ export class DesktopStorageBackend implements StorageBackend {
 		}
 	}
 
+	/**
+	 * Where the asset file a reference names lies, for the host to read it itself: the path of a
+	 * regular file reached without links, as `readAssetBinary` would read it, or null where that
+	 * would answer null (no such file, a link, a linked folder).
+	 */
+	async assetFilePath(folder: string, reference: string): Promise<string | null> {
+		if (!isValidFolderName(folder) || !relativeSegments(reference)) return null;
+		try {
+			const segments = checkFileName(reference);
+			const project = await this.projectPath(folder);
+			await this.refuseLinkedFolders(project, [assetsDirName, ...segments.slice(0, -1)]);
+			const path = joinPath(project, assetsDirName, ...segments);
+			const entry = await this.entryAt(path);
+			return entry?.isFile && !entry.isSymlink ? path : null;
+		} catch (error) {
+			console.warn('Error finding asset file:', error);
+			return null;
+		}
+	}
+
+	/**
+	 * `assetFilePath` of many references at once: the asset folder is listed once for the
+	 * references of one segment; a reference of several segments is looked up on its own.
+	 */
+	async assetFilePaths(folder: string, references: string[]): Promise<(string | null)[]> {
+		if (!isValidFolderName(folder)) return references.map(() => null);
+		let listing: Map<string, shell.DirEntry> | null = null;
+		const dir = await this.inProject(folder, assetsDirName);
+		try {
+			await this.refuseLinkedFolders(await this.projectPath(folder), [assetsDirName]);
+			listing = new Map((await shell.readDir(dir)).map((entry) => [entry.name, entry]));
+		} catch (error) {
+			if (await shell.exists(dir).catch(() => true)) console.warn('Error listing asset files:', error);
+			return references.map(() => null);
+		}
+		return Promise.all(
+			references.map(async (reference) => {
+				const segments = relativeSegments(reference);
+				if (!segments) return null;
+				if (segments.length > 1) return this.assetFilePath(folder, reference);
+				const entry = listing?.get(segments[0]);
+				return entry?.isFile && !entry.isSymlink ? joinPath(dir, segments[0]) : null;
+			})
+		);
+	}
+
+	/** The project's asset folder. */
+	async assetFolderPath(folder: string): Promise<string> {
+		return this.inProject(folder, assetsDirName);
+	}
+
 	async writeAsset(folder: string, name: string, data: AssetData): Promise<void> {
 		const segments = checkFileName(name);
 		const dir = await this.ensureParent(folder, assetsDirName, segments);

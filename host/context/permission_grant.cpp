@@ -26,7 +26,7 @@ const PluginCommands kAllowed[] = {
     {"fs",
      {"copy_file", "exists", "mkdir", "open", "read_dir", "read_file", "read_text_file",
       "read_text_file_lines", "read_text_file_lines_next", "remove", "rename", "stat", "write", "write_file",
-      "write_text_file"}},
+      "write_web_export", "write_text_file"}},
     {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
     {"menu",
      {"append",

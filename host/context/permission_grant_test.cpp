@@ -10,7 +10,7 @@
 namespace qm::context {
 namespace {
 
-TEST(PermissionGrant, Allows117CommandsIn15PluginsWithTheExpectedCounts) {
+TEST(PermissionGrant, Allows118CommandsIn15PluginsWithTheExpectedCounts) {
   const auto grant = build_permission_grant();
   std::map<std::string, int> per_plugin;
   for (const auto& [key, entries] : grant.allowed) {
@@ -19,9 +19,9 @@ TEST(PermissionGrant, Allows117CommandsIn15PluginsWithTheExpectedCounts) {
     ASSERT_NE(bar, std::string::npos) << key;
     ++per_plugin[key.substr(7, bar - 7)];
   }
-  EXPECT_EQ(grant.allowed.size(), 117u);
+  EXPECT_EQ(grant.allowed.size(), 118u);
   const std::map<std::string, int> expected = {
-      {"app", 7},   {"dialog", 5}, {"event", 4},   {"fs", 15},     {"image", 5},
+      {"app", 7},   {"dialog", 5}, {"event", 4},   {"fs", 16},     {"image", 5},
       {"menu", 22}, {"opener", 1}, {"path", 8},    {"process", 2}, {"resources", 1},
       {"shell", 1}, {"tray", 11},  {"updater", 5}, {"webview", 4}, {"window", 26},
   };
@@ -48,16 +48,27 @@ TEST(PermissionGrant, EveryEntryIsWindowMainLocalOnlyAndOnlyTwoCommandsAreScoped
 
 TEST(PermissionGrant, HoldsWhatTheFrontEndCallsAndNothingThatReshapesWindowsOrReadsHandles) {
   const auto grant = build_permission_grant();
-  for (const char* key : {"plugin:fs|exists",          "plugin:fs|mkdir",
-                          "plugin:fs|read_dir",        "plugin:fs|read_file",
-                          "plugin:fs|read_text_file",  "plugin:fs|write_file",
-                          "plugin:fs|write_text_file", "plugin:fs|rename",
-                          "plugin:fs|remove",          "plugin:path|resolve_directory",
-                          "plugin:path|join",          "plugin:path|dirname",
-                          "plugin:opener|open_path",   "plugin:dialog|save",
-                          "plugin:process|restart",    "plugin:app|version",
-                          "plugin:event|listen",       "plugin:event|unlisten",
-                          "plugin:shell|open",         "plugin:window|internal_toggle_maximize"})
+  for (const char* key : {"plugin:fs|exists",
+                          "plugin:fs|mkdir",
+                          "plugin:fs|read_dir",
+                          "plugin:fs|read_file",
+                          "plugin:fs|read_text_file",
+                          "plugin:fs|write_file",
+                          "plugin:fs|write_text_file",
+                          "plugin:fs|rename",
+                          "plugin:fs|remove",
+                          "plugin:fs|write_web_export",
+                          "plugin:path|resolve_directory",
+                          "plugin:path|join",
+                          "plugin:path|dirname",
+                          "plugin:opener|open_path",
+                          "plugin:dialog|save",
+                          "plugin:process|restart",
+                          "plugin:app|version",
+                          "plugin:event|listen",
+                          "plugin:event|unlisten",
+                          "plugin:shell|open",
+                          "plugin:window|internal_toggle_maximize"})
     EXPECT_TRUE(grant.allowed.contains(key)) << key;
   for (const char* key : {"plugin:fs|read", "plugin:fs|watch", "plugin:fs|truncate", "plugin:window|set_size",
                           "plugin:window|close", "plugin:window|create", "plugin:webview|create_webview",
@@ -77,7 +88,7 @@ TEST(PermissionGrant, ScopesAreTheTwoCommandScopesAndTheGlobalFsScope) {
 
 TEST(PermissionGrant, IsPartOfTheAppContext) {
   const auto context = build_app_context(EmbeddedAssetTable{});
-  EXPECT_EQ(context.permission_grant.allowed.size(), 117u);
+  EXPECT_EQ(context.permission_grant.allowed.size(), 118u);
 }
 
 TEST(WindowPatterns, ParseAndMatchAsGlobs) {

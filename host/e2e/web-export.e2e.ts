@@ -11,6 +11,8 @@ import { promisify } from 'node:util';
 import JSZip from 'jszip';
 import { By, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { deserialize } from 'bson';
+import { crc32, readStoredZip } from '../../frontend/shell/export/stored-zip';
 import { pngFrom } from '../../scripts/lib/pixels.mjs';
 import { loadPage, startHarness, waitFor, waitForBridge, type Harness, type HostSession } from './harness';
 import { answerSaveDialog } from './native-dialogs';
@@ -95,10 +97,13 @@ async function exportTo(driver: WebDriver, path: string) {
 	await answerSaveDialog(harness, 'Export Game', path);
 	await waitFor(
 		'the export to end',
-		async () => ((await statusText(driver)) === 'Export complete! View files' ? true : undefined),
+		async () =>
+			(await statusText(driver)) === 'Export complete! View files' || (await errorText(driver))
+				? true
+				: undefined,
 		60_000
 	);
-	expect(await errorText(driver)).toBe('');
+	expect(await errorText(driver), host.stderr()).toBe('');
 }
 
 async function expectGameArchive(path: string) {
@@ -109,6 +114,38 @@ async function expectGameArchive(path: string) {
 		expect.arrayContaining(['index.html', 'game.dat', `game-assets/${imageRef}`])
 	);
 	expect(Buffer.from(await zip.file(`game-assets/${imageRef}`)!.async('uint8array'))).toEqual(image);
+}
+
+/**
+ * The archive the program wrote holds, entry by entry and in order, what the page's own export
+ * makes of this project: the player archive the program carries (bytes, checksums and time stamps
+ * as they are), the used asset file, then `game.dat` with the file's address in the story.
+ */
+function expectPagesEntries(path: string) {
+	const player = readStoredZip(
+		new Uint8Array(readFileSync(join(process.cwd(), 'build/frontend/game-container.zip')))
+	);
+	const written = readStoredZip(new Uint8Array(readFileSync(path)));
+	expect(player).not.toBeNull();
+	expect(written).not.toBeNull();
+	const shape = (entries: NonNullable<typeof written>) =>
+		entries.map(({ name, data, crc32: crc, dosTime, dosDate }) => ({
+			name,
+			data: Buffer.from(data),
+			crc,
+			dosTime,
+			dosDate
+		}));
+	const got = shape(written!);
+	expect(got.slice(0, player!.length)).toEqual(shape(player!));
+	const rest = got.slice(player!.length);
+	expect(rest.map(({ name, data, crc }) => ({ name, data, crc }))).toEqual([
+		{ name: `game-assets/${imageRef}`, data: image, crc: crc32(image) },
+		{ name: 'game.dat', data: rest[1]?.data, crc: crc32(rest[1]?.data ?? new Uint8Array()) }
+	]);
+	const story = deserialize(rest[1].data) as { storyName: string; images: { url: string }[] };
+	expect(story.storyName).toBe('Été #1');
+	expect(story.images[0].url).toBe(`game-assets/${encodeURIComponent(imageRef)}`);
 }
 
 describe('the web export on the real host', () => {
@@ -125,6 +162,7 @@ describe('the web export on the real host', () => {
 		// A bare name: the dialog starts at home, not in the folder the program was started from.
 		await exportTo(driver, 'First.zip');
 		await expectGameArchive(join(harness.folders.home, 'First.zip'));
+		expectPagesEntries(join(harness.folders.home, 'First.zip'));
 
 		// Into the home folder: "View files" shows the folder in the system's handler.
 		const games = join(harness.folders.home, 'Games');

@@ -71,11 +71,12 @@ function gatedBuild() {
 	return { build, release };
 }
 
+/** The button; the archive is built in the page unless a test gives the shell's export. */
 function open(deps: Partial<WebExportButtonDeps> = {}) {
 	page = mount(Button, {
 		target: document.body,
 		context: new Map<unknown, unknown>([['folder_name', 'qm_ab12cd34_my-game-2']]),
-		props: { deps }
+		props: { deps: { hostExport: null, ...deps } }
 	});
 	flushSync();
 }
@@ -134,6 +135,40 @@ describe('WebExportButton', () => {
 		viewFiles()!.click();
 		await until(() => fake.opened.length === 1);
 		expect(fake.opened).toEqual([`${fake.home}/Games`]);
+	});
+
+	it("lets the desktop shell write the archive, showing the shell's progress while the editor answers", async () => {
+		const target = `${fake.home}/game.zip`;
+		fake.answerSaveDialog(target);
+		let step!: () => void;
+		let finish!: () => void;
+		const calls: string[] = [];
+		const hostExport: NonNullable<WebExportButtonDeps['hostExport']> = async (
+			path,
+			folder,
+			story,
+			onProgress
+		) => {
+			calls.push(`${path} ${folder} ${story.storyName}`);
+			onProgress('Writing archive', 1, 3);
+			await new Promise<void>((resolve) => (step = resolve));
+			onProgress('Writing archive', 2, 3);
+			await new Promise<void>((resolve) => (finish = resolve));
+		};
+		const build = vi.fn<WebExportButtonDeps['build']>();
+		open({ build, hostExport });
+		exportButton().click();
+		await until(() => statusText() === 'Writing archive (1/3)');
+		step();
+		await until(() => statusText() === 'Writing archive (2/3)');
+		finish();
+		await until(() => statusText() === 'Export complete! View files');
+		expect(calls).toEqual([`${target} qm_ab12cd34_my-game-2 My Game 2`]);
+		expect(build).not.toHaveBeenCalled();
+		expect(fake.callsOf('plugin:fs|write_file')).toEqual([]);
+		viewFiles()!.click();
+		await until(() => fake.opened.length === 1);
+		expect(fake.opened).toEqual([fake.home]);
 	});
 
 	it('saves outside the home folder, where the folder cannot be opened', async () => {

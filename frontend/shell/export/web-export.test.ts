@@ -10,6 +10,9 @@ import {
 	exportedAssetUrl,
 	rewrittenCopy,
 	serializeGameData,
+	base64Of,
+	writeWebExportOnHost,
+	type HostExportDeps,
 	type WebExportDeps,
 	type WebExportStep
 } from './web-export';
@@ -288,6 +291,132 @@ describe('buildWebExport', () => {
 		expect(Object.keys(zip.files).some((name) => name.startsWith('game-assets/'))).toBe(false);
 		const data = deserialize(await zip.file('game.dat')!.async('uint8array'));
 		expect(data.images[0].url).toBe(reference);
+	});
+});
+
+describe('writeWebExportOnHost', () => {
+	/** The shell's side recorded: what it is asked to pack, and the staged story's bytes. */
+	function recordingShell(files: Record<string, Uint8Array>, fail?: string) {
+		const staged = new Map<string, Uint8Array>();
+		const calls: string[] = [];
+		let progress: ((done: number, total: number) => void) | null = null;
+		const deps: HostExportDeps = {
+			collectUsedAssetRefs: () => [
+				image,
+				sound,
+				'',
+				image,
+				42,
+				null,
+				missing,
+				quoted,
+				'sub/asset-b1-back.png',
+				backslashed
+			],
+			assetFolder: async (folder) => `/projects/${folder}/assets`,
+			hasAssetFiles: async (_folder, references) => references.map((reference) => reference in files),
+			stageGameData: async (bytes) => {
+				staged.set('/data/.staged.dat', bytes);
+				calls.push('stage');
+				return { gameData: '/data/.staged.dat' };
+			},
+			removeStaged: async (path) => {
+				calls.push(`remove ${path}`);
+			},
+			listenProgress: async (handler) => {
+				progress = handler;
+				calls.push('listen');
+				return () => calls.push('unlisten');
+			},
+			writeExport: async (args) => {
+				calls.push(`write ${JSON.stringify(args)}`);
+				progress?.(1, 2);
+				progress?.(2, 2);
+				if (fail) throw fail;
+			}
+		};
+		return { deps, staged, calls };
+	}
+
+	it("asks the shell for the entries and game.dat of the page's archive, in its order", async () => {
+		const files = {
+			[image]: new Uint8Array([137, 80, 78, 71, 1]),
+			[sound]: new Uint8Array([82, 73, 70, 70, 2]),
+			[quoted]: new Uint8Array([3]),
+			[backslashed]: new Uint8Array([4]),
+			'sub/asset-b1-back.png': new Uint8Array([4])
+		};
+		const shell = recordingShell(files);
+		const steps: string[] = [];
+		await writeWebExportOnHost(
+			'/out/game.zip',
+			'qm_ab12cd34_ete',
+			fixtureStory(),
+			(step, done, total) => steps.push(`${step} ${done}/${total}`),
+			shell.deps
+		);
+
+		const page = await buildWebExport(
+			'qm_ab12cd34_ete',
+			fixtureStory(),
+			() => {},
+			depsFor(recordingBackend(files), shell.deps.collectUsedAssetRefs(fixtureStory()), okArchive)
+		);
+		const zip = await JSZip.loadAsync(await bytesOf(page));
+		const pageAssets = Object.keys(zip.files).filter((name) => name.startsWith('game-assets/'));
+		const write = shell.calls.find((call) => call.startsWith('write '))!;
+		const args = JSON.parse(write.slice(6)) as {
+			path: string;
+			assetFolder: string;
+			files: string[];
+			gameData: string;
+		};
+		expect(args.files.map((file) => `game-assets/${file}`)).toEqual(pageAssets);
+		expect(args).toMatchObject({
+			path: '/out/game.zip',
+			assetFolder: '/projects/qm_ab12cd34_ete/assets',
+			gameData: '/data/.staged.dat'
+		});
+		expect(new Uint8Array(shell.staged.get('/data/.staged.dat')!)).toEqual(
+			await zip.file('game.dat')!.async('uint8array')
+		);
+		expect(shell.calls.map((call) => call.split(' ')[0])).toEqual([
+			'listen',
+			'stage',
+			'write',
+			'remove',
+			'unlisten'
+		]);
+		expect(steps).toEqual([
+			'Loading assets 0/6',
+			'Loading assets 6/6',
+			'Packaging 0/1',
+			'Packaging 1/1',
+			'Writing archive 1/2',
+			'Writing archive 2/2'
+		]);
+	});
+
+	it("ends with the shell's error line and still removes the staged story", async () => {
+		const shell = recordingShell({ [image]: new Uint8Array([1]) }, 'refusing to pack x: a link');
+		await expect(
+			writeWebExportOnHost('/out/game.zip', 'qm_ab12cd34_ete', fixtureStory(), () => {}, shell.deps)
+		).rejects.toBe('refusing to pack x: a link');
+		expect(shell.calls.map((call) => call.split(' ')[0])).toEqual([
+			'listen',
+			'stage',
+			'write',
+			'remove',
+			'unlisten'
+		]);
+	});
+});
+
+describe('base64Of', () => {
+	it('gives what Node gives, across its pieces', () => {
+		const bytes = Uint8Array.from({ length: 0x8000 * 2 + 5 }, (_, i) => (i * 131) % 256);
+		expect(base64Of(bytes)).toBe(Buffer.from(bytes).toString('base64'));
+		expect(base64Of(new Uint8Array())).toBe('');
 	});
 });
 

@@ -8,7 +8,9 @@ import { calculateObjectSize, serialize, setInternalBufferSize } from 'bson';
 import JSZip from 'jszip';
 import type { Story } from '$model';
 import { relativeSegments } from '$storage/layout';
-import { ProjectStorage } from '$storage/project-storage';
+import { DesktopStorageBackend } from '$storage/desktop-backend';
+import { getStorageBackend, ProjectStorage } from '$storage/project-storage';
+import { appLocalDataDir, invoke, listen, remove, writeFile } from '../shell-api';
 import { collectUsedAssetRefs } from '$assets/registry/used-assets';
 import { dosDateTime, readStoredZip, writeStoredZip, type StoredEntry } from './stored-zip';
 
@@ -21,7 +23,7 @@ export const gameDataEntry = 'game.dat';
 export const containerNotFoundText = 'Game container not found.';
 export const containerUnreadableText = 'The game container could not be read.';
 
-export type WebExportStep = 'Loading game container' | 'Loading assets' | 'Packaging';
+export type WebExportStep = 'Loading game container' | 'Loading assets' | 'Packaging' | 'Writing archive';
 export type WebExportProgress = (step: WebExportStep, done: number, total: number) => void;
 
 /** What the export reads: the player archive, the project's asset files, the story's references. */
@@ -203,3 +205,150 @@ export async function buildWebExport(
 	onProgress('Packaging', 1, 1);
 	return archive;
 }
+
+/** The event the desktop shell sends while it writes an export: `{ done, total }` entries. */
+export const hostExportProgressEvent = 'web-export-progress';
+
+/** What the export written by the desktop shell needs from the page's side. */
+export interface HostExportDeps {
+	/** Every asset reference the story uses (duplicates and empty values allowed). */
+	collectUsedAssetRefs(story: Story): unknown[];
+	/** The project's asset folder. */
+	assetFolder(folder: string): Promise<string>;
+	/**
+	 * For each reference whether the project has a regular file (no link) for it, as
+	 * `readAssetBinary` reads it.
+	 */
+	hasAssetFiles(folder: string, references: string[]): Promise<boolean[]>;
+	/** Hands the story's bytes over: a small story inline, a larger one in a file the shell may read. */
+	stageGameData(bytes: Uint8Array): Promise<StagedGameData>;
+	/** Removes a staged file. */
+	removeStaged(path: string): Promise<void>;
+	/** Listens to the shell's progress of the write; resolves to the function that stops. */
+	listenProgress(handler: (done: number, total: number) => void): Promise<() => void>;
+	/** The shell writes the archive: its player, the named asset files, the story's bytes. */
+	writeExport(args: { path: string; assetFolder: string; files: string[] } & StagedGameData): Promise<void>;
+}
+
+/** The story's bytes as the shell takes them: base64 in the call, or the path of a file. */
+export type StagedGameData = { gameDataBase64: string } | { gameData: string };
+
+/** A story up to this size goes inline (base64) in the call; a larger one through a file. */
+export const inlineGameDataLimit = 1024 * 1024;
+
+/** Base64 of the bytes. */
+export function base64Of(bytes: Uint8Array): string {
+	let text = '';
+	for (let at = 0; at < bytes.length; at += 0x8000)
+		text += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
+	return btoa(text);
+}
+
+/**
+ * The export written by the desktop shell itself, to the path the user picked: the page looks up
+ * which asset files exist and makes `game.dat` (exactly as `buildWebExport` does), and the shell
+ * writes the archive from its own copy of the player, the project's files and those bytes, so
+ * neither the player nor the archive crosses to the page. The entries are those of
+ * `buildWebExport`, in its order. Progress: ("Loading assets", 0, count) at the start and
+ * (count, count) once the files are looked up,
+ * ("Packaging", 0, 1) before the story is serialised and (1, 1) after, then ("Writing archive",
+ * n, entries) as the shell writes each entry.
+ */
+export async function writeWebExportOnHost(
+	path: string,
+	folder: string,
+	story: Story,
+	onProgress: WebExportProgress,
+	deps: HostExportDeps
+): Promise<void> {
+	if (typeof story !== 'object' || story === null) throw new Error('There is no story to export.');
+	// Listening starts at once, beside the look-ups.
+	const listening = deps.listenProgress((done, total) => onProgress('Writing archive', done, total));
+	listening.catch(() => {});
+	const handed: { staged?: StagedGameData } = {};
+	try {
+		await packForHost(path, folder, story, onProgress, deps, listening, handed);
+	} finally {
+		const staged = handed.staged;
+		void listening.then(
+			(stop) => stop(),
+			() => {}
+		);
+		// Not waited for: the archive is written, or the export failed.
+		if (staged && 'gameData' in staged)
+			void deps.removeStaged(staged.gameData).catch((error: unknown) => {
+				console.warn('[export] Could not remove the staged story:', error);
+			});
+	}
+}
+
+async function packForHost(
+	path: string,
+	folder: string,
+	story: Story,
+	onProgress: WebExportProgress,
+	deps: HostExportDeps,
+	listening: Promise<() => void>,
+	handed: { staged?: StagedGameData }
+): Promise<void> {
+	const references = distinctReferences(deps.collectUsedAssetRefs(story));
+	onProgress('Loading assets', 0, references.length);
+	const looked = references.filter((reference) => referenceSegments(reference));
+	const there = await deps.hasAssetFiles(folder, looked);
+	const found = references.map((reference) => there[looked.indexOf(reference)] ?? false);
+	onProgress('Loading assets', references.length, references.length);
+	const packed = new Map<string, string>();
+	const files: string[] = [];
+	const entries = new Set<string>();
+	references.forEach((reference, index) => {
+		const segments = referenceSegments(reference);
+		if (!found[index] || !segments) return;
+		// References of one file ("/" or "\" between segments) make one entry, as in the page's archive.
+		const file = segments.join('/');
+		if (!entries.has(file)) files.push(file);
+		entries.add(file);
+		packed.set(reference, exportedAssetUrl(segments));
+	});
+	onProgress('Packaging', 0, 1);
+	const gameData = serializeGameData(rewrittenCopy(story, packed) as object);
+	onProgress('Packaging', 1, 1);
+	const [assetFolder, staged] = await Promise.all([
+		deps.assetFolder(folder),
+		deps.stageGameData(gameData),
+		listening
+	]);
+	handed.staged = staged;
+	await deps.writeExport({ path, assetFolder, files, ...staged });
+}
+
+/** The desktop storage back-end, which the shell's export reads the project through. */
+function desktopBackend(): DesktopStorageBackend {
+	const backend = getStorageBackend();
+	if (!(backend instanceof DesktopStorageBackend)) throw new Error('The desktop shell is not available.');
+	return backend;
+}
+
+/** The folder the story is staged in (the app's data folder, absolute), asked once. */
+let stagingFolder: Promise<string> | null = null;
+
+/** The open project's files as the desktop shell reads them; the story staged in the app's data folder. */
+export const projectHostExportDeps: HostExportDeps = {
+	collectUsedAssetRefs: (story) => collectUsedAssetRefs(story),
+	assetFolder: (folder) => desktopBackend().assetFolderPath(folder),
+	hasAssetFiles: async (folder, references) =>
+		(await desktopBackend().assetFilePaths(folder, references)).map((path) => path !== null),
+	stageGameData: async (bytes) => {
+		if (bytes.length <= inlineGameDataLimit) return { gameDataBase64: base64Of(bytes) };
+		stagingFolder ??= appLocalDataDir();
+		const path = `${await stagingFolder}/.web-export-${crypto.randomUUID()}.dat`;
+		await writeFile(path, bytes);
+		return { gameData: path };
+	},
+	removeStaged: (path) => remove(path),
+	listenProgress: (handler) =>
+		listen<{ done?: unknown; total?: unknown }>(hostExportProgressEvent, (payload) => {
+			if (typeof payload?.done === 'number' && typeof payload.total === 'number')
+				handler(payload.done, payload.total);
+		}),
+	writeExport: (args) => invoke<null>('plugin:fs|write_web_export', { ...args }).then(() => {})
+};

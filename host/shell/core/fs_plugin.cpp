@@ -1,10 +1,17 @@
 // "plugin:fs|…": file operations under the call's scope, run on worker threads.
+#include <ctime>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 #include "core/fs_ops.h"
+#include "core/minisign.h"
 #include "core/plugin_args.h"
+#include "core/save_choices.h"
 #include "core/service_plugins.h"
 #include "core/services.h"
+#include "core/web_export.h"
 
 namespace qm::shell {
 namespace {
@@ -17,6 +24,76 @@ Json entries_json(const std::vector<DirEntry>& entries) {
                     {"isFile", entry.is_file},
                     {"isSymlink", entry.is_symlink}});
   return list;
+}
+
+/// The player archive the page's export starts from, as the host serves it.
+constexpr std::string_view kPlayerArchivePath = "/game-container.zip";
+/// Progress of a running web export: {"done", "total"} entries written.
+constexpr const char* kWebExportProgressEvent = "web-export-progress";
+
+/// The player archive's bytes, unpacked from the embedded front end once and kept: a later export
+/// of the session starts writing at once.
+std::shared_ptr<const std::string> player_archive(
+    const std::shared_ptr<const context::AssetProvider>& assets) {
+  static std::mutex mutex;
+  static std::shared_ptr<const std::string> kept;
+  std::lock_guard lock(mutex);
+  if (kept) return kept;
+  if (!assets) throw CommandError("Game container not found.");
+  auto player = assets->serve(kPlayerArchivePath);
+  if (player.status != 200 || !player.body) throw CommandError("Game container not found.");
+  kept = player.body;
+  return kept;
+}
+
+/// "write_web_export": the exported game written by the host. The target is the file the user
+/// picked in the save dialog (writable once wherever it lies) or a path in scope; the story's
+/// bytes come from a file the page wrote in scope ("gameData"), the asset files from the
+/// project's asset folder ("assetFolder", "files"), the player from the host's own front end.
+std::function<Json()> web_export_work(App& app, const Json& args, PathScope scope) {
+  std::string target = string_arg(args, "path");
+  // The story's bytes: inline (base64) or the path of a file in scope.
+  std::optional<std::string> inline_story;
+  std::string game_data;
+  if (args.contains("gameDataBase64")) {
+    inline_story = base64_decode(string_arg(args, "gameDataBase64"));
+    if (!inline_story) throw CommandError("invalid arguments: gameDataBase64 is not base64");
+  } else {
+    game_data = string_arg(args, "gameData");
+  }
+  std::string folder = string_arg(args, "assetFolder");
+  std::vector<std::string> files;
+  if (!args.contains("files") || !args["files"].is_array())
+    throw CommandError("invalid arguments: files must be an array of strings");
+  for (const auto& file : args["files"]) {
+    if (!file.is_string()) throw CommandError("invalid arguments: files must be an array of strings");
+    files.push_back(file.get<std::string>());
+  }
+  PathScope write_scope = scope;
+  if (auto* choices = app.try_state<SaveChoices>())
+    if (auto chosen = choices->take(target); chosen && !scope.allows(target))
+      write_scope.allow_exactly(*chosen);
+  auto assets = app.context().assets;
+  // Progress goes to the page from the main thread.
+  auto post = app.main_thread_poster();
+  App* owner = &app;
+  return [scope, write_scope = std::move(write_scope), target = std::move(target),
+          game_data = std::move(game_data), inline_story = std::move(inline_story),
+          folder = std::move(folder), files = std::move(files), assets, post, owner]() -> Json {
+    const auto player = player_archive(assets);
+    const std::string story = inline_story ? *inline_story : fsops::read_file(scope, game_data);
+    webexport::ExportSources sources{*player, folder, files, story};
+    webexport::ExportProgress progress;
+    if (post)
+      progress = [post, owner](std::size_t done, std::size_t total) {
+        post([owner, done, total] {
+          owner->emit(kWebExportProgressEvent, Json{{"done", done}, {"total", total}});
+        });
+      };
+    // The call's scope, and the picked target exactly.
+    webexport::write_web_export(write_scope, target, sources, progress, std::time(nullptr));
+    return nullptr;
+  };
 }
 
 class FsPlugin final : public Plugin {
@@ -67,6 +144,8 @@ class FsPlugin final : public Plugin {
           fsops::remove(scope, dirs, path, recursive);
           return nullptr;
         };
+      } else if (command == "write_web_export") {
+        work = web_export_work(app, args, std::move(scope));
       } else if (command == "read_file" || command == "write_file") {
         throw CommandError("plugin:fs|" + command + " carries bytes over " + std::string(kBridgeBytesPrefix) +
                            command + ", not over messages");
