@@ -5,6 +5,7 @@
  * starts at home, then in the folder the last archive went to.
  */
 import { execFile } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
@@ -128,28 +129,39 @@ function expectPagesEntries(path: string) {
 	const written = readStoredZip(new Uint8Array(readFileSync(path)));
 	expect(player).not.toBeNull();
 	expect(written).not.toBeNull();
+	// Bytes are compared by their digest: a deep comparison of 7 MB byte by byte takes minutes.
+	const digest = (data: Uint8Array) => createHash('sha256').update(data).digest('hex');
 	const shape = (entries: NonNullable<typeof written>) =>
 		entries.map(({ name, data, crc32: crc, dosTime, dosDate }) => ({
 			name,
-			data: Buffer.from(data),
+			data: digest(data),
 			crc,
 			dosTime,
 			dosDate
 		}));
 	const got = shape(written!);
 	expect(got.slice(0, player!.length)).toEqual(shape(player!));
-	const rest = got.slice(player!.length);
-	expect(rest.map(({ name, data, crc }) => ({ name, data, crc }))).toEqual([
-		{ name: `game-assets/${imageRef}`, data: image, crc: crc32(image) },
-		{ name: 'game.dat', data: rest[1]?.data, crc: crc32(rest[1]?.data ?? new Uint8Array()) }
+	const rest = written!.slice(player!.length);
+	expect(rest.map(({ name, data, crc32: crc }) => ({ name, data: digest(data), crc }))).toEqual([
+		{ name: `game-assets/${imageRef}`, data: digest(image), crc: crc32(image) },
+		{
+			name: 'game.dat',
+			data: digest(rest[1]?.data ?? new Uint8Array()),
+			crc: crc32(rest[1]?.data ?? new Uint8Array())
+		}
 	]);
 	const story = deserialize(rest[1].data) as { storyName: string; images: { url: string }[] };
 	expect(story.storyName).toBe('Été #1');
 	expect(story.images[0].url).toBe(`game-assets/${encodeURIComponent(imageRef)}`);
 }
 
-describe('the web export on the real host', () => {
-	it('writes the archive where the save dialog was answered, and offers its folder', async () => {
+// The steps build on each other (the dialog's folder follows the last archive), so each is its own
+// test with its own time, and none is tried again on what a failed try left behind.
+describe('the web export on the real host', { retry: 0 }, () => {
+	const games = () => join(harness.folders.home, 'Games');
+	const outside = () => join(harness.folders.root, 'outside');
+
+	it('writes a bare name into the home folder, entry by entry what the page would write', async () => {
 		const driver = host.driver;
 		await loadPage(driver, `qm://localhost/editor/${folder}/settings`);
 		await waitFor(
@@ -163,12 +175,13 @@ describe('the web export on the real host', () => {
 		await exportTo(driver, 'First.zip');
 		await expectGameArchive(join(harness.folders.home, 'First.zip'));
 		expectPagesEntries(join(harness.folders.home, 'First.zip'));
+	});
 
-		// Into the home folder: "View files" shows the folder in the system's handler.
-		const games = join(harness.folders.home, 'Games');
-		mkdirSync(games);
-		await exportTo(driver, join(games, 'My Game.zip'));
-		await expectGameArchive(join(games, 'My Game.zip'));
+	it('writes into a folder of the home folder, and "View files" shows that folder', async () => {
+		const driver = host.driver;
+		mkdirSync(games());
+		await exportTo(driver, join(games(), 'My Game.zip'));
+		await expectGameArchive(join(games(), 'My Game.zip'));
 		const shots = process.env.QM_SCREENSHOTS;
 		if (shots) {
 			await driver.executeScript(`document.querySelector('[data-testid="web-export"]').scrollIntoView();`);
@@ -176,20 +189,22 @@ describe('the web export on the real host', () => {
 		}
 		await driver.findElement(By.xpath("//button[normalize-space()='View files']")).click();
 		await waitFor('the folder in the handler', () => (opened().length ? true : undefined), 10_000);
-		expect(opened()).toEqual([games]);
+		expect(opened()).toEqual([games()]);
+	});
 
-		// Outside the home folder and the program's data: written all the same, the folder is not opened.
-		const outside = join(harness.folders.root, 'outside');
-		mkdirSync(outside);
-		await exportTo(driver, join(outside, 'game.zip'));
-		await expectGameArchive(join(outside, 'game.zip'));
+	it('writes outside the home folder and the program data, but does not open that folder', async () => {
+		const driver = host.driver;
+		mkdirSync(outside());
+		await exportTo(driver, join(outside(), 'game.zip'));
+		await expectGameArchive(join(outside(), 'game.zip'));
 		await driver.findElement(By.xpath("//button[normalize-space()='View files']")).click();
 		await waitFor('the refusal', async () => ((await errorText(driver)) ? true : undefined));
-		expect(await errorText(driver)).toBe(`forbidden path: ${outside}`);
-		expect(opened()).toEqual([games]);
+		expect(await errorText(driver)).toBe(`forbidden path: ${outside()}`);
+		expect(opened()).toEqual([games()]);
+	});
 
-		// The next archive's dialog starts in the folder the last one went to.
-		await exportTo(driver, 'Again.zip');
-		await expectGameArchive(join(outside, 'Again.zip'));
+	it('starts the next dialog in the folder the last archive went to', async () => {
+		await exportTo(host.driver, 'Again.zip');
+		await expectGameArchive(join(outside(), 'Again.zip'));
 	});
 });
