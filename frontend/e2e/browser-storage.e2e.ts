@@ -358,7 +358,7 @@ describe('damaged story files in the browser', () => {
 		const cases: [string, unknown][] = [
 			['{ "storyName": "A", "maps": [', notJson],
 			['not json', notJson],
-			['null', null],
+			['null', { error: 'story.json holds no story.' }],
 			['[1,2]', [1, 2]],
 			['{"metadata":{"schemaVersion":4}}', { metadata: { schemaVersion: 4 } }]
 		];
