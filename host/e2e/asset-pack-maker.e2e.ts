@@ -322,7 +322,8 @@ describe('the asset pack maker on the real host', { retry: 0 }, () => {
 		const folder = decodeURIComponent(new URL(url).pathname.split('/')[2]);
 		projectFolder = folder;
 		await loadPage(driver, `qm://localhost/editor/${folder}/settings`);
-		await (await button('Import pack')).click();
+		// The button is enabled once the project's story has loaded; a click before that does nothing.
+		await (await element("//button[normalize-space()='Import pack'][not(@disabled)]")).click();
 		const dialog = "//dialog[@data-testid='import-asset-pack-dialog'][@open]";
 		await (await element(`${dialog}//input[@type='file']`)).sendKeys(savedPack);
 		await waitFor('the pack in the dialog', async () =>

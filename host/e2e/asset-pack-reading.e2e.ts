@@ -53,7 +53,8 @@ function writePack(name: string, bytes: Uint8Array): string {
 /** Opens "Import pack" on the project's settings page and chooses the file. */
 async function choose(path: string) {
 	await loadPage(host.driver, `qm://localhost/editor/${exampleFolder}/settings`);
-	await (await button('Import pack')).click();
+	// The button is enabled once the project's story has loaded; a click before that does nothing.
+	await (await element("//button[normalize-space()='Import pack'][not(@disabled)]")).click();
 	await (await element(`${dialog}//input[@type='file']`)).sendKeys(path);
 }
 
