@@ -2,7 +2,8 @@
  * Pictures of a pack larger than the game can draw: read from each file's header, left out of the
  * pack's files with a warning, and noted so that importing the records that use them says why.
  */
-import { isPictureTooLarge, PictureTooLargeError, pictureSize } from '$assets/registry/picture-size';
+// A relative path: the real-host tests load the pack reader without the editor's import aliases.
+import { isPictureTooLarge, PictureTooLargeError, pictureSize } from '../assets/registry/picture-size';
 import type { PackEntry } from './pack-format';
 
 /**
