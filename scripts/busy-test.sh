@@ -49,7 +49,7 @@ wall=$(($(date +%s) - start))
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 
 grep -E '^(FAILED|FLAKY)' "$log" || true
-tail -n 1 "$log"
+grep -E '^[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1 || tail -n 1 "$log"
 printf 'busy-test: wall %dm%02ds, load average %s, make exited %d\n' $((wall / 60)) $((wall % 60)) "$load" "$status"
 ((keep)) && echo "busy-test: the clone is kept in $work/repo"
 exit "$status"
