@@ -21,8 +21,8 @@ export default class RunRecordReporter {
 		if (path) writeFileSync(path, JSON.stringify({ files: this.files, errors }, null, 1) + '\n');
 	}
 
-	onTestRunStart(specifications) {
-		this.files = [...new Set(specifications.map((specification) => specification.moduleId))];
+	onTestRunStart(testModules) {
+		this.files = [...new Set(testModules.map((testModule) => testModule.moduleId))];
 		this.write(null);
 	}
 
