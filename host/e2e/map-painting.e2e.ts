@@ -86,7 +86,9 @@ const at = (point: { x: number; y: number }) => ({
 	origin: Origin.VIEWPORT
 });
 
-describe('painting on the real host', () => {
+// A second try would start from the story the first one saved (its cells already painted), so a
+// failure is reported as itself, never tried again.
+describe('painting on the real host', { retry: 0 }, () => {
 	it('keeps tiles painted with the mouse over closing the window and starting again', async () => {
 		host = await harness.start();
 		let driver = host.driver;
