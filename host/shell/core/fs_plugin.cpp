@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/fs_ops.h"
+#include "core/json_bson.h"
 #include "core/minisign.h"
 #include "core/plugin_args.h"
 #include "core/save_choices.h"
@@ -47,15 +48,34 @@ std::shared_ptr<const std::string> player_archive(
 }
 
 /// "write_web_export": the exported game written by the host. The target is the file the user
-/// picked in the save dialog (writable once wherever it lies) or a path in scope; the story's
-/// bytes come from a file the page wrote in scope ("gameData"), the asset files from the
-/// project's asset folder ("assetFolder", "files"), the player from the host's own front end.
+/// picked in the save dialog (writable once wherever it lies) or a path in scope; the asset files
+/// come from the project's asset folder ("assetFolder", "files"), the player from the host's own
+/// front end. The story comes as its JSON text ("storyText" inline, or "storyTextFile", a file
+/// the page wrote in scope) with the strings to replace ("replacements", reference -> address),
+/// encoded here on the worker; a text the encoder refuses answers an error starting with
+/// `kStoryTextRefusedPrefix`, and the page then sends the BSON itself: "gameDataBase64" inline, or
+/// "gameData", a file in scope.
 std::function<Json()> web_export_work(App& app, const Json& args, PathScope scope) {
   std::string target = string_arg(args, "path");
-  // The story's bytes: inline (base64) or the path of a file in scope.
+  // The story's bytes: inline (base64) or the path of a file in scope; or its text to encode.
   std::optional<std::string> inline_story;
   std::string game_data;
-  if (args.contains("gameDataBase64")) {
+  std::optional<std::string> story_text;
+  std::string story_text_file;
+  webexport::Replacements replacements;
+  const bool from_text = args.contains("storyText") || args.contains("storyTextFile");
+  if (from_text) {
+    if (args.contains("storyText"))
+      story_text = string_arg(args, "storyText");
+    else
+      story_text_file = string_arg(args, "storyTextFile");
+    if (!args.contains("replacements") || !args["replacements"].is_object())
+      throw CommandError("invalid arguments: replacements must be an object of strings");
+    for (const auto& [from, to] : args["replacements"].items()) {
+      if (!to.is_string()) throw CommandError("invalid arguments: replacements must be an object of strings");
+      replacements.emplace(from, to.get<std::string>());
+    }
+  } else if (args.contains("gameDataBase64")) {
     inline_story = base64_decode(string_arg(args, "gameDataBase64"));
     if (!inline_story) throw CommandError("invalid arguments: gameDataBase64 is not base64");
   } else {
@@ -78,10 +98,22 @@ std::function<Json()> web_export_work(App& app, const Json& args, PathScope scop
   auto post = app.main_thread_poster();
   App* owner = &app;
   return [scope, write_scope = std::move(write_scope), target = std::move(target),
-          game_data = std::move(game_data), inline_story = std::move(inline_story),
-          folder = std::move(folder), files = std::move(files), assets, post, owner]() -> Json {
+          game_data = std::move(game_data), inline_story = std::move(inline_story), from_text,
+          story_text = std::move(story_text), story_text_file = std::move(story_text_file),
+          replacements = std::move(replacements), folder = std::move(folder), files = std::move(files),
+          assets, post, owner]() -> Json {
     const auto player = player_archive(assets);
-    const std::string story = inline_story ? *inline_story : fsops::read_file(scope, game_data);
+    std::string story;
+    if (from_text) {
+      try {
+        story = webexport::json_to_bson(story_text ? *story_text : fsops::read_file(scope, story_text_file),
+                                        replacements);
+      } catch (const webexport::StoryTextRefused& refused) {
+        throw CommandError(refused.what());
+      }
+    } else {
+      story = inline_story ? *inline_story : fsops::read_file(scope, game_data);
+    }
     webexport::ExportSources sources{*player, folder, files, story};
     webexport::ExportProgress progress;
     if (post)
