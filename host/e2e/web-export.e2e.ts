@@ -13,6 +13,7 @@ import JSZip from 'jszip';
 import { By, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { deserialize } from 'bson';
+import { rewrittenCopy, serializeGameData } from '../../frontend/shell/export/game-data';
 import { crc32, readStoredZip } from '../../frontend/shell/export/stored-zip';
 import { pngFrom } from '../../scripts/lib/pixels.mjs';
 import { loadPage, startHarness, waitFor, waitForBridge, type Harness, type HostSession } from './harness';
@@ -65,18 +66,34 @@ beforeAll(async () => {
 	const project = join(harness.appLocalData(), 'projects', folder);
 	mkdirSync(join(project, 'assets'), { recursive: true });
 	writeFileSync(join(project, 'assets', imageRef), image);
-	writeFileSync(
-		join(project, 'story.json'),
-		JSON.stringify({
-			storyName: 'Été #1',
-			storyDescription: '',
-			metadata: { storyId: '0e7e0e7e', schemaVersion: 3 },
-			images: [{ id: 'ete', name: 'été', url: imageRef }],
-			maps: [{ id: 'm', name: 'Map', tileSize: 16, terrainLayers: [], storyEvents: [], initialActions: [] }],
-			player: { startingMap: 'm' }
-		})
-	);
+	writeFileSync(join(project, 'story.json'), JSON.stringify(story));
 });
+
+/**
+ * The exported story: besides the image, numbers at the edges of their BSON types, text beyond
+ * ASCII, empty lists and objects, and the image's reference as a key and inside a longer text.
+ */
+const story = {
+	storyName: 'Été #1',
+	storyDescription: 'A "quoted" line\nand a tab\t, 漢字 and 😀',
+	metadata: { storyId: '0e7e0e7e', schemaVersion: 3 },
+	images: [{ id: 'ete', name: 'été', url: imageRef }],
+	maps: [
+		{
+			id: 'm',
+			name: 'Map',
+			tileSize: 16,
+			terrainLayers: [],
+			storyEvents: [],
+			initialActions: [],
+			numbers: [2147483647, 2147483648, -2147483648, -2147483649, 1e21, 2 ** 53 + 2, 0.1, -1.5, 0],
+			uses: { [imageRef]: [imageRef, `${imageRef} `, [{}, []]] },
+			// What the editor adds on opening, so that the story it exports is this one.
+			mapObjects: []
+		}
+	],
+	player: { startingMap: 'm' }
+};
 
 afterAll(async () => {
 	await host?.quit();
@@ -150,9 +167,12 @@ function expectPagesEntries(path: string) {
 			crc: crc32(rest[1]?.data ?? new Uint8Array())
 		}
 	]);
-	const story = deserialize(rest[1].data) as { storyName: string; images: { url: string }[] };
-	expect(story.storyName).toBe('Été #1');
-	expect(story.images[0].url).toBe(`game-assets/${encodeURIComponent(imageRef)}`);
+	const data = deserialize(rest[1].data) as { storyName: string; images: { url: string }[] };
+	expect(data.storyName).toBe('Été #1');
+	expect(data.images[0].url).toBe(`game-assets/${encodeURIComponent(imageRef)}`);
+	// Byte for byte what the page's encoder makes of the story with the image's address in it.
+	const packed = new Map([[imageRef, `game-assets/${encodeURIComponent(imageRef)}`]]);
+	expect(digest(rest[1].data)).toBe(digest(serializeGameData(rewrittenCopy(story, packed) as object)));
 }
 
 // The steps build on each other (the dialog's folder follows the last archive), so each is its own

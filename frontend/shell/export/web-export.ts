@@ -4,7 +4,6 @@
  * under "game-assets/", and the story as `game.dat` (one BSON document) whose references to those
  * files are rewritten to the files' addresses inside the export.
  */
-import { calculateObjectSize, serialize, setInternalBufferSize } from 'bson';
 import JSZip from 'jszip';
 import type { Story } from '$model';
 import { relativeSegments } from '$storage/layout';
@@ -14,6 +13,9 @@ import { getStorageBackend, ProjectStorage } from '$storage/project-storage';
 import { appLocalDataDir, invoke, listen, remove, writeFile } from '../shell-api';
 import { collectUsedAssetRefs } from '$assets/registry/used-assets';
 import { dosDateTime, readStoredZip, writeStoredZip, type StoredEntry } from './stored-zip';
+import { rewrittenCopy, serializeGameData } from './game-data';
+
+export { rewrittenCopy, serializeGameData };
 
 /** Where the editor serves the packed player, beside its own pages. */
 export const playerArchiveUrl = '/game-container.zip';
@@ -66,64 +68,6 @@ export function distinctReferences(references: unknown[]): string[] {
 	const seen = new Set<string>();
 	for (const reference of references) if (typeof reference === 'string' && reference) seen.add(reference);
 	return [...seen];
-}
-
-/** Whether JSON leaves this value out of an object (and writes null for it in an array). */
-const isUnwritable = (value: unknown) =>
-	value === undefined || typeof value === 'function' || typeof value === 'symbol';
-
-/**
- * A copy of a document as JSON would give it back (`JSON.parse(JSON.stringify(value))`: `toJSON`
- * applied, -0 as 0, numbers that are not finite as null, undefined and functions left out of
- * objects and null in arrays, a cycle refused), in which every string, value or object key, that
- * is a key of `replacements` is its replacement. One walk over the document, whatever its strings
- * hold (quotes, backslashes, "$" patterns); no JSON text is made.
- */
-export function rewrittenCopy(document: unknown, replacements: ReadonlyMap<string, string>): unknown {
-	const open = new Set<object>();
-	function copy(input: unknown, key: string): unknown {
-		let value = input;
-		if (
-			typeof value === 'object' &&
-			value !== null &&
-			typeof (value as { toJSON?: unknown }).toJSON === 'function'
-		)
-			value = (value as { toJSON(key: string): unknown }).toJSON(key);
-		if (value instanceof String || value instanceof Number || value instanceof Boolean)
-			value = value.valueOf();
-		if (typeof value === 'string') return replacements.get(value) ?? value;
-		if (typeof value === 'number') return Number.isFinite(value) ? value + 0 : null; // -0 as 0
-		if (typeof value === 'boolean' || value === null) return value;
-		if (typeof value === 'bigint') throw new TypeError('Do not know how to serialize a BigInt');
-		if (typeof value !== 'object') return undefined;
-		if (open.has(value)) throw new TypeError('Converting circular structure to JSON');
-		open.add(value);
-		let result: unknown[] | Record<string, unknown>;
-		if (Array.isArray(value)) {
-			result = new Array<unknown>(value.length);
-			for (let i = 0; i < value.length; i++) {
-				const item = copy(value[i], String(i));
-				result[i] = isUnwritable(item) ? null : item;
-			}
-		} else {
-			result = {};
-			for (const name of Object.keys(value)) {
-				const item = copy((value as Record<string, unknown>)[name], name);
-				if (!isUnwritable(item)) result[replacements.get(name) ?? name] = item;
-			}
-		}
-		open.delete(value);
-		return result;
-	}
-	return copy(document, '');
-}
-
-/** The story as one BSON document. */
-export function serializeGameData(story: object): Uint8Array {
-	// The library serialises into one shared buffer (17 MiB unless made larger) and does not check
-	// its end, so the buffer is made as large as the document first.
-	setInternalBufferSize(calculateObjectSize(story));
-	return serialize(story);
 }
 
 /**
