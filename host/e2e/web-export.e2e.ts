@@ -67,7 +67,33 @@ beforeAll(async () => {
 	mkdirSync(join(project, 'assets'), { recursive: true });
 	writeFileSync(join(project, 'assets', imageRef), image);
 	writeFileSync(join(project, 'story.json'), JSON.stringify(story));
+	const lone = join(harness.appLocalData(), 'projects', loneFolder);
+	mkdirSync(join(lone, 'assets'), { recursive: true });
+	writeFileSync(join(lone, 'assets', imageRef), image);
+	writeFileSync(join(lone, 'story.json'), JSON.stringify(loneStory));
 });
+
+/** A project whose story holds a lone surrogate, which the host leaves to the page to encode. */
+const loneFolder = 'qm_1e7e1e7e_lone-1';
+const loneStory = {
+	storyName: 'Lone \ud800 half',
+	storyDescription: '',
+	metadata: { storyId: '1e7e1e7e', schemaVersion: 3 },
+	images: [{ id: 'ete', name: 'été', url: imageRef }],
+	maps: [
+		{
+			id: 'm',
+			name: 'Map',
+			tileSize: 16,
+			terrainLayers: [],
+			storyEvents: [],
+			initialActions: [],
+			numbers: [2147483648, 0.1],
+			mapObjects: []
+		}
+	],
+	player: { startingMap: 'm' }
+};
 
 /**
  * The exported story: besides the image, numbers at the edges of their BSON types, text beyond
@@ -226,5 +252,27 @@ describe('the web export on the real host', { retry: 0 }, () => {
 	it('starts the next dialog in the folder the last archive went to', async () => {
 		await exportTo(host.driver, 'Again.zip');
 		await expectGameArchive(join(outside(), 'Again.zip'));
+	});
+
+	it('writes the game.dat the page makes of a story the host leaves to the page', async () => {
+		const driver = host.driver;
+		await loadPage(driver, `qm://localhost/editor/${loneFolder}/settings`);
+		await waitFor(
+			'the export button',
+			async () =>
+				(await driver.findElements(By.xpath("//button[normalize-space()='Export for Web (HTML5)']")))[0],
+			30_000
+		);
+		const path = join(outside(), 'Lone.zip');
+		await exportTo(driver, path);
+		await expectGameArchive(path);
+		const data = readStoredZip(new Uint8Array(readFileSync(path)))!.find(
+			(entry) => entry.name === 'game.dat'
+		)!;
+		const packed = new Map([[imageRef, `game-assets/${encodeURIComponent(imageRef)}`]]);
+		expect(Buffer.from(data.data).equals(serializeGameData(rewrittenCopy(loneStory, packed) as object))).toBe(
+			true
+		);
+		expect((deserialize(data.data) as { storyName: string }).storyName).toBe('Lone \ufffd half');
 	});
 });

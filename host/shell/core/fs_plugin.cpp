@@ -1,5 +1,6 @@
 // "plugin:fs|…": file operations under the call's scope, run on worker threads.
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -90,9 +91,12 @@ std::function<Json()> web_export_work(App& app, const Json& args, PathScope scop
     files.push_back(file.get<std::string>());
   }
   PathScope write_scope = scope;
+  std::optional<std::filesystem::path> picked;
   if (auto* choices = app.try_state<SaveChoices>())
-    if (auto chosen = choices->take(target); chosen && !scope.allows(target))
+    if (auto chosen = choices->take(target); chosen && !scope.allows(target)) {
       write_scope.allow_exactly(*chosen);
+      picked = std::move(chosen);
+    }
   auto assets = app.context().assets;
   // Progress goes to the page from the main thread.
   auto post = app.main_thread_poster();
@@ -101,7 +105,7 @@ std::function<Json()> web_export_work(App& app, const Json& args, PathScope scop
           game_data = std::move(game_data), inline_story = std::move(inline_story), from_text,
           story_text = std::move(story_text), story_text_file = std::move(story_text_file),
           replacements = std::move(replacements), folder = std::move(folder), files = std::move(files),
-          assets, post, owner]() -> Json {
+          assets, post, owner, picked = std::move(picked)]() -> Json {
     const auto player = player_archive(assets);
     std::string story;
     if (from_text) {
@@ -109,6 +113,18 @@ std::function<Json()> web_export_work(App& app, const Json& args, PathScope scop
         story = webexport::json_to_bson(story_text ? *story_text : fsops::read_file(scope, story_text_file),
                                         replacements);
       } catch (const webexport::StoryTextRefused& refused) {
+        // Nothing was written: the page asks again with the story's bytes, to the same pick. The
+        // pick is given back before the refusal reaches the page (tasks reach the main thread in
+        // the order they are posted).
+        if (picked) {
+          auto give_back = [owner, path = picked->string()] {
+            if (auto* choices = owner->try_state<SaveChoices>()) choices->remember(path);
+          };
+          if (post)
+            post(give_back);
+          else
+            give_back();
+        }
         throw CommandError(refused.what());
       }
     } else {
