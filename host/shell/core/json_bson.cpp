@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -34,7 +35,11 @@ struct Frame {
 class BsonWriter final : public nlohmann::json_sax<nlohmann::json> {
  public:
   BsonWriter(const Replacements& replacements, std::size_t text_size) : replacements_(replacements) {
-    for (const auto& [from, to] : replacements) results_.insert(to);
+    for (const auto& [from, to] : replacements) {
+      results_.insert(to);
+      note_length(from_lengths_, from.size());
+      note_length(result_lengths_, to.size());
+    }
     // The BSON of a pretty-printed story is about half its text.
     out_.reserve(text_size / 2 + 64);
   }
@@ -82,16 +87,16 @@ class BsonWriter final : public nlohmann::json_sax<nlohmann::json> {
   bool key(string_t& value) override {
     if (value.find('\0') != std::string::npos) throw StoryTextRefused("a key holds U+0000");
     if (value == "__proto__" || value == "_bsontype") throw StoryTextRefused("a key \"" + value + "\"");
-    const auto found = replacements_.find(value);
+    const std::string* found = replacement(value);
     Frame& frame = frames_.back();
-    if (found != replacements_.end()) {
+    if (found) {
       if (std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
         throw StoryTextRefused("a replaced key made of digits");
-      key_ = found->second;
+      key_ = *found;
     } else {
       key_ = std::move(value);
     }
-    if (results_.contains(key_)) {
+    if (may_be(result_lengths_, key_) && results_.contains(key_)) {
       if (std::find(frame.replaced_keys.begin(), frame.replaced_keys.end(), key_) !=
           frame.replaced_keys.end())
         throw StoryTextRefused("two keys of an object become one");
@@ -123,10 +128,27 @@ class BsonWriter final : public nlohmann::json_sax<nlohmann::json> {
     out_.append(bytes, 4);
   }
 
+  /// Lengths of strings looked up, as a filter in front of the hash look-ups (most strings of a
+  /// story are of a length no reference has). Lengths from 255 up share one bit.
+  using Lengths = std::bitset<256>;
+  static void note_length(Lengths& lengths, std::size_t length) {
+    lengths.set(std::min<std::size_t>(length, 255));
+  }
+  static bool may_be(const Lengths& lengths, const std::string& value) {
+    return lengths.test(std::min<std::size_t>(value.size(), 255));
+  }
+
+  /// The replacement of a string, or null.
+  const std::string* replacement(const std::string& value) const {
+    if (!may_be(from_lengths_, value)) return nullptr;
+    const auto found = replacements_.find(value);
+    return found == replacements_.end() ? nullptr : &found->second;
+  }
+
   /// The string as written: its replacement when it has one.
   const std::string& replaced(const std::string& value) const {
-    const auto found = replacements_.find(value);
-    return found == replacements_.end() ? value : found->second;
+    const std::string* found = replacement(value);
+    return found ? *found : value;
   }
 
   /// Starts an element of the open document: its type and its name.
@@ -180,6 +202,8 @@ class BsonWriter final : public nlohmann::json_sax<nlohmann::json> {
 
   const Replacements& replacements_;
   std::unordered_set<std::string> results_;
+  Lengths from_lengths_;
+  Lengths result_lengths_;
   std::vector<Frame> frames_;
   std::string key_;
   std::string out_;
