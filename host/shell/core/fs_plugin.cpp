@@ -2,6 +2,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -106,31 +107,17 @@ std::function<Json()> web_export_work(App& app, const Json& args, PathScope scop
           story_text = std::move(story_text), story_text_file = std::move(story_text_file),
           replacements = std::move(replacements), folder = std::move(folder), files = std::move(files),
           assets, post, owner, picked = std::move(picked)]() -> Json {
-    const auto player = player_archive(assets);
+    // The story's text is encoded beside the writing of the entries before it.
+    std::future<std::string> encoded;
+    if (from_text)
+      encoded = std::async(std::launch::async, [&scope, &story_text, &story_text_file, &replacements] {
+        return webexport::json_to_bson(story_text ? *story_text : fsops::read_file(scope, story_text_file),
+                                       replacements);
+      });
     std::string story;
-    if (from_text) {
-      try {
-        story = webexport::json_to_bson(story_text ? *story_text : fsops::read_file(scope, story_text_file),
-                                        replacements);
-      } catch (const webexport::StoryTextRefused& refused) {
-        // Nothing was written: the page asks again with the story's bytes, to the same pick. The
-        // pick is given back before the refusal reaches the page (tasks reach the main thread in
-        // the order they are posted).
-        if (picked) {
-          auto give_back = [owner, path = picked->string()] {
-            if (auto* choices = owner->try_state<SaveChoices>()) choices->remember(path);
-          };
-          if (post)
-            post(give_back);
-          else
-            give_back();
-        }
-        throw CommandError(refused.what());
-      }
-    } else {
-      story = inline_story ? *inline_story : fsops::read_file(scope, game_data);
-    }
-    webexport::ExportSources sources{*player, folder, files, story};
+    if (!from_text) story = inline_story ? *inline_story : fsops::read_file(scope, game_data);
+    webexport::ExportSources sources{{}, folder, files, story, {}};
+    if (from_text) sources.make_game_data = [&encoded] { return encoded.get(); };
     webexport::ExportProgress progress;
     if (post)
       progress = [post, owner](std::size_t done, std::size_t total) {
@@ -138,8 +125,26 @@ std::function<Json()> web_export_work(App& app, const Json& args, PathScope scop
           owner->emit(kWebExportProgressEvent, Json{{"done", done}, {"total", total}});
         });
       };
-    // The call's scope, and the picked target exactly.
-    webexport::write_web_export(write_scope, target, sources, progress, std::time(nullptr));
+    try {
+      const auto player = player_archive(assets);
+      sources.player_archive = *player;
+      // The call's scope, and the picked target exactly.
+      webexport::write_web_export(write_scope, target, sources, progress, std::time(nullptr));
+    } catch (const webexport::StoryTextRefused& refused) {
+      // The target is left as it was: the page asks again with the story's bytes, to the same pick. The
+      // pick is given back before the refusal reaches the page (tasks reach the main thread in
+      // the order they are posted).
+      if (picked) {
+        auto give_back = [owner, path = picked->string()] {
+          if (auto* choices = owner->try_state<SaveChoices>()) choices->remember(path);
+        };
+        if (post)
+          post(give_back);
+        else
+          give_back();
+      }
+      throw CommandError(refused.what());
+    }
     return nullptr;
   };
 }
