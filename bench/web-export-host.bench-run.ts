@@ -67,8 +67,7 @@ const watchStatus = `
 		const now = performance.now();
 		window.__qmHeld = Math.max(window.__qmHeld, now - last);
 		last = now;
-		const text = document.querySelector('[data-testid="web-export-status"]')?.textContent ?? '';
-		if (!text.includes('Export complete!')) channel.port2.postMessage(null);
+		if (!window.__qmSteps.some((step) => step.text.startsWith('Export complete!'))) channel.port2.postMessage(null);
 	};
 	channel.port2.postMessage(null);
 	const observer = new MutationObserver(() => {
