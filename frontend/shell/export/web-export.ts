@@ -203,7 +203,7 @@ function isStoryTextRefused(error: unknown): boolean {
 }
 
 /** The path a staged story is in, if it is in a file. */
-function stagedPath(staged: HostExportStory): string | null {
+function stagedPath(staged: StagedGameData | StagedStoryText): string | null {
 	if ('gameData' in staged) return staged.gameData;
 	if ('storyTextFile' in staged) return staged.storyTextFile;
 	return null;
