@@ -1,6 +1,6 @@
 import { deserialize } from 'bson';
 import JSZip from 'jszip';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { collectUsedAssetRefs } from '$assets/registry/used-assets';
 import type { Story } from '$model';
 import {
@@ -18,6 +18,16 @@ import {
 	type WebExportDeps,
 	type WebExportStep
 } from './web-export';
+
+// The shell's file writes, for the staging of a large story's text.
+const shellWrites = vi.hoisted(() => [] as { path: string; pieces: Uint8Array[] }[]);
+vi.mock('../shell-api', async (original) => ({
+	...(await original<typeof import('../shell-api')>()),
+	appLocalDataDir: async () => '/data',
+	writeFile: async (path: string, data: Uint8Array | readonly Uint8Array[]) => {
+		shellWrites.push({ path, pieces: data instanceof Uint8Array ? [data] : [...data] });
+	}
+}));
 
 /** A player archive as the build packs it: compressed entries, folder entries among them. */
 const playerFiles: Record<string, Uint8Array> = {
@@ -503,6 +513,22 @@ describe('projectHostExportDeps.stageStoryText', () => {
 		expect(await projectHostExportDeps.stageStoryText(story)).toEqual({
 			storyText: JSON.stringify(story, null, 2)
 		});
+		expect(shellWrites).toEqual([]);
+	});
+
+	it("stages a larger story's text in the app's data folder, its pieces as story.json holds it", async () => {
+		const story = fixtureStory() as unknown as { storyDescription: string; maps: unknown[] };
+		story.storyDescription = 'é'.repeat(600 * 1024);
+		story.maps.push({ id: 'n', name: 'Next', initialActions: [] });
+		const staged = await projectHostExportDeps.stageStoryText(story as unknown as Story);
+		expect(staged).toEqual({
+			storyTextFile: expect.stringMatching(/^\/data\/\.web-export-[0-9a-f-]{36}\.json$/)
+		});
+		expect(shellWrites.map((write) => write.path)).toEqual([
+			(staged as { storyTextFile: string }).storyTextFile
+		]);
+		expect(shellWrites[0].pieces.length).toBeGreaterThan(1);
+		expect(Buffer.concat(shellWrites[0].pieces).toString('utf8')).toBe(JSON.stringify(story, null, 2));
 	});
 });
 
