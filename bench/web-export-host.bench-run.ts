@@ -54,9 +54,22 @@ function bigProject(): { story: Record<string, unknown>; assets: Map<string, Uin
 	return { story: { ...story, metadata, images }, assets };
 }
 
-/** Page-side: notes the time of every status line the export shows, on `window.__qmSteps`. */
+/**
+ * Page-side: notes the time of every status line the export shows, on `window.__qmSteps`, and the
+ * longest time the page's thread did not answer a message (`window.__qmHeld`, ms) until the export ends.
+ */
 const watchStatus = `
 	window.__qmSteps = [];
+	window.__qmHeld = 0;
+	let last = performance.now();
+	const channel = new MessageChannel();
+	channel.port1.onmessage = () => {
+		const now = performance.now();
+		window.__qmHeld = Math.max(window.__qmHeld, now - last);
+		last = now;
+		if (!window.__qmSteps.some((step) => step.text.startsWith('Export complete!'))) channel.port2.postMessage(null);
+	};
+	channel.port2.postMessage(null);
 	const observer = new MutationObserver(() => {
 		const text = document.querySelector('[data-testid="web-export-status"]')?.textContent.replace(/\\s+/g, ' ').trim() ?? '';
 		const steps = window.__qmSteps;
@@ -83,6 +96,7 @@ async function exportRounds(
 	await new Promise((done) => setTimeout(done, 5000));
 
 	const exports: number[] = [];
+	const held: number[] = [];
 	const phases: Record<string, number[]> = {};
 	const zips: number[] = [];
 	let size = 0;
@@ -108,6 +122,7 @@ async function exportRounds(
 		const at = (prefix: string) => steps.find((step) => step.text.startsWith(prefix))?.at ?? NaN;
 		if (!first) throw new Error(`no steps seen: ${JSON.stringify(steps)}`);
 		const done = at('Export complete!');
+		const heldMs = await inPage<number>(driver, 'return window.__qmHeld;');
 		size = statSync(path).size;
 
 		// The yardstick: the same files stored by zip.
@@ -123,6 +138,7 @@ async function exportRounds(
 		rmSync(unpacked, { recursive: true, force: true });
 		if (round === 0) continue;
 		exports.push(done - first.at);
+		held.push(heldMs);
 		zips.push(zipMs);
 		const phase = (name: string, ms: number) => (phases[name] ??= []).push(ms);
 		// Each step's time: from the last line of the step before (or the first line) to its own last
@@ -150,6 +166,7 @@ async function exportRounds(
 			...Object.entries(phases).map(
 				([name, values]) => `    ${name.padEnd(16)} median ${median(values).toFixed(0)} ms`
 			),
+			`  longest the page did not answer: ${held.map((ms) => ms.toFixed(0)).join(', ')} ms`,
 			`  zip -0 -r of the same files: median ${z.toFixed(0)} ms`,
 			`  ratio ${(e / z).toFixed(2)} x (goal: at most ${goal}x)`
 		].join('\n')

@@ -13,6 +13,7 @@ import JSZip from 'jszip';
 import { By, type WebDriver } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { deserialize } from 'bson';
+import { rewrittenCopy, serializeGameData } from '../../frontend/shell/export/game-data';
 import { crc32, readStoredZip } from '../../frontend/shell/export/stored-zip';
 import { pngFrom } from '../../scripts/lib/pixels.mjs';
 import { loadPage, startHarness, waitFor, waitForBridge, type Harness, type HostSession } from './harness';
@@ -65,18 +66,60 @@ beforeAll(async () => {
 	const project = join(harness.appLocalData(), 'projects', folder);
 	mkdirSync(join(project, 'assets'), { recursive: true });
 	writeFileSync(join(project, 'assets', imageRef), image);
-	writeFileSync(
-		join(project, 'story.json'),
-		JSON.stringify({
-			storyName: 'Été #1',
-			storyDescription: '',
-			metadata: { storyId: '0e7e0e7e', schemaVersion: 3 },
-			images: [{ id: 'ete', name: 'été', url: imageRef }],
-			maps: [{ id: 'm', name: 'Map', tileSize: 16, terrainLayers: [], storyEvents: [], initialActions: [] }],
-			player: { startingMap: 'm' }
-		})
-	);
+	writeFileSync(join(project, 'story.json'), JSON.stringify(story));
+	const lone = join(harness.appLocalData(), 'projects', loneFolder);
+	mkdirSync(join(lone, 'assets'), { recursive: true });
+	writeFileSync(join(lone, 'assets', imageRef), image);
+	writeFileSync(join(lone, 'story.json'), JSON.stringify(loneStory));
 });
+
+/** A project whose story holds a lone surrogate, which the host leaves to the page to encode. */
+const loneFolder = 'qm_1e7e1e7e_lone-1';
+const loneStory = {
+	storyName: 'Lone \ud800 half',
+	storyDescription: '',
+	metadata: { storyId: '1e7e1e7e', schemaVersion: 3 },
+	images: [{ id: 'ete', name: 'été', url: imageRef }],
+	maps: [
+		{
+			id: 'm',
+			name: 'Map',
+			tileSize: 16,
+			terrainLayers: [],
+			storyEvents: [],
+			initialActions: [],
+			numbers: [2147483648, 0.1],
+			mapObjects: []
+		}
+	],
+	player: { startingMap: 'm' }
+};
+
+/**
+ * The exported story: besides the image, numbers at the edges of their BSON types, text beyond
+ * ASCII, empty lists and objects, and the image's reference as a key and inside a longer text.
+ */
+const story = {
+	storyName: 'Été #1',
+	storyDescription: 'A "quoted" line\nand a tab\t, 漢字 and 😀',
+	metadata: { storyId: '0e7e0e7e', schemaVersion: 3 },
+	images: [{ id: 'ete', name: 'été', url: imageRef }],
+	maps: [
+		{
+			id: 'm',
+			name: 'Map',
+			tileSize: 16,
+			terrainLayers: [],
+			storyEvents: [],
+			initialActions: [],
+			numbers: [2147483647, 2147483648, -2147483648, -2147483649, 1e21, 2 ** 53 + 2, 0.1, -1.5, 0],
+			uses: { [imageRef]: [imageRef, `${imageRef} `, [{}, []]] },
+			// What the editor adds on opening, so that the story it exports is this one.
+			mapObjects: []
+		}
+	],
+	player: { startingMap: 'm' }
+};
 
 afterAll(async () => {
 	await host?.quit();
@@ -150,9 +193,12 @@ function expectPagesEntries(path: string) {
 			crc: crc32(rest[1]?.data ?? new Uint8Array())
 		}
 	]);
-	const story = deserialize(rest[1].data) as { storyName: string; images: { url: string }[] };
-	expect(story.storyName).toBe('Été #1');
-	expect(story.images[0].url).toBe(`game-assets/${encodeURIComponent(imageRef)}`);
+	const data = deserialize(rest[1].data) as { storyName: string; images: { url: string }[] };
+	expect(data.storyName).toBe('Été #1');
+	expect(data.images[0].url).toBe(`game-assets/${encodeURIComponent(imageRef)}`);
+	// Byte for byte what the page's encoder makes of the story with the image's address in it.
+	const packed = new Map([[imageRef, `game-assets/${encodeURIComponent(imageRef)}`]]);
+	expect(digest(rest[1].data)).toBe(digest(serializeGameData(rewrittenCopy(story, packed) as object)));
 }
 
 // The steps build on each other (the dialog's folder follows the last archive), so each is its own
@@ -206,5 +252,27 @@ describe('the web export on the real host', { retry: 0 }, () => {
 	it('starts the next dialog in the folder the last archive went to', async () => {
 		await exportTo(host.driver, 'Again.zip');
 		await expectGameArchive(join(outside(), 'Again.zip'));
+	});
+
+	it('writes the game.dat the page makes of a story the host leaves to the page', async () => {
+		const driver = host.driver;
+		await loadPage(driver, `qm://localhost/editor/${loneFolder}/settings`);
+		await waitFor(
+			'the export button',
+			async () =>
+				(await driver.findElements(By.xpath("//button[normalize-space()='Export for Web (HTML5)']")))[0],
+			30_000
+		);
+		const path = join(outside(), 'Lone.zip');
+		await exportTo(driver, path);
+		await expectGameArchive(path);
+		const data = readStoredZip(new Uint8Array(readFileSync(path)))!.find(
+			(entry) => entry.name === 'game.dat'
+		)!;
+		const packed = new Map([[imageRef, `game-assets/${encodeURIComponent(imageRef)}`]]);
+		expect(Buffer.from(data.data).equals(serializeGameData(rewrittenCopy(loneStory, packed) as object))).toBe(
+			true
+		);
+		expect((deserialize(data.data) as { storyName: string }).storyName).toBe('Lone \ufffd half');
 	});
 });

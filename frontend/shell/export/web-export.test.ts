@@ -1,6 +1,6 @@
 import { deserialize } from 'bson';
 import JSZip from 'jszip';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { collectUsedAssetRefs } from '$assets/registry/used-assets';
 import type { Story } from '$model';
 import {
@@ -11,11 +11,23 @@ import {
 	rewrittenCopy,
 	serializeGameData,
 	base64Of,
+	projectHostExportDeps,
+	storyTextRefusedPrefix,
 	writeWebExportOnHost,
 	type HostExportDeps,
 	type WebExportDeps,
 	type WebExportStep
 } from './web-export';
+
+// The shell's file writes, for the staging of a large story's text.
+const shellWrites = vi.hoisted(() => [] as { path: string; pieces: Uint8Array[] }[]);
+vi.mock('../shell-api', async (original) => ({
+	...(await original<typeof import('../shell-api')>()),
+	appLocalDataDir: async () => '/data',
+	writeFile: async (path: string, data: Uint8Array | readonly Uint8Array[]) => {
+		shellWrites.push({ path, pieces: data instanceof Uint8Array ? [data] : [...data] });
+	}
+}));
 
 /** A player archive as the build packs it: compressed entries, folder entries among them. */
 const playerFiles: Record<string, Uint8Array> = {
@@ -295,8 +307,11 @@ describe('buildWebExport', () => {
 });
 
 describe('writeWebExportOnHost', () => {
-	/** The shell's side recorded: what it is asked to pack, and the staged story's bytes. */
-	function recordingShell(files: Record<string, Uint8Array>, fail?: string) {
+	/**
+	 * The shell's side recorded: what it is asked to pack, and the staged story's text and bytes.
+	 * `fail` is its answer to every write; `refuseText` its answer to a write handed a story's text.
+	 */
+	function recordingShell(files: Record<string, Uint8Array>, fail?: string, refuseText?: string) {
 		const staged = new Map<string, Uint8Array>();
 		const calls: string[] = [];
 		let progress: ((done: number, total: number) => void) | null = null;
@@ -315,6 +330,11 @@ describe('writeWebExportOnHost', () => {
 			],
 			assetFolder: async (folder) => `/projects/${folder}/assets`,
 			hasAssetFiles: async (_folder, references) => references.map((reference) => reference in files),
+			stageStoryText: async (story) => {
+				staged.set('/data/.staged.json', new TextEncoder().encode(JSON.stringify(story, null, 2)));
+				calls.push('stageText');
+				return { storyTextFile: '/data/.staged.json' };
+			},
 			stageGameData: async (bytes) => {
 				staged.set('/data/.staged.dat', bytes);
 				calls.push('stage');
@@ -330,6 +350,7 @@ describe('writeWebExportOnHost', () => {
 			},
 			writeExport: async (args) => {
 				calls.push(`write ${JSON.stringify(args)}`);
+				if (refuseText && 'storyTextFile' in args) throw refuseText;
 				progress?.(1, 2);
 				progress?.(2, 2);
 				if (fail) throw fail;
@@ -338,7 +359,7 @@ describe('writeWebExportOnHost', () => {
 		return { deps, staged, calls };
 	}
 
-	it("asks the shell for the entries and game.dat of the page's archive, in its order", async () => {
+	it("hands the shell the entries of the page's archive in its order, and the story's text and replacements that make its game.dat", async () => {
 		const files = {
 			[image]: new Uint8Array([137, 80, 78, 71, 1]),
 			[sound]: new Uint8Array([82, 73, 70, 70, 2]),
@@ -369,24 +390,39 @@ describe('writeWebExportOnHost', () => {
 			path: string;
 			assetFolder: string;
 			files: string[];
-			gameData: string;
+			storyTextFile: string;
+			replacements: Record<string, string>;
 		};
 		expect(args.files.map((file) => `game-assets/${file}`)).toEqual(pageAssets);
 		expect(args).toMatchObject({
 			path: '/out/game.zip',
 			assetFolder: '/projects/qm_ab12cd34_ete/assets',
-			gameData: '/data/.staged.dat'
+			storyTextFile: '/data/.staged.json'
 		});
-		expect(new Uint8Array(shell.staged.get('/data/.staged.dat')!)).toEqual(
-			await zip.file('game.dat')!.async('uint8array')
+		expect(args).not.toHaveProperty('gameData');
+		expect(args.replacements).toEqual({
+			[image]: exportedAssetUrl([image]),
+			[sound]: exportedAssetUrl([sound]),
+			[quoted]: exportedAssetUrl([quoted]),
+			'sub/asset-b1-back.png': exportedAssetUrl(['sub', 'asset-b1-back.png']),
+			[backslashed]: exportedAssetUrl(['sub', 'asset-b1-back.png'])
+		});
+		// What the shell makes of the text and the replacements is the page archive's game.dat.
+		const text = new TextDecoder().decode(shell.staged.get('/data/.staged.json'));
+		expect(text).toBe(JSON.stringify(fixtureStory(), null, 2));
+		const fromText = serializeGameData(
+			rewrittenCopy(JSON.parse(text), new Map(Object.entries(args.replacements))) as object
 		);
+		expect(new Uint8Array(fromText)).toEqual(await zip.file('game.dat')!.async('uint8array'));
+		expect(shell.staged.has('/data/.staged.dat')).toBe(false);
 		expect(shell.calls.map((call) => call.split(' ')[0])).toEqual([
 			'listen',
-			'stage',
+			'stageText',
 			'write',
 			'remove',
 			'unlisten'
 		]);
+		expect(shell.calls).toContain('remove /data/.staged.json');
 		expect(steps).toEqual([
 			'Loading assets 0/6',
 			'Loading assets 6/6',
@@ -404,11 +440,95 @@ describe('writeWebExportOnHost', () => {
 		).rejects.toBe('refusing to pack x: a link');
 		expect(shell.calls.map((call) => call.split(' ')[0])).toEqual([
 			'listen',
-			'stage',
+			'stageText',
 			'write',
 			'remove',
 			'unlisten'
 		]);
+	});
+
+	it("makes game.dat itself and hands the shell its bytes when the shell leaves the story's text to the page", async () => {
+		const files = { [image]: new Uint8Array([137, 80, 78, 71, 1]), [sound]: new Uint8Array([2]) };
+		const shell = recordingShell(files, undefined, `${storyTextRefusedPrefix}a lone surrogate at byte 12`);
+		const steps: string[] = [];
+		await writeWebExportOnHost(
+			'/out/game.zip',
+			'qm_ab12cd34_ete',
+			fixtureStory(),
+			(step, done, total) => steps.push(`${step} ${done}/${total}`),
+			shell.deps
+		);
+
+		const page = await buildWebExport(
+			'qm_ab12cd34_ete',
+			fixtureStory(),
+			() => {},
+			depsFor(recordingBackend(files), shell.deps.collectUsedAssetRefs(fixtureStory()), okArchive)
+		);
+		const zip = await JSZip.loadAsync(await bytesOf(page));
+		const writes = shell.calls
+			.filter((call) => call.startsWith('write '))
+			.map((call) => JSON.parse(call.slice(6)));
+		expect(writes).toHaveLength(2);
+		expect(writes[0]).toHaveProperty('storyTextFile', '/data/.staged.json');
+		expect(writes[1]).toEqual({
+			path: '/out/game.zip',
+			assetFolder: '/projects/qm_ab12cd34_ete/assets',
+			files: writes[0].files,
+			gameData: '/data/.staged.dat'
+		});
+		expect(new Uint8Array(shell.staged.get('/data/.staged.dat')!)).toEqual(
+			await zip.file('game.dat')!.async('uint8array')
+		);
+		expect(shell.calls.map((call) => call.split(' ')[0])).toEqual([
+			'listen',
+			'stageText',
+			'write',
+			'stage',
+			'write',
+			'remove',
+			'remove',
+			'unlisten'
+		]);
+		expect(shell.calls.filter((call) => call.startsWith('remove '))).toEqual([
+			'remove /data/.staged.json',
+			'remove /data/.staged.dat'
+		]);
+		expect(steps).toEqual([
+			'Loading assets 0/6',
+			'Loading assets 6/6',
+			'Packaging 0/1',
+			'Packaging 1/1',
+			'Packaging 0/1',
+			'Packaging 1/1',
+			'Writing archive 1/2',
+			'Writing archive 2/2'
+		]);
+	});
+});
+
+describe('projectHostExportDeps.stageStoryText', () => {
+	it("hands a small story's text over inline, as story.json holds it", async () => {
+		const story = fixtureStory();
+		expect(await projectHostExportDeps.stageStoryText(story)).toEqual({
+			storyText: JSON.stringify(story, null, 2)
+		});
+		expect(shellWrites).toEqual([]);
+	});
+
+	it("stages a larger story's text in the app's data folder, its pieces as story.json holds it", async () => {
+		const story = fixtureStory() as unknown as { storyDescription: string; maps: unknown[] };
+		story.storyDescription = 'é'.repeat(600 * 1024);
+		story.maps.push({ id: 'n', name: 'Next', initialActions: [] });
+		const staged = await projectHostExportDeps.stageStoryText(story as unknown as Story);
+		expect(staged).toEqual({
+			storyTextFile: expect.stringMatching(/^\/data\/\.web-export-[0-9a-f-]{36}\.json$/)
+		});
+		expect(shellWrites.map((write) => write.path)).toEqual([
+			(staged as { storyTextFile: string }).storyTextFile
+		]);
+		expect(shellWrites[0].pieces.length).toBeGreaterThan(1);
+		expect(Buffer.concat(shellWrites[0].pieces).toString('utf8')).toBe(JSON.stringify(story, null, 2));
 	});
 });
 

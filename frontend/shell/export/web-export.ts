@@ -4,15 +4,18 @@
  * under "game-assets/", and the story as `game.dat` (one BSON document) whose references to those
  * files are rewritten to the files' addresses inside the export.
  */
-import { calculateObjectSize, serialize, setInternalBufferSize } from 'bson';
 import JSZip from 'jszip';
 import type { Story } from '$model';
 import { relativeSegments } from '$storage/layout';
 import { DesktopStorageBackend } from '$storage/desktop-backend';
+import { prepareStoryBytes, storyBytes } from '$storage/story-bytes';
 import { getStorageBackend, ProjectStorage } from '$storage/project-storage';
 import { appLocalDataDir, invoke, listen, remove, writeFile } from '../shell-api';
 import { collectUsedAssetRefs } from '$assets/registry/used-assets';
 import { dosDateTime, readStoredZip, writeStoredZip, type StoredEntry } from './stored-zip';
+import { rewrittenCopy, serializeGameData } from './game-data';
+
+export { rewrittenCopy, serializeGameData };
 
 /** Where the editor serves the packed player, beside its own pages. */
 export const playerArchiveUrl = '/game-container.zip';
@@ -65,64 +68,6 @@ export function distinctReferences(references: unknown[]): string[] {
 	const seen = new Set<string>();
 	for (const reference of references) if (typeof reference === 'string' && reference) seen.add(reference);
 	return [...seen];
-}
-
-/** Whether JSON leaves this value out of an object (and writes null for it in an array). */
-const isUnwritable = (value: unknown) =>
-	value === undefined || typeof value === 'function' || typeof value === 'symbol';
-
-/**
- * A copy of a document as JSON would give it back (`JSON.parse(JSON.stringify(value))`: `toJSON`
- * applied, -0 as 0, numbers that are not finite as null, undefined and functions left out of
- * objects and null in arrays, a cycle refused), in which every string, value or object key, that
- * is a key of `replacements` is its replacement. One walk over the document, whatever its strings
- * hold (quotes, backslashes, "$" patterns); no JSON text is made.
- */
-export function rewrittenCopy(document: unknown, replacements: ReadonlyMap<string, string>): unknown {
-	const open = new Set<object>();
-	function copy(input: unknown, key: string): unknown {
-		let value = input;
-		if (
-			typeof value === 'object' &&
-			value !== null &&
-			typeof (value as { toJSON?: unknown }).toJSON === 'function'
-		)
-			value = (value as { toJSON(key: string): unknown }).toJSON(key);
-		if (value instanceof String || value instanceof Number || value instanceof Boolean)
-			value = value.valueOf();
-		if (typeof value === 'string') return replacements.get(value) ?? value;
-		if (typeof value === 'number') return Number.isFinite(value) ? value + 0 : null; // -0 as 0
-		if (typeof value === 'boolean' || value === null) return value;
-		if (typeof value === 'bigint') throw new TypeError('Do not know how to serialize a BigInt');
-		if (typeof value !== 'object') return undefined;
-		if (open.has(value)) throw new TypeError('Converting circular structure to JSON');
-		open.add(value);
-		let result: unknown[] | Record<string, unknown>;
-		if (Array.isArray(value)) {
-			result = new Array<unknown>(value.length);
-			for (let i = 0; i < value.length; i++) {
-				const item = copy(value[i], String(i));
-				result[i] = isUnwritable(item) ? null : item;
-			}
-		} else {
-			result = {};
-			for (const name of Object.keys(value)) {
-				const item = copy((value as Record<string, unknown>)[name], name);
-				if (!isUnwritable(item)) result[replacements.get(name) ?? name] = item;
-			}
-		}
-		open.delete(value);
-		return result;
-	}
-	return copy(document, '');
-}
-
-/** The story as one BSON document. */
-export function serializeGameData(story: object): Uint8Array {
-	// The library serialises into one shared buffer (17 MiB unless made larger) and does not check
-	// its end, so the buffer is made as large as the document first.
-	setInternalBufferSize(calculateObjectSize(story));
-	return serialize(story);
 }
 
 /**
@@ -220,18 +165,49 @@ export interface HostExportDeps {
 	 * `readAssetBinary` reads it.
 	 */
 	hasAssetFiles(folder: string, references: string[]): Promise<boolean[]>;
+	/**
+	 * Hands the story's JSON text over (`JSON.stringify(story, null, 2)` as UTF-8, as `story.json`
+	 * holds it): a small text inline, a larger one in a file the shell may read.
+	 */
+	stageStoryText(story: Story): Promise<StagedStoryText>;
 	/** Hands the story's bytes over: a small story inline, a larger one in a file the shell may read. */
 	stageGameData(bytes: Uint8Array): Promise<StagedGameData>;
 	/** Removes a staged file. */
 	removeStaged(path: string): Promise<void>;
 	/** Listens to the shell's progress of the write; resolves to the function that stops. */
 	listenProgress(handler: (done: number, total: number) => void): Promise<() => void>;
-	/** The shell writes the archive: its player, the named asset files, the story's bytes. */
-	writeExport(args: { path: string; assetFolder: string; files: string[] } & StagedGameData): Promise<void>;
+	/** The shell writes the archive: its player, the named asset files, the story. */
+	writeExport(args: { path: string; assetFolder: string; files: string[] } & HostExportStory): Promise<void>;
 }
 
 /** The story's bytes as the shell takes them: base64 in the call, or the path of a file. */
 export type StagedGameData = { gameDataBase64: string } | { gameData: string };
+
+/** The story's JSON text as the shell takes it: in the call, or the path of a file. */
+export type StagedStoryText = { storyText: string } | { storyTextFile: string };
+
+/**
+ * The story as the shell gets it: its JSON text and the strings to replace in it (reference ->
+ * address in the export), which the shell encodes as `game.dat` itself; or that BSON, made here.
+ */
+export type HostExportStory = StagedGameData | (StagedStoryText & { replacements: Record<string, string> });
+
+/**
+ * How the shell's refusal to encode a story's text begins: a text it would not encode exactly as
+ * `serializeGameData(rewrittenCopy(...))` does, which the page then encodes itself.
+ */
+export const storyTextRefusedPrefix = 'story text left to the page: ';
+
+function isStoryTextRefused(error: unknown): boolean {
+	return (error instanceof Error ? error.message : String(error)).includes(storyTextRefusedPrefix);
+}
+
+/** The path a staged story is in, if it is in a file. */
+function stagedPath(staged: StagedGameData | StagedStoryText): string | null {
+	if ('gameData' in staged) return staged.gameData;
+	if ('storyTextFile' in staged) return staged.storyTextFile;
+	return null;
+}
 
 /** A story up to this size goes inline (base64) in the call; a larger one through a file. */
 export const inlineGameDataLimit = 1024 * 1024;
@@ -246,13 +222,16 @@ export function base64Of(bytes: Uint8Array): string {
 
 /**
  * The export written by the desktop shell itself, to the path the user picked: the page looks up
- * which asset files exist and makes `game.dat` (exactly as `buildWebExport` does), and the shell
- * writes the archive from its own copy of the player, the project's files and those bytes, so
- * neither the player nor the archive crosses to the page. The entries are those of
+ * which asset files exist and hands over the story's JSON text with the references to replace,
+ * and the shell encodes `game.dat` from them (the bytes `buildWebExport` makes) and writes the
+ * archive from its own copy of the player, the project's files and that story, so neither the
+ * player nor the archive crosses to the page and the page never encodes the story. When the shell
+ * leaves a text to the page (`storyTextRefusedPrefix`), the page makes `game.dat` as
+ * `buildWebExport` does and the shell is asked again with those bytes. The entries are those of
  * `buildWebExport`, in its order. Progress: ("Loading assets", 0, count) at the start and
- * (count, count) once the files are looked up,
- * ("Packaging", 0, 1) before the story is serialised and (1, 1) after, then ("Writing archive",
- * n, entries) as the shell writes each entry.
+ * (count, count) once the files are looked up, ("Packaging", 0, 1) before the story is handed over
+ * and (1, 1) after (again around the page's encoding when the shell leaves it to the page), then
+ * ("Writing archive", n, entries) as the shell writes each entry.
  */
 export async function writeWebExportOnHost(
 	path: string,
@@ -265,18 +244,17 @@ export async function writeWebExportOnHost(
 	// Listening starts at once, beside the look-ups.
 	const listening = deps.listenProgress((done, total) => onProgress('Writing archive', done, total));
 	listening.catch(() => {});
-	const handed: { staged?: StagedGameData } = {};
+	const staged: string[] = [];
 	try {
-		await packForHost(path, folder, story, onProgress, deps, listening, handed);
+		await packForHost(path, folder, story, onProgress, deps, listening, staged);
 	} finally {
-		const staged = handed.staged;
 		void listening.then(
 			(stop) => stop(),
 			() => {}
 		);
 		// Not waited for: the archive is written, or the export failed.
-		if (staged && 'gameData' in staged)
-			void deps.removeStaged(staged.gameData).catch((error: unknown) => {
+		for (const file of staged)
+			void deps.removeStaged(file).catch((error: unknown) => {
 				console.warn('[export] Could not remove the staged story:', error);
 			});
 	}
@@ -289,7 +267,7 @@ async function packForHost(
 	onProgress: WebExportProgress,
 	deps: HostExportDeps,
 	listening: Promise<() => void>,
-	handed: { staged?: StagedGameData }
+	staged: string[]
 ): Promise<void> {
 	const references = distinctReferences(deps.collectUsedAssetRefs(story));
 	onProgress('Loading assets', 0, references.length);
@@ -310,15 +288,28 @@ async function packForHost(
 		packed.set(reference, exportedAssetUrl(segments));
 	});
 	onProgress('Packaging', 0, 1);
-	const gameData = serializeGameData(rewrittenCopy(story, packed) as object);
-	onProgress('Packaging', 1, 1);
-	const [assetFolder, staged] = await Promise.all([
+	const [assetFolder, text] = await Promise.all([
 		deps.assetFolder(folder),
-		deps.stageGameData(gameData),
+		deps.stageStoryText(story),
 		listening
 	]);
-	handed.staged = staged;
-	await deps.writeExport({ path, assetFolder, files, ...staged });
+	const textFile = stagedPath(text);
+	if (textFile) staged.push(textFile);
+	onProgress('Packaging', 1, 1);
+	const replacements = Object.fromEntries(packed);
+	try {
+		await deps.writeExport({ path, assetFolder, files, ...text, replacements });
+		return;
+	} catch (error) {
+		if (!isStoryTextRefused(error)) throw error;
+		console.warn('[export] The shell left the story to the page:', error);
+	}
+	onProgress('Packaging', 0, 1);
+	const gameData = await deps.stageGameData(serializeGameData(rewrittenCopy(story, packed) as object));
+	const dataFile = stagedPath(gameData);
+	if (dataFile) staged.push(dataFile);
+	onProgress('Packaging', 1, 1);
+	await deps.writeExport({ path, assetFolder, files, ...gameData });
 }
 
 /** The desktop storage back-end, which the shell's export reads the project through. */
@@ -337,6 +328,24 @@ export const projectHostExportDeps: HostExportDeps = {
 	assetFolder: (folder) => desktopBackend().assetFolderPath(folder),
 	hasAssetFiles: async (folder, references) =>
 		(await desktopBackend().assetFilePaths(folder, references)).map((path) => path !== null),
+	stageStoryText: async (story) => {
+		// A story opened a moment ago is serialised here in short tasks; an open one is mostly held.
+		await prepareStoryBytes(story);
+		const { pieces, byteLength } = storyBytes(story);
+		if (byteLength <= inlineGameDataLimit) {
+			const joined = new Uint8Array(byteLength);
+			let at = 0;
+			for (const piece of pieces) {
+				joined.set(piece, at);
+				at += piece.byteLength;
+			}
+			return { storyText: new TextDecoder().decode(joined) };
+		}
+		stagingFolder ??= appLocalDataDir();
+		const path = `${await stagingFolder}/.web-export-${crypto.randomUUID()}.json`;
+		await writeFile(path, pieces);
+		return { storyTextFile: path };
+	},
 	stageGameData: async (bytes) => {
 		if (bytes.length <= inlineGameDataLimit) return { gameDataBase64: base64Of(bytes) };
 		stagingFolder ??= appLocalDataDir();

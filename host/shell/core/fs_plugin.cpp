@@ -1,11 +1,14 @@
 // "plugin:fs|…": file operations under the call's scope, run on worker threads.
 #include <ctime>
+#include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 #include "core/fs_ops.h"
+#include "core/json_bson.h"
 #include "core/minisign.h"
 #include "core/plugin_args.h"
 #include "core/save_choices.h"
@@ -47,15 +50,34 @@ std::shared_ptr<const std::string> player_archive(
 }
 
 /// "write_web_export": the exported game written by the host. The target is the file the user
-/// picked in the save dialog (writable once wherever it lies) or a path in scope; the story's
-/// bytes come from a file the page wrote in scope ("gameData"), the asset files from the
-/// project's asset folder ("assetFolder", "files"), the player from the host's own front end.
+/// picked in the save dialog (writable once wherever it lies) or a path in scope; the asset files
+/// come from the project's asset folder ("assetFolder", "files"), the player from the host's own
+/// front end. The story comes as its JSON text ("storyText" inline, or "storyTextFile", a file
+/// the page wrote in scope) with the strings to replace ("replacements", reference -> address),
+/// encoded here on the worker; a text the encoder refuses answers an error starting with
+/// `kStoryTextRefusedPrefix`, and the page then sends the BSON itself: "gameDataBase64" inline, or
+/// "gameData", a file in scope.
 std::function<Json()> web_export_work(App& app, const Json& args, PathScope scope) {
   std::string target = string_arg(args, "path");
-  // The story's bytes: inline (base64) or the path of a file in scope.
+  // The story's bytes: inline (base64) or the path of a file in scope; or its text to encode.
   std::optional<std::string> inline_story;
   std::string game_data;
-  if (args.contains("gameDataBase64")) {
+  std::optional<std::string> story_text;
+  std::string story_text_file;
+  webexport::Replacements replacements;
+  const bool from_text = args.contains("storyText") || args.contains("storyTextFile");
+  if (from_text) {
+    if (args.contains("storyText"))
+      story_text = string_arg(args, "storyText");
+    else
+      story_text_file = string_arg(args, "storyTextFile");
+    if (!args.contains("replacements") || !args["replacements"].is_object())
+      throw CommandError("invalid arguments: replacements must be an object of strings");
+    for (const auto& [from, to] : args["replacements"].items()) {
+      if (!to.is_string()) throw CommandError("invalid arguments: replacements must be an object of strings");
+      replacements.emplace(from, to.get<std::string>());
+    }
+  } else if (args.contains("gameDataBase64")) {
     inline_story = base64_decode(string_arg(args, "gameDataBase64"));
     if (!inline_story) throw CommandError("invalid arguments: gameDataBase64 is not base64");
   } else {
@@ -70,19 +92,32 @@ std::function<Json()> web_export_work(App& app, const Json& args, PathScope scop
     files.push_back(file.get<std::string>());
   }
   PathScope write_scope = scope;
+  std::optional<std::filesystem::path> picked;
   if (auto* choices = app.try_state<SaveChoices>())
-    if (auto chosen = choices->take(target); chosen && !scope.allows(target))
+    if (auto chosen = choices->take(target); chosen && !scope.allows(target)) {
       write_scope.allow_exactly(*chosen);
+      picked = std::move(chosen);
+    }
   auto assets = app.context().assets;
   // Progress goes to the page from the main thread.
   auto post = app.main_thread_poster();
   App* owner = &app;
   return [scope, write_scope = std::move(write_scope), target = std::move(target),
-          game_data = std::move(game_data), inline_story = std::move(inline_story),
-          folder = std::move(folder), files = std::move(files), assets, post, owner]() -> Json {
-    const auto player = player_archive(assets);
-    const std::string story = inline_story ? *inline_story : fsops::read_file(scope, game_data);
-    webexport::ExportSources sources{*player, folder, files, story};
+          game_data = std::move(game_data), inline_story = std::move(inline_story), from_text,
+          story_text = std::move(story_text), story_text_file = std::move(story_text_file),
+          replacements = std::move(replacements), folder = std::move(folder), files = std::move(files),
+          assets, post, owner, picked = std::move(picked)]() -> Json {
+    // The story's text is encoded beside the writing of the entries before it.
+    std::future<std::string> encoded;
+    if (from_text)
+      encoded = std::async(std::launch::async, [&scope, &story_text, &story_text_file, &replacements] {
+        return webexport::json_to_bson(story_text ? *story_text : fsops::read_file(scope, story_text_file),
+                                       replacements);
+      });
+    std::string story;
+    if (!from_text) story = inline_story ? *inline_story : fsops::read_file(scope, game_data);
+    webexport::ExportSources sources{{}, folder, files, story, {}};
+    if (from_text) sources.make_game_data = [&encoded] { return encoded.get(); };
     webexport::ExportProgress progress;
     if (post)
       progress = [post, owner](std::size_t done, std::size_t total) {
@@ -90,8 +125,26 @@ std::function<Json()> web_export_work(App& app, const Json& args, PathScope scop
           owner->emit(kWebExportProgressEvent, Json{{"done", done}, {"total", total}});
         });
       };
-    // The call's scope, and the picked target exactly.
-    webexport::write_web_export(write_scope, target, sources, progress, std::time(nullptr));
+    try {
+      const auto player = player_archive(assets);
+      sources.player_archive = *player;
+      // The call's scope, and the picked target exactly.
+      webexport::write_web_export(write_scope, target, sources, progress, std::time(nullptr));
+    } catch (const webexport::StoryTextRefused& refused) {
+      // The target is left as it was: the page asks again with the story's bytes, to the same pick. The
+      // pick is given back before the refusal reaches the page (tasks reach the main thread in
+      // the order they are posted).
+      if (picked) {
+        auto give_back = [owner, path = picked->string()] {
+          if (auto* choices = owner->try_state<SaveChoices>()) choices->remember(path);
+        };
+        if (post)
+          post(give_back);
+        else
+          give_back();
+      }
+      throw CommandError(refused.what());
+    }
     return nullptr;
   };
 }

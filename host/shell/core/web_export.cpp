@@ -207,7 +207,12 @@ void write_web_export(const PathScope& scope, std::string_view target, const Exp
   }
   for (const auto& file : sources.files)
     asset_slots.push_back(place({std::string(kAssetsFolder) + file, {}, {}, 0, time, date}));
-  place({std::string(kGameDataEntry), sources.game_data, {}, crc_of(sources.game_data), time, date});
+  const std::size_t game_data_slot = place({std::string(kGameDataEntry),
+                                            sources.game_data,
+                                            {},
+                                            sources.make_game_data ? 0 : crc_of(sources.game_data),
+                                            time,
+                                            date});
   if (entries.size() > 0xffff) throw CommandError(std::string(kTooLargeText));
   std::vector<bool> is_asset(entries.size(), false);
   for (const std::size_t slot : asset_slots) is_asset[slot] = true;
@@ -221,6 +226,10 @@ void write_web_export(const PathScope& scope, std::string_view target, const Exp
     // Asset files are read as their turn comes, so at most one is held at a time.
     if (is_asset[index]) {
       entry.owned = read_asset(scope, folder, std::string_view(entry.name).substr(kAssetsFolder.size()));
+      entry.data = entry.owned;
+      entry.crc32 = crc_of(entry.data);
+    } else if (index == game_data_slot && sources.make_game_data) {
+      entry.owned = sources.make_game_data();
       entry.data = entry.owned;
       entry.crc32 = crc_of(entry.data);
     }

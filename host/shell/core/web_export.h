@@ -47,6 +47,9 @@ struct ExportSources {
   std::vector<std::string> files;
   /// The story's BSON bytes, the entry "game.dat".
   std::string_view game_data;
+  /// When set, gives the story's BSON bytes in place of `game_data` when "game.dat"'s turn comes
+  /// (the entries before it are written meanwhile); what it throws fails the export.
+  std::function<std::string()> make_game_data;
 };
 
 /// Called after each entry is written: (entries written, entries in all).

@@ -122,7 +122,7 @@ class WebExportTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   ExportSources sources(std::vector<std::string> files) const {
-    return {player_, (dir_ / "project/assets").string(), std::move(files), game_data_};
+    return {player_, (dir_ / "project/assets").string(), std::move(files), game_data_, {}};
   }
   std::vector<std::string> out_files() const {
     std::vector<std::string> names;
@@ -216,6 +216,36 @@ TEST_F(WebExportTest, ARefusedFileOrAFailedWriteLeavesTheTargetAsItWasAndNoTempo
     EXPECT_EQ(read_all(target), "the old export") << file;
     EXPECT_EQ(out_files(), std::vector<std::string>{"game.zip"}) << file;
   }
+}
+
+TEST_F(WebExportTest,
+       AStoryMadeWhileTheEntriesBeforeItAreWrittenGoesInAsGameDataAndItsFailureFailsTheExport) {
+  const fs::path target = dir_ / "out/game.zip";
+  std::vector<std::size_t> written_when_made;
+  std::size_t written = 0;
+  auto made = sources({"hero.png"});
+  made.game_data = {};
+  made.make_game_data = [&] {
+    written_when_made.push_back(written);
+    return std::string("\x0d\0\0\0made", 8);
+  };
+  write_web_export(
+      scope_, target.string(), made, [&](std::size_t done, std::size_t) { written = done; }, 0);
+  EXPECT_EQ(unpacked(target), (std::vector<std::pair<std::string, std::string>>{
+                                  {"index.html", "<!doctype html>"},
+                                  {"_app/env.js", "export {}"},
+                                  {"game-assets/hero.png", "hero bytes"},
+                                  {"game.dat", std::string("\x0d\0\0\0made", 8)}}));
+  EXPECT_EQ(written_when_made, std::vector<std::size_t>{3});
+  const auto entries = read_stored_zip(read_all(target));
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(entries->back().crc32, crc(std::string("\x0d\0\0\0made", 8)));
+
+  write_all(target, "the old export");
+  made.make_game_data = []() -> std::string { throw CommandError("story refused"); };
+  EXPECT_THROW(write_web_export(scope_, target.string(), made, {}, 0), CommandError);
+  EXPECT_EQ(read_all(target), "the old export");
+  EXPECT_EQ(out_files(), std::vector<std::string>{"game.zip"});
 }
 
 TEST_F(WebExportTest, RefusesATargetOrAFileOutsideTheScopeAndAnUnreadablePlayer) {
