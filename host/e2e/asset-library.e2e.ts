@@ -10,7 +10,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { pngFrom } from '../../scripts/lib/pixels.mjs';
 import { toneWav } from './fixtures';
 import { buildPageBundle } from './page-bundle';
-import { inPage, loadPage, startHarness, type Harness, type HostSession } from './harness';
+import { inPage, loadPage, startHarness, waitForHub, type Harness, type HostSession } from './harness';
 
 let harness: Harness;
 let host: HostSession;
@@ -32,6 +32,7 @@ beforeAll(async () => {
 	]);
 	host = await harness.start();
 	await loadPage(host.driver, 'qm://localhost/editor');
+	await waitForHub(host.driver);
 	await host.driver.executeScript(bundle);
 });
 

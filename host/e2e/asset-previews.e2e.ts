@@ -11,7 +11,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { pngFrom } from '../../scripts/lib/pixels.mjs';
 import { pngPixel, toneWav } from './fixtures';
 import { buildPageBundle } from './page-bundle';
-import { loadPage, startHarness, waitFor, type Harness, type HostSession } from './harness';
+import { loadPage, startHarness, waitFor, waitForHub, type Harness, type HostSession } from './harness';
 
 let harness: Harness;
 let host: HostSession;
@@ -26,6 +26,7 @@ beforeAll(async () => {
 	]);
 	host = await harness.start();
 	await loadPage(host.driver, 'qm://localhost/editor');
+	await waitForHub(host.driver);
 	await host.driver.executeScript(bundle);
 });
 

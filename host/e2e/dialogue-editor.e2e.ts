@@ -3,7 +3,15 @@ import { join } from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { buildPageBundle } from './page-bundle';
-import { inPage, startHarness, waitFor, waitForBridge, type Harness, type HostSession } from './harness';
+import {
+	inPage,
+	startHarness,
+	waitFor,
+	waitForHub,
+	waitForBridge,
+	type Harness,
+	type HostSession
+} from './harness';
 
 let harness: Harness;
 let host: HostSession;
@@ -16,6 +24,8 @@ beforeAll(async () => {
 	]);
 	host = await harness.start();
 	await waitForBridge(host.driver);
+	// The editor is mounted over the hub once the start page's redirect has ended (see `waitForHub`).
+	await waitForHub(host.driver);
 });
 
 afterAll(async () => {
@@ -24,10 +34,16 @@ afterAll(async () => {
 });
 
 const value = () => inPage<string>(host.driver, 'return window.qmDialogueEditor.value;');
-const untilValue = (expected: string) =>
-	waitFor(`the script ${JSON.stringify(expected)}`, async () =>
-		(await value()) === expected ? true : undefined
-	);
+/** Waits for the editor to hold `expected`; a timeout names what it held last. */
+async function untilValue(expected: string) {
+	let last: string | undefined;
+	await waitFor(`the script ${JSON.stringify(expected)}`, async () => {
+		last = await value();
+		return last === expected ? true : undefined;
+	}).catch((error: unknown) => {
+		throw new Error(`${String(error)}; it held ${JSON.stringify(last)}`);
+	});
+}
 
 describe('the dialogue script editor in the desktop web view', () => {
 	it('completes a command with Enter, colours the line and undoes typing word by word', async () => {

@@ -83,15 +83,58 @@ async function waitFor<T>(
 	ms = 15_000
 ): Promise<T> {
 	const end = Date.now() + ms;
+	let failure: unknown;
 	for (;;) {
 		try {
 			const value = await probe();
 			if (value !== undefined) return value;
-		} catch {
-			// not yet
+			failure = undefined;
+		} catch (error) {
+			// not yet; the last error is named if it never comes
+			failure = error;
 		}
-		if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+		if (Date.now() > end)
+			throw new Error(
+				`timed out waiting for ${what}` + (failure === undefined ? '' : ` (last try: ${String(failure)})`)
+			);
 		await new Promise((r) => setTimeout(r, 50));
+	}
+}
+
+/** How long a WebDriver command may go unanswered: starting the program, and any other command. */
+const commandLimitMs = { newSession: 120_000, other: 45_000 };
+
+/**
+ * Sends the session's commands to its driver, and fails a command the driver has not answered
+ * within its limit with an error naming the command and ending with the driver's last output, so
+ * a program that stops answering fails the test at the step it hung on, not at the test's own
+ * time limit with no step named.
+ */
+class AnsweringExecutor extends http.Executor {
+	constructor(
+		url: string,
+		private readonly driverLog: string[]
+	) {
+		super(new http.HttpClient(url));
+	}
+
+	override execute(command: { getName(): string }): Promise<unknown> {
+		const name = command.getName();
+		const limit = name === 'newSession' ? commandLimitMs.newSession : commandLimitMs.other;
+		let timer: ReturnType<typeof setTimeout> | undefined;
+		const unanswered = new Promise<never>((_, fail) => {
+			timer = setTimeout(() => {
+				const output = this.driverLog.join('').trim().split('\n').slice(-5).join('\n');
+				fail(
+					new Error(
+						`WebDriver command "${name}" got no answer in ${limit / 1000} s${output ? `; the driver said:\n${output}` : ''}`
+					)
+				);
+			}, limit);
+		});
+		return Promise.race([Promise.resolve(super.execute(command)), unanswered]).finally(() =>
+			clearTimeout(timer)
+		);
 	}
 }
 
@@ -203,7 +246,7 @@ export async function startHarness(
 			const capabilities = new Capabilities({
 				'webkitgtk:browserOptions': { binary: wrapper, args: ['--automation', ...args] }
 			});
-			const driver = WebDriver.createSession(new http.Executor(new http.HttpClient(url)), capabilities);
+			const driver = WebDriver.createSession(new AnsweringExecutor(url, driverLog), capabilities);
 			try {
 				await driver.getSession();
 			} catch (error) {
@@ -294,6 +337,27 @@ export async function loadPage(driver: WebDriver, url: string): Promise<void> {
 		))
 			? true
 			: undefined
+	);
+}
+
+/**
+ * Waits until the session shows the hub at "qm://localhost/editor" with its project cards. The
+ * front end starts by navigating to the address it was loaded at (the start page redirects to the
+ * hub), and a navigation ends by handing the focus to the page's body unless it moved meanwhile: a
+ * test that mounts and focuses an element of its own before then loses the focus, the caret and
+ * the keys typed after it. The cards are listed after the navigation has ended.
+ */
+export async function waitForHub(driver: WebDriver): Promise<void> {
+	await waitFor(
+		'the hub with its project cards',
+		async () =>
+			(await inPage<boolean>(
+				driver,
+				`return location.href === 'qm://localhost/editor' && !!document.querySelector('[data-folder]');`
+			))
+				? true
+				: undefined,
+		30_000
 	);
 }
 

@@ -1,4 +1,5 @@
 import { defineConfig } from 'vitest/config';
+import { poolSize } from '../../scripts/lib/pool-size.mjs';
 
 // Real-host end-to-end tests: the built qm-maker under Xvfb, driven through WebKitWebDriver.
 export default defineConfig({
@@ -9,7 +10,10 @@ export default defineConfig({
 		hookTimeout: 60_000,
 		// A loaded machine can take seconds to route or paint; polls give up only well after that.
 		expect: { poll: { timeout: 15_000 } },
-		// One display and one driver per file; the files share the machine's few cores.
-		fileParallelism: false
+		// Every file starts its own display, program and driver, so files can run side by side: two
+		// at a time on a quiet machine, one at a time when it is already busy (a program under test
+		// then waits for the processor, not for another one beside it).
+		fileParallelism: true,
+		maxWorkers: poolSize({ quiet: 2 })
 	}
 });
