@@ -21,6 +21,7 @@ import {
 	walkSheetPng
 } from '../../frontend/e2e/maker-road';
 import {
+	clickWhenStill,
 	inPage,
 	loadPage,
 	startHarness,
@@ -130,7 +131,7 @@ async function buildRoadPack() {
 	await element(`${imageDialog}//img[@alt='Uploaded file']`);
 	await fill('Image name', 'Rock', imageDialog);
 	await shot('host-maker-image.png');
-	await (await button('Create image', imageDialog)).click();
+	await clickWhenStill(driver, await button('Create image', imageDialog));
 	await waitFor("the rock's page", async () =>
 		/\/asset-pack-maker\/images\/image-[0-9a-f]{8}$/.test(await driver.getCurrentUrl()) ? true : undefined
 	);
@@ -141,7 +142,7 @@ async function buildRoadPack() {
 	await fill('NPC name', 'Walker', npcDialog);
 	await chooseFile(npcDialog, 'walker sheet.png', walkSheetPng);
 	await button('Replace asset', npcDialog);
-	await (await element(`${npcDialog}//button[contains(., 'Define animations')]`)).click();
+	await clickWhenStill(driver, await element(`${npcDialog}//button[contains(., 'Define animations')]`));
 	const define = inOpenDialog('Define NPC animations');
 	const rows = `${define}//*[@data-testid='animation-draft-row']`;
 	// 64 px of sheet shown at scale 2: 32 px cells. One run per row, dragged across its four frames
@@ -174,7 +175,7 @@ async function buildRoadPack() {
 		await name.sendKeys(Key.BACK_SPACE, `walker_${direction}`, Key.TAB);
 	}
 	await shot('host-maker-define.png');
-	await (await button('Create NPC', define)).click();
+	await clickWhenStill(driver, await button('Create NPC', define));
 	await waitFor("the walker's page", async () =>
 		/\/asset-pack-maker\/npcs\/npc-[0-9a-f]{8}$/.test(await driver.getCurrentUrl()) ? true : undefined
 	);
@@ -192,7 +193,7 @@ async function buildRoadPack() {
 	await element(`${autotileDialog}//img[@alt='Auto tileset preview']`);
 	await fill('Autotile name', 'Sand', autotileDialog);
 	await shot('host-maker-autotile.png');
-	await (await button('Create autotile', autotileDialog)).click();
+	await clickWhenStill(driver, await button('Create autotile', autotileDialog));
 	await waitFor("the sand's page", async () =>
 		/\/asset-pack-maker\/autotiles\/autotile-[0-9a-f]{8}$/.test(await driver.getCurrentUrl())
 			? true

@@ -13,7 +13,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { promisify } from 'node:util';
-import { Capabilities, WebDriver } from 'selenium-webdriver';
+import { Capabilities, WebDriver, type WebElement } from 'selenium-webdriver';
 import * as http from 'selenium-webdriver/http';
 
 /** The host program under test; QM_E2E_BINARY picks another one (for example the test host). */
@@ -359,6 +359,35 @@ export async function waitForHub(driver: WebDriver): Promise<void> {
 				: undefined,
 		30_000
 	);
+}
+
+/**
+ * Clicks an element once the page around it has stopped moving: its pictures are loaded and the
+ * element stands where it stood a moment before. A dialog that grows when a picture arrives moves
+ * its buttons, and a click aimed at where a button stood lands beside it; a loaded machine decodes
+ * pictures late.
+ */
+export async function clickWhenStill(driver: WebDriver, element: WebElement): Promise<void> {
+	let last = '';
+	await waitFor(
+		'the element to stand still',
+		async () => {
+			const now = await inPage<string>(
+				driver,
+				`if ([...document.images].some((image) => !image.complete)) return 'loading';
+				const box = args[0].getBoundingClientRect();
+				return [box.x, box.y, box.width, box.height].join(',');`,
+				element
+			);
+			const still = now !== 'loading' && now === last;
+			last = now;
+			if (still) return true;
+			await new Promise((resolve) => setTimeout(resolve, 100));
+			return undefined;
+		},
+		30_000
+	);
+	await element.click();
 }
 
 /** Waits until the session shows an application page that carries the page bridge. */
