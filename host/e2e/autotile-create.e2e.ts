@@ -16,6 +16,7 @@ import { findActiveMapSource, tileToViewportSource } from '../../frontend/e2e/ap
 import { blockSheetTiles, syntheticSourcePng } from '../../frontend/e2e/autotile-page/source-png';
 import { storyJson } from '../../frontend/e2e/frame-projects';
 import {
+	clickWhenStill,
 	inPage,
 	loadPage,
 	screen,
@@ -137,7 +138,7 @@ async function clickButton(driver: WebDriver, css: string, text: string) {
 			if ((await candidate.getText()).trim() === text) return candidate;
 		return undefined;
 	});
-	await button.click();
+	await clickWhenStill(driver, button);
 }
 
 describe('creating an autotile on the real host', () => {
