@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -260,9 +261,44 @@ class BsonWriter final : public nlohmann::json_sax<nlohmann::json> {
 /// E, no "-0.0"), and a text that holds it elsewhere is encoded in one go.
 constexpr std::string_view kHole = "-0.0E-00";
 
+/// The text's characters without the spaces that follow a line break (a pretty-printed story's
+/// indentation, a good part of its bytes), so the parser does not read them one by one. A line
+/// break stands only between tokens in JSON (inside a string it must be escaped, and a raw one
+/// there fails the text as before), so the text means what it meant.
+class Unindented {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  Unindented() = default;
+  Unindented(const char* at, const char* end) : at_(at), end_(end) {}
+
+  reference operator*() const { return *at_; }
+  Unindented& operator++() {
+    if (*at_++ == '\n')
+      while (at_ != end_ && *at_ == ' ') ++at_;
+    return *this;
+  }
+  Unindented operator++(int) {
+    Unindented before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const Unindented& other) const { return at_ == other.at_; }
+
+ private:
+  const char* at_ = nullptr;
+  const char* end_ = nullptr;
+};
+
 /// The document the writer makes of the text.
 std::string encode(std::string_view text, BsonWriter& writer) {
-  nlohmann::json::sax_parse(text.begin(), text.end(), &writer, nlohmann::json::input_format_t::json, true);
+  const char* end = text.data() + text.size();
+  nlohmann::json::sax_parse(Unindented(text.data(), end), Unindented(end, end), &writer,
+                            nlohmann::json::input_format_t::json, true);
   return writer.take();
 }
 
