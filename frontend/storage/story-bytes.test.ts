@@ -72,6 +72,30 @@ describe('story bytes', () => {
 		expect([...jsonTextPieces(nested)].join('')).toBe(JSON.stringify(nested, null, 2));
 	});
 
+	it.each([
+		['the open story, its records held', true],
+		['a story that is not open', false]
+	])('tell where the map records that are objects lie in the bytes: %s', async (_name, open) => {
+		const shared = map('twice', { name: 'a "{[" é 🎲' });
+		const story = {
+			storyName: 'Été {"maps": [',
+			maps: [map('a'), null, 3, [map('in a list')], shared, map('b'), shared, 'x'],
+			after: [map('after')]
+		};
+		if (open) {
+			storyStore.set(story as unknown as Story);
+			await prepareStoryBytes(currentStory());
+		}
+		const { pieces, records } = storyBytes(open ? currentStory() : story);
+		const bytes = new Uint8Array(Buffer.concat(pieces));
+		const at = records.map(([offset, length]) =>
+			JSON.parse(decoder.decode(bytes.subarray(offset, offset + length)))
+		);
+		expect(at).toEqual(JSON.parse(JSON.stringify([map('a'), shared, map('b'), shared])));
+		// A story serialised whole tells none.
+		expect(storyBytes({ ...story, when: new Date(0) }).records).toEqual([]);
+	});
+
 	it('is the whole text of the open story, whose records are held, and a map twice in the list', async () => {
 		const shared = map('twice');
 		storyStore.set({ storyName: 'Open', maps: [map('a'), shared, map('b'), shared] } as unknown as Story);

@@ -17,6 +17,11 @@ export interface StoryBytes {
 	/** The file's bytes, in order. A piece may occur more than once. */
 	pieces: Uint8Array[];
 	byteLength: number;
+	/**
+	 * Where the map records that are objects lie in the bytes, in order, as [offset, length]
+	 * (none when the story is serialised whole).
+	 */
+	records: [number, number][];
 }
 
 interface HeldRecord {
@@ -255,10 +260,11 @@ export function storyBytesPending(story: unknown): boolean {
 export function storyBytes(story: unknown): StoryBytes {
 	if (!piecewise(story)) {
 		const bytes = encoder.encode(serializeStory(story));
-		return { pieces: [bytes], byteLength: bytes.byteLength };
+		return { pieces: [bytes], byteLength: bytes.byteLength, records: [] };
 	}
 	const texts = new Map<string, Uint8Array>();
 	const pieces: Uint8Array[] = [];
+	const records: [number, number][] = [];
 	let byteLength = 0;
 	let text = '';
 	const push = (piece: Uint8Array) => {
@@ -283,7 +289,9 @@ export function storyBytes(story: unknown): StoryBytes {
 			for (let i = 0; i < maps.length; i++) {
 				text += (i > 0 ? ',' : '') + recordIndent;
 				flush();
-				push(recordBytes(maps, maps[i]));
+				const bytes = recordBytes(maps, maps[i]);
+				if (isRecord(maps[i])) records.push([byteLength, bytes.byteLength]);
+				push(bytes);
 			}
 			if (maps.length > 0) text += memberIndent + ']';
 		} else {
@@ -304,5 +312,5 @@ export function storyBytes(story: unknown): StoryBytes {
 	text += first ? '{}' : '\n}';
 	flush();
 	lastTexts = texts;
-	return { pieces, byteLength };
+	return { pieces, byteLength, records };
 }

@@ -10,6 +10,9 @@
 import * as shell from '$shell/shell-api';
 import type { StoryBytes } from './story-bytes';
 
+/** The bytes a write needs. */
+type FileBytes = Pick<StoryBytes, 'pieces' | 'byteLength'>;
+
 /** Pieces shorter than this are sent again rather than named. */
 const smallestCopy = 256;
 
@@ -155,7 +158,7 @@ export class StoryFileWriter {
 	 * was written by this editor), so the first save after opening a story sends only what
 	 * changed too. Answers whether any piece was found. A save does the same when it comes first.
 	 */
-	async adopt(path: string, { pieces }: StoryBytes): Promise<boolean> {
+	async adopt(path: string, { pieces }: FileBytes): Promise<boolean> {
 		const before = this.written.get(path);
 		const found = await this.fromRead(path, pieces);
 		// A write meanwhile knows better (a patch of a version that is gone is refused anyway).
@@ -165,7 +168,7 @@ export class StoryFileWriter {
 	}
 
 	/** Writes the story's bytes to `path`, as a patch of the last write there when that still holds. */
-	async write(path: string, { pieces }: StoryBytes): Promise<void> {
+	async write(path: string, { pieces }: FileBytes): Promise<void> {
 		const last = this.written.get(path) ?? (await this.fromRead(path, pieces));
 		// Unknown until this write is answered: a failed one leaves the next to write whole.
 		this.written.delete(path);

@@ -97,7 +97,8 @@ const loneStory = {
 
 /**
  * The exported story: besides the image, numbers at the edges of their BSON types, text beyond
- * ASCII, empty lists and objects, and the image's reference as a key and inside a longer text.
+ * ASCII, empty lists and objects, and the image's reference as a key and inside a longer text, in
+ * two map records (which the host encodes side by side).
  */
 const story = {
 	storyName: 'Été #1',
@@ -115,6 +116,16 @@ const story = {
 			numbers: [2147483647, 2147483648, -2147483648, -2147483649, 1e21, 2 ** 53 + 2, 0.1, -1.5, 0],
 			uses: { [imageRef]: [imageRef, `${imageRef} `, [{}, []]] },
 			// What the editor adds on opening, so that the story it exports is this one.
+			mapObjects: []
+		},
+		{
+			id: 'm2',
+			name: 'Map "2" {[',
+			tileSize: 16,
+			terrainLayers: [],
+			storyEvents: [],
+			initialActions: [],
+			uses: { [imageRef]: imageRef },
 			mapObjects: []
 		}
 	],

@@ -333,7 +333,7 @@ describe('writeWebExportOnHost', () => {
 			stageStoryText: async (story) => {
 				staged.set('/data/.staged.json', new TextEncoder().encode(JSON.stringify(story, null, 2)));
 				calls.push('stageText');
-				return { storyTextFile: '/data/.staged.json' };
+				return { storyTextFile: '/data/.staged.json', storyRecords: [[7, 11]] };
 			},
 			stageGameData: async (bytes) => {
 				staged.set('/data/.staged.dat', bytes);
@@ -397,7 +397,8 @@ describe('writeWebExportOnHost', () => {
 		expect(args).toMatchObject({
 			path: '/out/game.zip',
 			assetFolder: '/projects/qm_ab12cd34_ete/assets',
-			storyTextFile: '/data/.staged.json'
+			storyTextFile: '/data/.staged.json',
+			storyRecords: [[7, 11]]
 		});
 		expect(args).not.toHaveProperty('gameData');
 		expect(args.replacements).toEqual({
@@ -508,11 +509,22 @@ describe('writeWebExportOnHost', () => {
 });
 
 describe('projectHostExportDeps.stageStoryText', () => {
-	it("hands a small story's text over inline, as story.json holds it", async () => {
-		const story = fixtureStory();
-		expect(await projectHostExportDeps.stageStoryText(story)).toEqual({
-			storyText: JSON.stringify(story, null, 2)
+	/** What the text's bytes hold at each [offset, length]. */
+	const valuesAt = (bytes: Uint8Array, spans: [number, number][] | undefined) =>
+		(spans ?? []).map(([offset, length]) =>
+			JSON.parse(new TextDecoder().decode(bytes.subarray(offset, offset + length)))
+		);
+
+	it("hands a small story's text over inline, as story.json holds it, with where its map records lie", async () => {
+		const story = fixtureStory() as unknown as { maps: unknown[] };
+		story.maps.push(null, { id: 'n', name: 'Next {"}] é', initialActions: [] }, [], story.maps[0]);
+		const staged = await projectHostExportDeps.stageStoryText(story as unknown as Story);
+		expect(staged).toEqual({
+			storyText: JSON.stringify(story, null, 2),
+			storyRecords: expect.any(Array)
 		});
+		const bytes = new TextEncoder().encode((staged as { storyText: string }).storyText);
+		expect(valuesAt(bytes, staged.storyRecords)).toEqual([story.maps[0], story.maps[2], story.maps[0]]);
 		expect(shellWrites).toEqual([]);
 	});
 
@@ -522,13 +534,15 @@ describe('projectHostExportDeps.stageStoryText', () => {
 		story.maps.push({ id: 'n', name: 'Next', initialActions: [] });
 		const staged = await projectHostExportDeps.stageStoryText(story as unknown as Story);
 		expect(staged).toEqual({
-			storyTextFile: expect.stringMatching(/^\/data\/\.web-export-[0-9a-f-]{36}\.json$/)
+			storyTextFile: expect.stringMatching(/^\/data\/\.web-export-[0-9a-f-]{36}\.json$/),
+			storyRecords: expect.any(Array)
 		});
 		expect(shellWrites.map((write) => write.path)).toEqual([
 			(staged as { storyTextFile: string }).storyTextFile
 		]);
 		expect(shellWrites[0].pieces.length).toBeGreaterThan(1);
 		expect(Buffer.concat(shellWrites[0].pieces).toString('utf8')).toBe(JSON.stringify(story, null, 2));
+		expect(valuesAt(Buffer.concat(shellWrites[0].pieces), staged.storyRecords)).toEqual(story.maps);
 	});
 });
 

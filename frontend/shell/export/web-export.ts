@@ -167,7 +167,8 @@ export interface HostExportDeps {
 	hasAssetFiles(folder: string, references: string[]): Promise<boolean[]>;
 	/**
 	 * Hands the story's JSON text over (`JSON.stringify(story, null, 2)` as UTF-8, as `story.json`
-	 * holds it): a small text inline, a larger one in a file the shell may read.
+	 * holds it): a small text inline, a larger one in a file the shell may read; with where its map
+	 * records lie in it, which the shell encodes side by side.
 	 */
 	stageStoryText(story: Story): Promise<StagedStoryText>;
 	/** Hands the story's bytes over: a small story inline, a larger one in a file the shell may read. */
@@ -183,8 +184,13 @@ export interface HostExportDeps {
 /** The story's bytes as the shell takes them: base64 in the call, or the path of a file. */
 export type StagedGameData = { gameDataBase64: string } | { gameData: string };
 
-/** The story's JSON text as the shell takes it: in the call, or the path of a file. */
-export type StagedStoryText = { storyText: string } | { storyTextFile: string };
+/**
+ * The story's JSON text as the shell takes it: in the call, or the path of a file; with where the
+ * map records that are objects lie in its bytes ([offset, length]), when known.
+ */
+export type StagedStoryText = ({ storyText: string } | { storyTextFile: string }) & {
+	storyRecords?: [number, number][];
+};
 
 /**
  * The story as the shell gets it: its JSON text and the strings to replace in it (reference ->
@@ -331,7 +337,7 @@ export const projectHostExportDeps: HostExportDeps = {
 	stageStoryText: async (story) => {
 		// A story opened a moment ago is serialised here in short tasks; an open one is mostly held.
 		await prepareStoryBytes(story);
-		const { pieces, byteLength } = storyBytes(story);
+		const { pieces, byteLength, records } = storyBytes(story);
 		if (byteLength <= inlineGameDataLimit) {
 			const joined = new Uint8Array(byteLength);
 			let at = 0;
@@ -339,12 +345,12 @@ export const projectHostExportDeps: HostExportDeps = {
 				joined.set(piece, at);
 				at += piece.byteLength;
 			}
-			return { storyText: new TextDecoder().decode(joined) };
+			return { storyText: new TextDecoder().decode(joined), storyRecords: records };
 		}
 		stagingFolder ??= appLocalDataDir();
 		const path = `${await stagingFolder}/.web-export-${crypto.randomUUID()}.json`;
 		await writeFile(path, pieces);
-		return { storyTextFile: path };
+		return { storyTextFile: path, storyRecords: records };
 	},
 	stageGameData: async (bytes) => {
 		if (bytes.length <= inlineGameDataLimit) return { gameDataBase64: base64Of(bytes) };

@@ -53,10 +53,11 @@ std::shared_ptr<const std::string> player_archive(
 /// picked in the save dialog (writable once wherever it lies) or a path in scope; the asset files
 /// come from the project's asset folder ("assetFolder", "files"), the player from the host's own
 /// front end. The story comes as its JSON text ("storyText" inline, or "storyTextFile", a file
-/// the page wrote in scope) with the strings to replace ("replacements", reference -> address),
-/// encoded here on the worker; a text the encoder refuses answers an error starting with
-/// `kStoryTextRefusedPrefix`, and the page then sends the BSON itself: "gameDataBase64" inline, or
-/// "gameData", a file in scope.
+/// the page wrote in scope) with the strings to replace ("replacements", reference -> address) and
+/// where its map records lie in it ("storyRecords", [offset, length] pairs in bytes, optional),
+/// encoded here beside the worker, the records on threads of their own; a text the encoder refuses
+/// answers an error starting with `kStoryTextRefusedPrefix`, and the page then sends the BSON
+/// itself: "gameDataBase64" inline, or "gameData", a file in scope.
 std::function<Json()> web_export_work(App& app, const Json& args, PathScope scope) {
   std::string target = string_arg(args, "path");
   // The story's bytes: inline (base64) or the path of a file in scope; or its text to encode.
@@ -65,6 +66,7 @@ std::function<Json()> web_export_work(App& app, const Json& args, PathScope scop
   std::optional<std::string> story_text;
   std::string story_text_file;
   webexport::Replacements replacements;
+  std::vector<webexport::TextSpan> story_records;
   const bool from_text = args.contains("storyText") || args.contains("storyTextFile");
   if (from_text) {
     if (args.contains("storyText"))
@@ -76,6 +78,17 @@ std::function<Json()> web_export_work(App& app, const Json& args, PathScope scop
     for (const auto& [from, to] : args["replacements"].items()) {
       if (!to.is_string()) throw CommandError("invalid arguments: replacements must be an object of strings");
       replacements.emplace(from, to.get<std::string>());
+    }
+    if (args.contains("storyRecords")) {
+      const Json& records = args["storyRecords"];
+      const auto is_count = [](const Json& value) { return value.is_number_unsigned(); };
+      if (!records.is_array())
+        throw CommandError("invalid arguments: storyRecords must be an array of [offset, length] pairs");
+      for (const auto& record : records) {
+        if (!record.is_array() || record.size() != 2 || !is_count(record[0]) || !is_count(record[1]))
+          throw CommandError("invalid arguments: storyRecords must be an array of [offset, length] pairs");
+        story_records.push_back({record[0].get<std::size_t>(), record[1].get<std::size_t>()});
+      }
     }
   } else if (args.contains("gameDataBase64")) {
     inline_story = base64_decode(string_arg(args, "gameDataBase64"));
@@ -105,14 +118,16 @@ std::function<Json()> web_export_work(App& app, const Json& args, PathScope scop
   return [scope, write_scope = std::move(write_scope), target = std::move(target),
           game_data = std::move(game_data), inline_story = std::move(inline_story), from_text,
           story_text = std::move(story_text), story_text_file = std::move(story_text_file),
-          replacements = std::move(replacements), folder = std::move(folder), files = std::move(files),
-          assets, post, owner, picked = std::move(picked)]() -> Json {
+          replacements = std::move(replacements), story_records = std::move(story_records),
+          folder = std::move(folder), files = std::move(files), assets, post, owner,
+          picked = std::move(picked)]() -> Json {
     // The story's text is encoded beside the writing of the entries before it.
     std::future<std::string> encoded;
     if (from_text)
-      encoded = std::async(std::launch::async, [&scope, &story_text, &story_text_file, &replacements] {
+      encoded = std::async(std::launch::async, [&scope, &story_text, &story_text_file, &replacements,
+                                                &story_records] {
         return webexport::json_to_bson(story_text ? *story_text : fsops::read_file(scope, story_text_file),
-                                       replacements);
+                                       replacements, story_records, webexport::encoding_threads());
       });
     std::string story;
     if (!from_text) story = inline_story ? *inline_story : fsops::read_file(scope, game_data);

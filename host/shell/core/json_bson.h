@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,5 +34,33 @@ using Replacements = std::unordered_map<std::string, std::string>;
 /// U+0000, a key "__proto__" or "_bsontype", two keys of an object that become one, or a
 /// replaced key made of digits only (the page would move it among the keys).
 std::string json_to_bson(std::string_view text, const Replacements& replacements);
+
+/// A span of a text: where it starts and how many bytes it has.
+struct TextSpan {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+
+/// `json_to_bson`'s bytes made in parts: each of `parts` (spans of the text in its order, each
+/// meant to hold one whole value that is an object, such as a story's map records) is encoded as
+/// a document of its own on one of up to `threads` threads (the calling one included), the rest
+/// of the text with a placeholder in place of each part, and the documents are put in their
+/// places. Answers nothing when the spans are not whole object values of the text, when the rest
+/// holds the placeholder itself, or when anything is refused; `json_to_bson` then says what the
+/// text makes.
+std::optional<std::string> encode_in_parts(std::string_view text, const Replacements& replacements,
+                                           std::span<const TextSpan> parts, unsigned threads);
+
+/// `json_to_bson`'s bytes, made in parts on up to `threads` threads when the parts allow
+/// (`encode_in_parts`), else in one go; the same refusals.
+std::string json_to_bson(std::string_view text, const Replacements& replacements,
+                         std::span<const TextSpan> parts, unsigned threads);
+
+/// At most this many threads encode a story's parts.
+inline constexpr unsigned kMostEncodingThreads = 4;
+
+/// The threads to encode a story's parts on: the machine's, at least 1 and at most
+/// `kMostEncodingThreads`.
+unsigned encoding_threads();
 
 }  // namespace qm::shell::webexport

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qm::shell::webexport {
@@ -64,6 +65,16 @@ const std::vector<Case> kCases = {
 })json",
      {},
      "2a00000004610017000000103000010000000231000400000074776f0000036200080000000a63000000"},
+    // The same value with blank lines, tabs and spaces after line breaks, and spaces in strings
+    // that do not follow one.
+    {"PrettyWithMoreBlanks",
+     "\n  {\n\n    \"a\" :\n   [ 1\n\t  ,\r\n  \"two\"\n ],\n  \"b\": {  \"c\":\n    null}\n}\n   \n",
+     {},
+     "2a00000004610017000000103000010000000231000400000074776f0000036200080000000a63000000"},
+    {"SpacesInStrings",
+     R"json({"a":"  x  ", "b":"\n  y", "  ":"\n"})json",
+     {},
+     "2800000002610006000000202078202000026200050000000a2020790002202000020000000a0000"},
     {"UnicodeAndEscapes",
      R"json({"s":"héllo 漢字 😀","esc":"\"\\\/\b\f\n\r\t\u0001\u00e9\ud83d\ude00","nul":"a\u0000b","ключ ☃":"","":1})json",
      {},
@@ -114,6 +125,8 @@ TEST(JsonBsonTest, RefusesWhatThePageWouldEncodeDifferentlyOrRefuse) {
       {"two objects", R"({"a":1}{"b":2})", {}},
       {"text after the object", R"({"a":1} x)", {}},
       {"a comment", R"({/* c */"a":1})", {}},
+      {"a raw line break in a string", "{\"a\":\"x\n   y\"}", {}},
+      {"a raw line break in a key", "{\"a\n  b\":1}", {}},
       {"an unclosed object", R"({"a":[1)", {}},
       {"no text", "", {}},
       {"a replaced key meeting a key of its replacement", R"({"img.png":1,"game-assets/img.png":2})", img},
@@ -124,6 +137,181 @@ TEST(JsonBsonTest, RefusesWhatThePageWouldEncodeDifferentlyOrRefuse) {
     SCOPED_TRACE(r.name);
     try {
       (void)json_to_bson(r.text, r.replacements);
+      ADD_FAILURE() << "encoded";
+    } catch (const StoryTextRefused& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(kStoryTextRefusedPrefix, 0), 0u) << error.what();
+    }
+  }
+}
+
+/// The spans of the text where each of `parts` stands (each part found after the one before).
+std::vector<TextSpan> spans_of(const std::string& text, const std::vector<std::string_view>& parts) {
+  std::vector<TextSpan> spans;
+  std::size_t from = 0;
+  for (const auto part : parts) {
+    const std::size_t at = text.find(part, from);
+    EXPECT_NE(at, std::string::npos) << part;
+    spans.push_back({at, part.size()});
+    from = at + part.size();
+  }
+  return spans;
+}
+
+// A story in the page's layout: its map records hold replaced references (as keys and values),
+// brackets and escaped quotes in strings, and lists and objects of their own; a string holds an
+// object's text.
+const std::string kStory = R"json({
+  "metadata": {
+    "title": "A \"[story]\" {} of maps",
+    "cover": "img.png"
+  },
+  "maps": [
+    {
+      "id": "map-0",
+      "name": "Room \"{0}\", [a]\\",
+      "terrain": {"0": {"0": "img.png", "1": "grass"}},
+      "img.png": [1, -0, 2.5, 2147483648, true, null]
+    },
+    {"id": "map-1", "nested": [{"x": {}}, []], "a\\b.png": {"k": "a\\b.png"}},
+    {},
+    {
+      "id": "map-3",
+      "s": "}],{\"maps\":[{"
+    }
+  ],
+  "after": {"list": [{"id": "x"}], "img.png": "img.png"}
+})json";
+
+const Replacements kStoryReplacements = {{"img.png", "game-assets/img.png"},
+                                         {"a\\b.png", "game-assets/a/b.png"}};
+
+/// The spans of kStory's map records, as the page sends them.
+std::vector<TextSpan> story_records() {
+  const std::size_t first = kStory.find("{\n      \"id\": \"map-0\"");
+  const std::size_t second = kStory.find("{\"id\": \"map-1\"");
+  const std::size_t third = kStory.find("{},");
+  const std::size_t fourth = kStory.find("{\n      \"id\": \"map-3\"");
+  const std::size_t end = kStory.find("\n  ],\n  \"after\"");
+  return {{first, kStory.find(",\n    {\"id\": \"map-1\"") - first},
+          {second, kStory.find(",\n    {},") - second},
+          {third, 2},
+          {fourth, end - fourth}};
+}
+
+TEST(JsonBsonTest, EncodesAStorysRecordsOnThreadsOfTheirOwnIntoTheBytesOfTheWholeText) {
+  const std::string whole = json_to_bson(kStory, kStoryReplacements);
+  struct Spliced {
+    const char* name;
+    std::vector<TextSpan> parts;
+  };
+  std::vector<TextSpan> with_blanks = story_records();
+  // A span may take in the blanks around its record.
+  with_blanks[0].offset -= 5;
+  with_blanks[0].length += 5;
+  with_blanks[3].length += 3;
+  const std::size_t nested = kStory.find("{\"x\": {}}");
+  const std::vector<Spliced> spliced = {
+      {"the records", story_records()},
+      {"some records", {story_records()[1], story_records()[3]}},
+      {"records with blanks around", with_blanks},
+      {"objects deeper in", {{nested, 9}, {kStory.find("{\"id\": \"x\"}"), 11}}},
+  };
+  for (const auto& c : spliced) {
+    for (const unsigned threads : {1u, 3u, 8u}) {
+      SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+      const auto parts = encode_in_parts(kStory, kStoryReplacements, c.parts, threads);
+      ASSERT_TRUE(parts.has_value());
+      EXPECT_EQ(hex_of(*parts), hex_of(whole));
+      EXPECT_EQ(hex_of(json_to_bson(kStory, kStoryReplacements, c.parts, threads)), hex_of(whole));
+    }
+  }
+
+  // Spans that are not whole objects of the text: made in one go, the same bytes.
+  const std::size_t in_title = kStory.find("{}");
+  const std::size_t in_name = kStory.find("{0}");
+  std::vector<TextSpan> overlapping = story_records();
+  overlapping[1].offset = overlapping[0].offset + 3;
+  std::vector<TextSpan> unordered = story_records();
+  std::swap(unordered[0], unordered[1]);
+  const std::vector<Spliced> refused = {
+      {"an object's text inside a string", {{in_title, 2}}},
+      {"spans inside strings", {{in_title, 2}, {in_name, 3}}},
+      {"a record cut short", {{story_records()[1].offset, story_records()[1].length - 1}}},
+      {"two records in one span",
+       {{story_records()[1].offset,
+         story_records()[2].offset + story_records()[2].length - story_records()[1].offset}}},
+      {"a list", {{kStory.find("[1, -0"), 29}}},
+      {"a number", {{kStory.find("2.5"), 3}}},
+      {"the whole text", {{0, kStory.size()}}},
+      {"the maps list's opening", {{kStory.find("[\n    {\n"), 1}}},
+      {"spans overlapping", overlapping},
+      {"spans out of order", unordered},
+      {"a span beyond the text", {{kStory.size() - 1, 2}}},
+      {"a span far beyond the text", {{kStory.size() + 1, 0}}},
+      {"an empty span", {{story_records()[2].offset, 0}}},
+      {"no spans", {}},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(encode_in_parts(kStory, kStoryReplacements, c.parts, 3).has_value());
+    EXPECT_EQ(hex_of(json_to_bson(kStory, kStoryReplacements, c.parts, 3)), hex_of(whole));
+  }
+
+  // The placeholder's text: in a part it is a number like any other; the rest must not hold it.
+  struct Placeholder {
+    const char* name;
+    std::string text;
+    std::string_view part;
+    bool spliced;
+  };
+  const std::vector<Placeholder> placeholders = {
+      {"in a record", R"({"maps":[{"a":-0.0E-00}],"n":1})", R"({"a":-0.0E-00})", true},
+      {"in the rest", R"({"maps":[{"a":1}],"n":-0.0E-00})", R"({"a":1})", false},
+      {"in the rest, the part inside a string", R"({"n":-0.0E-00,"s":"{}"})", "{}", false},
+  };
+  for (const auto& c : placeholders) {
+    SCOPED_TRACE(c.name);
+    const std::vector<TextSpan> part = spans_of(c.text, {c.part});
+    const std::string text_whole = json_to_bson(c.text, {});
+    const auto parts = encode_in_parts(c.text, {}, part, 2);
+    EXPECT_EQ(parts.has_value(), c.spliced);
+    if (parts) {
+      EXPECT_EQ(hex_of(*parts), hex_of(text_whole));
+    }
+    EXPECT_EQ(hex_of(json_to_bson(c.text, {}, part, 2)), hex_of(text_whole));
+  }
+}
+
+TEST(JsonBsonTest, RefusesAStoryWhenOneOfItsRecordsOrItsRestIsRefused) {
+  const Replacements img = {{"img.png", "game-assets/img.png"}, {"b.png", "game-assets/img.png"}};
+  struct Refused {
+    const char* name;
+    std::string text;
+    std::vector<std::string_view> records;
+  };
+  const std::vector<Refused> refused = {
+      {"a lone surrogate in a record",
+       R"({"maps":[{"a":1},{"s":"x\ud800"},{"b":2}]})",
+       {R"({"a":1})", R"({"s":"x\ud800"})", R"({"b":2})"}},
+      {"two keys of a record that become one",
+       R"({"maps":[{"a":1},{"img.png":1,"b.png":2},{"b":2}]})",
+       {R"({"a":1})", R"({"img.png":1,"b.png":2})", R"({"b":2})"}},
+      {"a key __proto__ deep in a record",
+       R"({"maps":[{"a":1},{"b":{"__proto__":{}}},{"c":3}]})",
+       {R"({"a":1})", R"({"b":{"__proto__":{}}})", R"({"c":3})"}},
+      {"a lone surrogate in the rest",
+       R"({"t":"\udc00","maps":[{"a":1},{"b":2},{"c":3}]})",
+       {R"({"a":1})", R"({"b":2})", R"({"c":3})"}},
+      {"two keys of the rest that become one",
+       R"({"maps":[{"a":1},{"b":2},{"c":3}],"img.png":1,"b.png":2})",
+       {R"({"a":1})", R"({"b":2})", R"({"c":3})"}},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.name);
+    const std::vector<TextSpan> records = spans_of(r.text, r.records);
+    EXPECT_FALSE(encode_in_parts(r.text, img, records, 3).has_value());
+    try {
+      (void)json_to_bson(r.text, img, records, 3);
       ADD_FAILURE() << "encoded";
     } catch (const StoryTextRefused& error) {
       EXPECT_EQ(std::string(error.what()).rfind(kStoryTextRefusedPrefix, 0), 0u) << error.what();
