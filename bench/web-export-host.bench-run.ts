@@ -56,20 +56,20 @@ function bigProject(): { story: Record<string, unknown>; assets: Map<string, Uin
 
 /**
  * Page-side: notes the time of every status line the export shows, on `window.__qmSteps`, and the
- * longest time the page's thread did not answer a message (`window.__qmHeld`, ms) until the export ends.
+ * longest time between two runs of a 4 ms timer (`window.__qmHeld`, ms) until the export ends: how
+ * long the page's thread did not answer. (A message ping-pong would measure finer, but keeps the
+ * page's thread busy and slows what is measured.)
  */
 const watchStatus = `
 	window.__qmSteps = [];
 	window.__qmHeld = 0;
 	let last = performance.now();
-	const channel = new MessageChannel();
-	channel.port1.onmessage = () => {
+	const timer = setInterval(() => {
 		const now = performance.now();
 		window.__qmHeld = Math.max(window.__qmHeld, now - last);
 		last = now;
-		if (!window.__qmSteps.some((step) => step.text.startsWith('Export complete!'))) channel.port2.postMessage(null);
-	};
-	channel.port2.postMessage(null);
+		if (window.__qmSteps.some((step) => step.text.startsWith('Export complete!'))) clearInterval(timer);
+	}, 4);
 	const observer = new MutationObserver(() => {
 		const text = document.querySelector('[data-testid="web-export-status"]')?.textContent.replace(/\\s+/g, ' ').trim() ?? '';
 		const steps = window.__qmSteps;
@@ -193,7 +193,8 @@ it.skipIf(!existsSync(hostBinary))(
 			const big = bigProject();
 			const project = join(harness.appLocalData(), 'projects', bigFolder);
 			mkdirSync(join(project, 'assets'), { recursive: true });
-			writeFileSync(join(project, 'story.json'), JSON.stringify(big.story));
+			// As the editor saves it: the export then copies the saved maps from it.
+			writeFileSync(join(project, 'story.json'), JSON.stringify(big.story, null, 2));
 			for (const [reference, bytes] of big.assets) writeFileSync(join(project, 'assets', reference), bytes);
 			await exportRounds(driver, harness, scratch, bigFolder, 'the big story (50 maps, 200 assets)', 3);
 		} finally {

@@ -629,10 +629,19 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 		if (part && (!['first', 'next', 'last', 'abort'].includes(part) || (part === 'first') !== !id))
 			return textResponse(400, "a staged write's first part has no id, and every later part has one");
 		if (operation === 'patch_file' && !base) return textResponse(400, 'missing base version');
-		// A patch is granted as a write; the calls name the write's part or base.
+		const from = url.searchParams.get('from');
+		if (from !== null && (operation !== 'patch_file' || !from))
+			return textResponse(400, 'only a patch copies from another file, named by a non-empty from');
+		// A patch is granted as a write; the calls name the write's part or base. One that copies
+		// from another file reads it too.
 		const command = `plugin:fs|${operation === 'read_file' ? 'read_file' : 'write_file'}`;
+		let source: string | null = null;
 		try {
 			await before(command, { path, ...(part ? { part } : {}), ...(base ? { base } : {}) });
+			if (from !== null) {
+				await before('plugin:fs|read_file', { path: from });
+				source = scoped(from);
+			}
 		} catch (error) {
 			return textResponse(403, error);
 		}
@@ -672,10 +681,11 @@ export async function createFakeShell(options: FakeShellOptions = {}): Promise<F
 				return textResponse(413, 'request body too large for the byte path');
 			}
 			if (operation === 'patch_file') {
-				if ((await versionOf(target).catch(() => '')) !== base)
-					return textResponse(409, `file changed since version ${base}: ${target}`);
-				const known = contents.get(target);
-				const current = known?.version === base ? known.pieces : [new Uint8Array(await fsp.readFile(target))];
+				const copied = source ?? target;
+				if ((await versionOf(copied).catch(() => '')) !== base)
+					return textResponse(409, `file changed since version ${base}: ${copied}`);
+				const known = contents.get(copied);
+				const current = known?.version === base ? known.pieces : [new Uint8Array(await fsp.readFile(copied))];
 				const result = applyPatch(current, body);
 				if (typeof result === 'string')
 					return textResponse(500, `failed to patch file ${target}: malformed patch (${result})`);

@@ -339,13 +339,17 @@ export function patchBody(steps: readonly FilePatchStep[]): Uint8Array {
 /**
  * Replaces the file with one made of pieces of its version `base` and new bytes, atomically;
  * answers the new version, or null (nothing written) when the file on disk is no longer `base`.
+ * With `from` the pieces are those of that file (at version `base`), and `path` is written whether
+ * or not it exists.
  */
 export async function patchFile(
 	path: string,
 	base: string,
-	steps: readonly FilePatchStep[]
+	steps: readonly FilePatchStep[],
+	from?: string
 ): Promise<string | null> {
-	const response = await byteRequest('patch_file', path, patchBody(steps), { base });
+	const query: Record<string, string> = from === undefined ? { base } : { base, from };
+	const response = await byteRequest('patch_file', path, patchBody(steps), query);
 	if (response.status === 409) return null;
 	if (!response.ok) throw await response.text();
 	return response.headers.get(fileVersionHeader) ?? '';

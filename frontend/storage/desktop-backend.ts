@@ -220,6 +220,32 @@ export class DesktopStorageBackend implements StorageBackend {
 		await this.storyFiles.write(joinPath(project, storyFileName), storyBytes(story));
 	}
 
+	/**
+	 * The project's story file and its version when it holds exactly the story as it is now (as
+	 * this editor last saved or read it); else null.
+	 */
+	async savedStoryFile(folder: string, story: unknown): Promise<{ path: string; version: string } | null> {
+		if (!isValidFolderName(folder)) return null;
+		await prepareStoryBytes(story);
+		const path = joinPath(await this.projectPath(folder), storyFileName);
+		const version = await this.storyFiles.savedVersion(path, storyBytes(story));
+		return version ? { path, version } : null;
+	}
+
+	/**
+	 * Writes the story's bytes to `target` (outside the project): most of them copied by the host
+	 * from the project's story file, when that holds them.
+	 */
+	async copyStoryData(folder: string, story: unknown, target: string): Promise<void> {
+		await prepareStoryBytes(story);
+		const bytes = storyBytes(story);
+		if (!isValidFolderName(folder)) {
+			await shell.writeFileVersion(target, bytes.pieces);
+			return;
+		}
+		await this.storyFiles.copy(joinPath(await this.projectPath(folder), storyFileName), target, bytes);
+	}
+
 	async backupStoryData(folder: string, schemaVersion: number): Promise<void> {
 		if (!Number.isInteger(schemaVersion) || schemaVersion < 0)
 			throw new Error(`Invalid schema version ${String(schemaVersion)}.`);

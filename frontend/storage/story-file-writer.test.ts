@@ -86,6 +86,77 @@ describe('story file writes', () => {
 		]);
 	});
 
+	it('copies the story to another file as a patch of the saved one, whole when that no longer holds', async () => {
+		const writer = new StoryFileWriter();
+		const target = `${fake.appLocalData}/staged.json`;
+		const fileBytes = (pieces: Uint8Array[]) => ({
+			pieces,
+			byteLength: pieces.reduce((sum, p) => sum + p.byteLength, 0)
+		});
+		const [a, b, c] = [piece('a', 4000), piece('b', 4000), piece('c', 4000)];
+		// Nothing known of the story file yet: the copy goes whole.
+		await writer.copy(path(), target, fileBytes([a, c]));
+		await write(writer, [a, bytes('['), b, bytes(']'), c]);
+		const saved = await onDisk();
+		sent.length = 0;
+		// An unsaved edit: only it crosses; the story file and what is known of it stay.
+		await writer.copy(path(), target, fileBytes([a, bytes('['), piece('B', 10), bytes(']'), c]));
+		expect(new TextDecoder().decode(await readFile(target))).toBe(
+			`${'a'.repeat(4000)}[BBBBBBBBBB]${'c'.repeat(4000)}`
+		);
+		expect(await onDisk()).toBe(saved);
+		await write(writer, [a, bytes('!'), c]);
+		expect(sent.map(({ operation, status }) => `${operation} ${status}`)).toEqual([
+			'patch_file 200',
+			'patch_file 200'
+		]);
+		expect(sent[0].size).toBeLessThan(200);
+
+		// The story file changed behind the writer's back: the copy goes whole.
+		await writeFile(path(), 'someone else');
+		sent.length = 0;
+		await writer.copy(path(), target, fileBytes([a, bytes('?'), c]));
+		expect(new TextDecoder().decode(await readFile(target))).toBe(`${'a'.repeat(4000)}?${'c'.repeat(4000)}`);
+		expect(sent.map(({ operation, status }) => `${operation} ${status}`)).toEqual([
+			'patch_file 409',
+			'write_file 200'
+		]);
+		expect(await onDisk()).toBe('someone else');
+	});
+
+	it('knows the version of a file that holds the story as it is, written or read, and no other', async () => {
+		const fileBytes = (pieces: Uint8Array[]) => ({
+			pieces,
+			byteLength: pieces.reduce((sum, p) => sum + p.byteLength, 0)
+		});
+		const [a, b] = [piece('a', 1000), piece('b', 1000)];
+		const written = new StoryFileWriter();
+		expect(await written.savedVersion(path(), fileBytes([a, bytes(','), b]))).toBeNull();
+		await write(written, [a, bytes(','), b]);
+		const version = (await readFileVersion(path())).version;
+		// The pieces written, or pieces of the same bytes (a map serialised again).
+		expect(await written.savedVersion(path(), fileBytes([a, bytes(','), b]))).toBe(version);
+		expect(await written.savedVersion(path(), fileBytes([a, bytes(','), piece('b', 1000)]))).toBe(version);
+		expect(await written.savedVersion(path(), fileBytes([a, bytes(';'), b]))).toBeNull();
+		expect(await written.savedVersion(path(), fileBytes([a, bytes(','), piece('c', 1000)]))).toBeNull();
+		expect(await written.savedVersion(path(), fileBytes([a, bytes(',')]))).toBeNull();
+
+		// A file as read: exactly the pieces, or with more after them, or an edited map.
+		for (const [onDiskText, known] of [
+			[`${'a'.repeat(1000)},${'b'.repeat(1000)}`, true],
+			[`${'a'.repeat(1000)},${'b'.repeat(1000)}\n`, false],
+			[`${'a'.repeat(1000)},${'B'.repeat(1000)}`, false]
+		] as const) {
+			await writeFile(path(), onDiskText);
+			const read = await readFileVersion(path());
+			const reader = new StoryFileWriter();
+			reader.noteRead(path(), read.version, read.bytes);
+			expect(await reader.savedVersion(path(), fileBytes([a, bytes(','), b])), onDiskText).toBe(
+				known ? read.version : null
+			);
+		}
+	});
+
 	it('writes the whole file after a failed write, and forgets a moved folder', async () => {
 		const writer = new StoryFileWriter();
 		const [a, b] = [piece('a', 1000), piece('b', 1000)];

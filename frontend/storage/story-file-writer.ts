@@ -20,6 +20,20 @@ interface WrittenFile {
 	version: string;
 	/** Where each piece of the written bytes begins in the file (the first place, when repeated). */
 	offsets: Map<Uint8Array, number>;
+	/** The pieces the file holds, one after another and nothing else, when known. */
+	pieces: readonly Uint8Array[] | null;
+}
+
+/**
+ * Whether two lists of pieces make the same bytes, piece by piece: the same piece, or one of
+ * equal bytes (a map serialised again, unchanged).
+ */
+function samePieces(a: readonly Uint8Array[], b: readonly Uint8Array[]): boolean {
+	if (a.length !== b.length) return false;
+	return a.every((piece, index) => {
+		const other = b[index];
+		return piece === other || (piece.byteLength === other.byteLength && holds(other, 0, piece));
+	});
 }
 
 function offsetsOf(pieces: readonly Uint8Array[]): Map<Uint8Array, number> {
@@ -87,13 +101,16 @@ const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 async function findPieces(
 	bytes: Uint8Array,
 	pieces: readonly Uint8Array[]
-): Promise<Map<Uint8Array, number>> {
+): Promise<{ offsets: Map<Uint8Array, number>; exact: boolean }> {
 	const offsets = new Map<Uint8Array, number>();
 	let at = 0;
 	let slack = 0;
 	let work = 0;
+	// Whether every piece lies where it would, so that the file holds the pieces and nothing else.
+	let exact = true;
 	for (const piece of pieces) {
 		if (piece.byteLength < smallestCopy || offsets.has(piece)) {
+			exact &&= holds(bytes, at, piece);
 			at += piece.byteLength;
 			continue;
 		}
@@ -102,6 +119,7 @@ async function findPieces(
 			: slack > 0
 				? findPiece(bytes, piece, at - slack, at + slack)
 				: -1;
+		exact &&= found === at;
 		if (found >= 0) {
 			offsets.set(piece, found);
 			at = found + piece.byteLength;
@@ -116,7 +134,7 @@ async function findPieces(
 			await nextTask();
 		}
 	}
-	return offsets;
+	return { offsets, exact: exact && at === bytes.byteLength };
 }
 
 export class StoryFileWriter {
@@ -141,8 +159,8 @@ export class StoryFileWriter {
 		const read = this.lastRead;
 		if (read?.path !== path) return Promise.resolve(null);
 		this.lastRead = null;
-		const found = findPieces(read.bytes, pieces).then((offsets) =>
-			offsets.size > 0 ? { version: read.version, offsets } : null
+		const found = findPieces(read.bytes, pieces).then(({ offsets, exact }) =>
+			offsets.size > 0 ? { version: read.version, offsets, pieces: exact ? pieces : null } : null
 		);
 		const reading = { path, found };
 		this.reading = reading;
@@ -177,7 +195,30 @@ export class StoryFileWriter {
 		const steps = last ? patchSteps(pieces, last.offsets) : null;
 		let version = last && steps ? await shell.patchFile(path, last.version, steps) : null;
 		version ??= await shell.writeFileVersion(path, pieces);
-		if (version) this.written.set(path, { version, offsets: offsetsOf(pieces) });
+		if (version) this.written.set(path, { version, offsets: offsetsOf(pieces), pieces });
+	}
+
+	/**
+	 * The version of the file at `path` when it holds exactly the story's bytes, as last written
+	 * or read (the story is saved as it is); else null.
+	 */
+	async savedVersion(path: string, { pieces }: FileBytes): Promise<string | null> {
+		if (!this.written.has(path)) await this.adopt(path, { pieces, byteLength: 0 });
+		const last = this.written.get(path);
+		return last?.pieces && samePieces(pieces, last.pieces) ? last.version : null;
+	}
+
+	/**
+	 * Writes the story's bytes to another file, `target`, as a patch of `source` where the last
+	 * write or read of `source` still holds (the host copies the unchanged pieces from it), else
+	 * whole. What is known of `source` stays as it was.
+	 */
+	async copy(source: string, target: string, bytes: FileBytes): Promise<void> {
+		if (!this.written.has(source)) await this.adopt(source, bytes);
+		const last = this.written.get(source);
+		const steps = last ? patchSteps(bytes.pieces, last.offsets) : null;
+		const version = last && steps ? await shell.patchFile(target, last.version, steps, source) : null;
+		if (version === null) await shell.writeFileVersion(target, bytes.pieces);
 	}
 
 	/** Forgets what was read or written at or below `path` (moved or removed). */

@@ -6,7 +6,7 @@
  */
 import { execFile } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import JSZip from 'jszip';
@@ -67,11 +67,50 @@ beforeAll(async () => {
 	mkdirSync(join(project, 'assets'), { recursive: true });
 	writeFileSync(join(project, 'assets', imageRef), image);
 	writeFileSync(join(project, 'story.json'), JSON.stringify(story));
+	for (const [name, text] of [
+		// As the editor writes it: the story as it is, saved.
+		[bigFolder('saved'), bigText],
+		// The same with a line more: not the story as the editor would save it, but its maps are there.
+		[bigFolder('unsaved'), `${bigText}\n`],
+		[bigFolder('changed'), bigText]
+	]) {
+		const big = join(harness.appLocalData(), 'projects', name);
+		mkdirSync(join(big, 'assets'), { recursive: true });
+		writeFileSync(join(big, 'assets', imageRef), image);
+		writeFileSync(join(big, 'story.json'), text);
+	}
 	const lone = join(harness.appLocalData(), 'projects', loneFolder);
 	mkdirSync(join(lone, 'assets'), { recursive: true });
 	writeFileSync(join(lone, 'assets', imageRef), image);
 	writeFileSync(join(lone, 'story.json'), JSON.stringify(loneStory));
 });
+
+/**
+ * Projects whose story is too large to hand over in the call (over a megabyte, in two maps): the
+ * host reads it from the project's story file when that holds it as it is; else it is staged in a
+ * file, which the host makes of the project's story file and what the page sends.
+ */
+const bigFolder = (name: string) => `qm_2e7e2e7e_big-${name}`;
+const bigMap = (id: string, fill: string) => ({
+	id,
+	name: `Map ${id}`,
+	tileSize: 16,
+	terrainLayers: [],
+	storyEvents: [],
+	initialActions: [],
+	notes: `${fill.repeat(600 * 1024)} ${imageRef}`,
+	uses: { [imageRef]: imageRef },
+	mapObjects: []
+});
+const bigStory = {
+	storyName: 'Big',
+	storyDescription: '',
+	metadata: { storyId: '2e7e2e7e', schemaVersion: 3 },
+	images: [{ id: 'ete', name: 'été', url: imageRef }],
+	maps: [bigMap('a', 'é'), bigMap('b', 'x')],
+	player: { startingMap: 'a' }
+};
+const bigText = JSON.stringify(bigStory, null, 2);
 
 /** A project whose story holds a lone surrogate, which the host leaves to the page to encode. */
 const loneFolder = 'qm_1e7e1e7e_lone-1';
@@ -263,6 +302,60 @@ describe('the web export on the real host', { retry: 0 }, () => {
 	it('starts the next dialog in the folder the last archive went to', async () => {
 		await exportTo(host.driver, 'Again.zip');
 		await expectGameArchive(join(outside(), 'Again.zip'));
+	});
+
+	// How the host comes to the story: the project's file as it is; a file made of it and what the
+	// page sends (one patch, small); the file changed on disk since the page read it, which the host
+	// leaves to the page. Each time the game.dat is the page's story's, byte for byte.
+	it.each([
+		['saved', 0],
+		['unsaved', 1],
+		['changed', 0]
+	] as const)("writes a larger story's game.dat (%s)", async (name, patchCount) => {
+		const driver = host.driver;
+		const project = join(harness.appLocalData(), 'projects', bigFolder(name));
+		const onDisk = readFileSync(join(project, 'story.json'), 'utf8');
+		await loadPage(driver, `qm://localhost/editor/${bigFolder(name)}/settings`);
+		await waitFor(
+			'the export button',
+			async () =>
+				(await driver.findElements(By.xpath("//button[normalize-space()='Export for Web (HTML5)']")))[0],
+			30_000
+		);
+		// Another program saves the story after the page read it.
+		const changed = name === 'changed' ? JSON.stringify({ ...bigStory, storyName: 'Other' }, null, 2) : null;
+		if (changed) writeFileSync(join(project, 'story.json'), changed);
+		// The page's patches from another file, with their size and answer.
+		await driver.executeScript(`
+			window.__patches = [];
+			const fetched = window.fetch;
+			window.fetch = async (input, init) => {
+				const response = await fetched(input, init);
+				if (String(input).includes('/__bridge/patch_file') && String(input).includes('&from='))
+					window.__patches.push([init.body.byteLength, response.status]);
+				return response;
+			};`);
+		const path = join(outside(), `Big-${name}.zip`);
+		await exportTo(driver, path);
+		await expectGameArchive(path);
+		const patches = await driver.executeScript<[number, number][]>('return window.__patches;');
+		expect(patches).toHaveLength(patchCount);
+		for (const [size, status] of patches) {
+			expect(status).toBe(200);
+			expect(size).toBeLessThan(64 * 1024);
+		}
+		const data = readStoredZip(new Uint8Array(readFileSync(path)))!.find(
+			(entry) => entry.name === 'game.dat'
+		)!;
+		const packed = new Map([[imageRef, `game-assets/${encodeURIComponent(imageRef)}`]]);
+		expect(Buffer.from(data.data).equals(serializeGameData(rewrittenCopy(bigStory, packed) as object))).toBe(
+			true
+		);
+		// No staged file stays, and the project's story file is as it was.
+		await waitFor('the staged story to be removed', () =>
+			readdirSync(harness.appLocalData()).some((file) => file.startsWith('.web-export-')) ? undefined : true
+		);
+		expect(readFileSync(join(project, 'story.json'), 'utf8')).toBe(changed ?? onDisk);
 	});
 
 	it('writes the game.dat the page makes of a story the host leaves to the page', async () => {

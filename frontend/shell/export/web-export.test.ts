@@ -29,6 +29,25 @@ vi.mock('../shell-api', async (original) => ({
 	}
 }));
 
+// The desktop back-end's copy of the story into the staged file.
+const storyCopies = vi.hoisted(() => [] as { folder: string; story: unknown; target: string }[]);
+// The project's story file, when it holds the story as it is.
+const savedFile = vi.hoisted(() => ({ value: null as { path: string; version: string } | null }));
+vi.mock('$storage/project-storage', async (original) => {
+	const actual = await original<typeof import('$storage/project-storage')>();
+	const { DesktopStorageBackend } = await import('$storage/desktop-backend');
+	class CopyingBackend extends DesktopStorageBackend {
+		override async copyStoryData(folder: string, story: unknown, target: string): Promise<void> {
+			storyCopies.push({ folder, story, target });
+		}
+		override async savedStoryFile(): Promise<{ path: string; version: string } | null> {
+			return savedFile.value;
+		}
+	}
+	const backend = new CopyingBackend();
+	return { ...actual, getStorageBackend: () => backend };
+});
+
 /** A player archive as the build packs it: compressed entries, folder entries among them. */
 const playerFiles: Record<string, Uint8Array> = {
 	'index.html': new TextEncoder().encode('<!doctype html><title>Quillmoor</title>'),
@@ -330,7 +349,7 @@ describe('writeWebExportOnHost', () => {
 			],
 			assetFolder: async (folder) => `/projects/${folder}/assets`,
 			hasAssetFiles: async (_folder, references) => references.map((reference) => reference in files),
-			stageStoryText: async (story) => {
+			stageStoryText: async (_folder, story) => {
 				staged.set('/data/.staged.json', new TextEncoder().encode(JSON.stringify(story, null, 2)));
 				calls.push('stageText');
 				return { storyTextFile: '/data/.staged.json', storyRecords: [[7, 11]] };
@@ -518,7 +537,7 @@ describe('projectHostExportDeps.stageStoryText', () => {
 	it("hands a small story's text over inline, as story.json holds it, with where its map records lie", async () => {
 		const story = fixtureStory() as unknown as { maps: unknown[] };
 		story.maps.push(null, { id: 'n', name: 'Next {"}] é', initialActions: [] }, [], story.maps[0]);
-		const staged = await projectHostExportDeps.stageStoryText(story as unknown as Story);
+		const staged = await projectHostExportDeps.stageStoryText('game', story as unknown as Story);
 		expect(staged).toEqual({
 			storyText: JSON.stringify(story, null, 2),
 			storyRecords: expect.any(Array)
@@ -528,21 +547,54 @@ describe('projectHostExportDeps.stageStoryText', () => {
 		expect(shellWrites).toEqual([]);
 	});
 
-	it("stages a larger story's text in the app's data folder, its pieces as story.json holds it", async () => {
+	it("stages a larger story's text in the app's data folder, copied from the project's story file", async () => {
 		const story = fixtureStory() as unknown as { storyDescription: string; maps: unknown[] };
 		story.storyDescription = 'é'.repeat(600 * 1024);
 		story.maps.push({ id: 'n', name: 'Next', initialActions: [] });
-		const staged = await projectHostExportDeps.stageStoryText(story as unknown as Story);
+		const staged = await projectHostExportDeps.stageStoryText('game', story as unknown as Story);
 		expect(staged).toEqual({
 			storyTextFile: expect.stringMatching(/^\/data\/\.web-export-[0-9a-f-]{36}\.json$/),
 			storyRecords: expect.any(Array)
 		});
-		expect(shellWrites.map((write) => write.path)).toEqual([
-			(staged as { storyTextFile: string }).storyTextFile
+		expect(storyCopies).toEqual([
+			{ folder: 'game', story, target: (staged as { storyTextFile: string }).storyTextFile }
 		]);
-		expect(shellWrites[0].pieces.length).toBeGreaterThan(1);
-		expect(Buffer.concat(shellWrites[0].pieces).toString('utf8')).toBe(JSON.stringify(story, null, 2));
-		expect(valuesAt(Buffer.concat(shellWrites[0].pieces), staged.storyRecords)).toEqual(story.maps);
+		expect(shellWrites).toEqual([]);
+		const text = new TextEncoder().encode(JSON.stringify(story, null, 2));
+		expect(valuesAt(text, staged.storyRecords)).toEqual(story.maps);
+	});
+
+	it("hands a larger saved story over as the project's story file at its version, which is never removed", async () => {
+		const story = fixtureStory() as unknown as { storyDescription: string; maps: unknown[] };
+		story.storyDescription = 'é'.repeat(600 * 1024);
+		storyCopies.length = 0;
+		savedFile.value = { path: '/projects/game/story.json', version: '7-1' };
+		try {
+			const staged = await projectHostExportDeps.stageStoryText('game', story as unknown as Story);
+			expect(staged).toEqual({
+				storyTextFile: '/projects/game/story.json',
+				storyTextVersion: '7-1',
+				storyRecords: expect.any(Array)
+			});
+			expect(storyCopies).toEqual([]);
+			const removed: string[] = [];
+			await writeWebExportOnHost('/out/game.zip', 'game', story as unknown as Story, () => {}, {
+				...projectHostExportDeps,
+				collectUsedAssetRefs: () => [],
+				assetFolder: async () => '/projects/game/assets',
+				hasAssetFiles: async () => [],
+				listenProgress: async () => () => {},
+				removeStaged: async (path) => {
+					removed.push(path);
+				},
+				writeExport: async (args) => {
+					expect(args).toMatchObject({ storyTextFile: '/projects/game/story.json', storyTextVersion: '7-1' });
+				}
+			});
+			expect(removed).toEqual([]);
+		} finally {
+			savedFile.value = null;
+		}
 	});
 });
 

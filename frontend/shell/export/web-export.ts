@@ -167,10 +167,12 @@ export interface HostExportDeps {
 	hasAssetFiles(folder: string, references: string[]): Promise<boolean[]>;
 	/**
 	 * Hands the story's JSON text over (`JSON.stringify(story, null, 2)` as UTF-8, as `story.json`
-	 * holds it): a small text inline, a larger one in a file the shell may read; with where its map
-	 * records lie in it, which the shell encodes side by side.
+	 * holds it): a small text inline; a larger one as the project's story file when that holds it
+	 * as it is (with the file's version), else in a file the shell may read (most of it copied by
+	 * the shell from the project's story file, where that holds it); with where its map records
+	 * lie in it, which the shell encodes side by side.
 	 */
-	stageStoryText(story: Story): Promise<StagedStoryText>;
+	stageStoryText(folder: string, story: Story): Promise<StagedStoryText>;
 	/** Hands the story's bytes over: a small story inline, a larger one in a file the shell may read. */
 	stageGameData(bytes: Uint8Array): Promise<StagedGameData>;
 	/** Removes a staged file. */
@@ -185,10 +187,13 @@ export interface HostExportDeps {
 export type StagedGameData = { gameDataBase64: string } | { gameData: string };
 
 /**
- * The story's JSON text as the shell takes it: in the call, or the path of a file; with where the
- * map records that are objects lie in its bytes ([offset, length]), when known.
+ * The story's JSON text as the shell takes it: in the call, or the path of a file staged for the
+ * export, or the project's own story file at a version (never removed); with where the map records
+ * that are objects lie in its bytes ([offset, length]), when known.
  */
-export type StagedStoryText = ({ storyText: string } | { storyTextFile: string }) & {
+export type StagedStoryText = (
+	{ storyText: string } | { storyTextFile: string } | { storyTextFile: string; storyTextVersion: string }
+) & {
 	storyRecords?: [number, number][];
 };
 
@@ -208,9 +213,10 @@ function isStoryTextRefused(error: unknown): boolean {
 	return (error instanceof Error ? error.message : String(error)).includes(storyTextRefusedPrefix);
 }
 
-/** The path a staged story is in, if it is in a file. */
+/** The path of the file staged for the export, if there is one (the project's story file is not). */
 function stagedPath(staged: StagedGameData | StagedStoryText): string | null {
 	if ('gameData' in staged) return staged.gameData;
+	if ('storyTextVersion' in staged) return null;
 	if ('storyTextFile' in staged) return staged.storyTextFile;
 	return null;
 }
@@ -234,9 +240,10 @@ export function base64Of(bytes: Uint8Array): string {
  * player nor the archive crosses to the page and the page never encodes the story. When the shell
  * leaves a text to the page (`storyTextRefusedPrefix`), the page makes `game.dat` as
  * `buildWebExport` does and the shell is asked again with those bytes. The entries are those of
- * `buildWebExport`, in its order. Progress: ("Loading assets", 0, count) at the start and
- * (count, count) once the files are looked up, ("Packaging", 0, 1) before the story is handed over
- * and (1, 1) after (again around the page's encoding when the shell leaves it to the page), then
+ * `buildWebExport`, in its order. The story is handed over beside the look-ups. Progress:
+ * ("Loading assets", 0, count) at the start and (count, count) once the files are looked up,
+ * ("Packaging", 0, 1) and (1, 1) once the story is handed over (again around the page's encoding
+ * when the shell leaves it to the page), then
  * ("Writing archive", n, entries) as the shell writes each entry.
  */
 export async function writeWebExportOnHost(
@@ -277,6 +284,34 @@ async function packForHost(
 ): Promise<void> {
 	const references = distinctReferences(deps.collectUsedAssetRefs(story));
 	onProgress('Loading assets', 0, references.length);
+	// The story is handed over beside the look-ups of the asset folder.
+	const storyText = deps.stageStoryText(folder, story);
+	const stagedText = storyText.then((text) => {
+		const textFile = stagedPath(text);
+		if (textFile) staged.push(textFile);
+		return text;
+	});
+	stagedText.catch(() => {});
+	try {
+		await packStagedForHost(path, folder, references, stagedText, onProgress, deps, listening, staged, story);
+	} catch (error) {
+		// A file staged after a failure is still removed.
+		await stagedText.catch(() => {});
+		throw error;
+	}
+}
+
+async function packStagedForHost(
+	path: string,
+	folder: string,
+	references: string[],
+	stagedText: Promise<StagedStoryText>,
+	onProgress: WebExportProgress,
+	deps: HostExportDeps,
+	listening: Promise<() => void>,
+	staged: string[],
+	story: Story
+): Promise<void> {
 	const looked = references.filter((reference) => referenceSegments(reference));
 	const there = await deps.hasAssetFiles(folder, looked);
 	const found = references.map((reference) => there[looked.indexOf(reference)] ?? false);
@@ -294,13 +329,7 @@ async function packForHost(
 		packed.set(reference, exportedAssetUrl(segments));
 	});
 	onProgress('Packaging', 0, 1);
-	const [assetFolder, text] = await Promise.all([
-		deps.assetFolder(folder),
-		deps.stageStoryText(story),
-		listening
-	]);
-	const textFile = stagedPath(text);
-	if (textFile) staged.push(textFile);
+	const [assetFolder, text] = await Promise.all([deps.assetFolder(folder), stagedText, listening]);
 	onProgress('Packaging', 1, 1);
 	const replacements = Object.fromEntries(packed);
 	try {
@@ -334,7 +363,7 @@ export const projectHostExportDeps: HostExportDeps = {
 	assetFolder: (folder) => desktopBackend().assetFolderPath(folder),
 	hasAssetFiles: async (folder, references) =>
 		(await desktopBackend().assetFilePaths(folder, references)).map((path) => path !== null),
-	stageStoryText: async (story) => {
+	stageStoryText: async (folder, story) => {
 		// A story opened a moment ago is serialised here in short tasks; an open one is mostly held.
 		await prepareStoryBytes(story);
 		const { pieces, byteLength, records } = storyBytes(story);
@@ -347,9 +376,13 @@ export const projectHostExportDeps: HostExportDeps = {
 			}
 			return { storyText: new TextDecoder().decode(joined), storyRecords: records };
 		}
+		// A saved story is read by the shell where it is.
+		const saved = await desktopBackend().savedStoryFile(folder, story);
+		if (saved) return { storyTextFile: saved.path, storyTextVersion: saved.version, storyRecords: records };
 		stagingFolder ??= appLocalDataDir();
 		const path = `${await stagingFolder}/.web-export-${crypto.randomUUID()}.json`;
-		await writeFile(path, pieces);
+		// Saved maps are not sent again: the shell copies them from the project's story file.
+		await desktopBackend().copyStoryData(folder, story, path);
 		return { storyTextFile: path, storyRecords: records };
 	},
 	stageGameData: async (bytes) => {

@@ -28,6 +28,8 @@ struct ParsedByteRequest {
   std::string part;
   std::string id;
   std::string base;
+  std::string from;
+  PathScope from_scope;
   bool deflate = false;
 };
 
@@ -73,11 +75,13 @@ ParsedByteRequest parse_byte_request(const App& app, const ByteRequest& request,
     parsed.refusal = text_response(405, parsed.command + " expects " + method);
     return parsed;
   }
-  std::optional<std::string> path, part, id, base, encoding;
-  if (question != std::string_view::npos &&
-      !query_values(
-          rest.substr(question + 1),
-          {{"path", &path}, {"part", &part}, {"id", &id}, {"base", &base}, {"encoding", &encoding}})) {
+  std::optional<std::string> path, part, id, base, encoding, from;
+  if (question != std::string_view::npos && !query_values(rest.substr(question + 1), {{"path", &path},
+                                                                                      {"part", &part},
+                                                                                      {"id", &id},
+                                                                                      {"base", &base},
+                                                                                      {"encoding", &encoding},
+                                                                                      {"from", &from}})) {
     parsed.refusal = text_response(400, "malformed escape in the query");
     return parsed;
   }
@@ -103,6 +107,10 @@ ParsedByteRequest parse_byte_request(const App& app, const ByteRequest& request,
     parsed.refusal = text_response(400, "missing base version");
     return parsed;
   }
+  if (from && (parsed.command != "patch_file" || from->empty())) {
+    parsed.refusal = text_response(400, "only a patch copies from another file, named by a non-empty from");
+    return parsed;
+  }
   if (request.body.size() > kMaxBridgeRequestBytes) {
     parsed.refusal = body_too_large_response();
     return parsed;
@@ -115,6 +123,16 @@ ParsedByteRequest parse_byte_request(const App& app, const ByteRequest& request,
     return parsed;
   }
   parsed.scope = std::move(check.scope);
+  // A patch that copies from another file reads it: the caller must be granted that read.
+  if (from) {
+    auto read = app.authority().check("plugin:fs|read_file", caller);
+    if (!read.allowed()) {
+      parsed.refusal = text_response(403, read.error);
+      return parsed;
+    }
+    parsed.from = std::move(*from);
+    parsed.from_scope = std::move(read.scope);
+  }
   // A file the user picked in the save dialog is writable once, wherever it lies: by a whole
   // write, or by the staged write whose first part comes after the pick.
   if (parsed.command == "write_file" && (parsed.part.empty() || parsed.part == "first"))
@@ -142,7 +160,7 @@ context::SchemeResponse do_byte_work(const ParsedByteRequest& request, const std
     }
     if (request.command == "patch_file")
       return byte_success_response(
-          fsops::patch_file(request.scope, request.path, request.base, body, kMaxBridgeFileBytes));
+          patch_from(request.scope, request.path, request.base, request.from, request.from_scope, body));
     if (!request.part.empty())
       return text_response(400, "staged writes are served by the streaming handler only");
     fsops::AtomicWriter writer(request.scope, request.path);
@@ -158,9 +176,17 @@ context::SchemeResponse do_byte_work(const ParsedByteRequest& request, const std
 CheckedByteRequest check_byte_request(const App& app, std::string method, std::string uri,
                                       const CallerContext& caller) {
   auto parsed = parse_byte_request(app, ByteRequest{std::move(method), std::move(uri), {}}, caller);
-  return {
-      std::move(parsed.refusal), std::move(parsed.command), std::move(parsed.path), std::move(parsed.scope),
-      std::move(parsed.part),    std::move(parsed.id),      std::move(parsed.base), parsed.deflate};
+  return {std::move(parsed.refusal),    std::move(parsed.command),
+          std::move(parsed.path),       std::move(parsed.scope),
+          std::move(parsed.part),       std::move(parsed.id),
+          std::move(parsed.base),       std::move(parsed.from),
+          std::move(parsed.from_scope), parsed.deflate};
+}
+
+std::string patch_from(const PathScope& scope, std::string_view path, std::string_view base,
+                       std::string_view from, const PathScope& from_scope, std::string_view patch) {
+  if (from.empty()) return fsops::patch_file(scope, path, base, patch, kMaxBridgeFileBytes);
+  return fsops::patch_file(scope, path, base, patch, kMaxBridgeFileBytes, {from_scope, from});
 }
 
 context::SchemeResponse byte_success_response(const std::string& version) {

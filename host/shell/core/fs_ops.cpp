@@ -305,7 +305,13 @@ std::string AtomicWriter::commit() {
 
 std::string patch_file(const PathScope& scope, std::string_view path, std::string_view base_version,
                        std::string_view patch, std::uint64_t max_size) {
+  return patch_file(scope, path, base_version, patch, max_size, PatchSource{scope, path});
+}
+
+std::string patch_file(const PathScope& scope, std::string_view path, std::string_view base_version,
+                       std::string_view patch, std::uint64_t max_size, const PatchSource& source) {
   const auto target = checked(scope, path);
+  const auto from = checked(source.scope, source.path);
   constexpr std::size_t kHead = 8;
   constexpr std::size_t kOperation = 17;
   const auto malformed = [&](const char* why) {
@@ -316,14 +322,13 @@ std::string patch_file(const PathScope& scope, std::string_view path, std::strin
   if (count > (patch.size() - kHead) / kOperation) throw malformed("operations past the end");
   const std::size_t literals_at = kHead + static_cast<std::size_t>(count) * kOperation;
 
-  Fd base(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (base.get() < 0) fail_errno("patch file", target);
+  Fd base(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (base.get() < 0) fail_errno("patch file", from);
   struct stat info {};
-  if (::fstat(base.get(), &info) != 0) fail_errno("patch file", target);
-  if (!S_ISREG(info.st_mode)) refuse_special("patch", target);
+  if (::fstat(base.get(), &info) != 0) fail_errno("patch file", from);
+  if (!S_ISREG(info.st_mode)) refuse_special("patch", from);
   if (base_version.empty() || version_of(info) != base_version)
-    throw FileChangedError("file changed since version " + std::string(base_version) + ": " +
-                           target.string());
+    throw FileChangedError("file changed since version " + std::string(base_version) + ": " + from.string());
   const auto base_size = static_cast<std::uint64_t>(info.st_size);
 
   // Every operation is checked before anything is written.

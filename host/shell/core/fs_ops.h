@@ -98,6 +98,17 @@ class AtomicWriter {
 std::string patch_file(const PathScope& scope, std::string_view path, std::string_view base_version,
                        std::string_view patch, std::uint64_t max_size);
 
+/// Where a patch copies from when that is another file than the one it writes: `path`, checked
+/// against `scope` (the caller's read scope).
+struct PatchSource {
+  const PathScope& scope;
+  std::string_view path;
+};
+/// As above, but the copies come from `source` (which must be at `base_version`) and `path` gets
+/// the result, whether or not it exists: a new file made of most of another one.
+std::string patch_file(const PathScope& scope, std::string_view path, std::string_view base_version,
+                       std::string_view patch, std::uint64_t max_size, const PatchSource& source);
+
 /// Whether `name` is one of the hidden temporary files `write_file` makes (".<name>.qm-tmp-XXXXXX").
 bool is_temporary_file_name(std::string_view name);
 /// Removes the temporary files of this program below `folder` that no write of this process is

@@ -53,7 +53,8 @@ std::shared_ptr<const std::string> player_archive(
 /// picked in the save dialog (writable once wherever it lies) or a path in scope; the asset files
 /// come from the project's asset folder ("assetFolder", "files"), the player from the host's own
 /// front end. The story comes as its JSON text ("storyText" inline, or "storyTextFile", a file
-/// the page wrote in scope) with the strings to replace ("replacements", reference -> address) and
+/// in scope: one the page wrote, or the project's story file, which must then still be at
+/// "storyTextVersion") with the strings to replace ("replacements", reference -> address) and
 /// where its map records lie in it ("storyRecords", [offset, length] pairs in bytes, optional),
 /// encoded here beside the worker, the records on threads of their own; a text the encoder refuses
 /// answers an error starting with `kStoryTextRefusedPrefix`, and the page then sends the BSON
@@ -65,6 +66,7 @@ std::function<Json()> web_export_work(App& app, const Json& args, PathScope scop
   std::string game_data;
   std::optional<std::string> story_text;
   std::string story_text_file;
+  std::optional<std::string> story_text_version;
   webexport::Replacements replacements;
   std::vector<webexport::TextSpan> story_records;
   const bool from_text = args.contains("storyText") || args.contains("storyTextFile");
@@ -73,6 +75,7 @@ std::function<Json()> web_export_work(App& app, const Json& args, PathScope scop
       story_text = string_arg(args, "storyText");
     else
       story_text_file = string_arg(args, "storyTextFile");
+    if (args.contains("storyTextVersion")) story_text_version = string_arg(args, "storyTextVersion");
     if (!args.contains("replacements") || !args["replacements"].is_object())
       throw CommandError("invalid arguments: replacements must be an object of strings");
     for (const auto& [from, to] : args["replacements"].items()) {
@@ -118,16 +121,23 @@ std::function<Json()> web_export_work(App& app, const Json& args, PathScope scop
   return [scope, write_scope = std::move(write_scope), target = std::move(target),
           game_data = std::move(game_data), inline_story = std::move(inline_story), from_text,
           story_text = std::move(story_text), story_text_file = std::move(story_text_file),
-          replacements = std::move(replacements), story_records = std::move(story_records),
-          folder = std::move(folder), files = std::move(files), assets, post, owner,
-          picked = std::move(picked)]() -> Json {
+          story_text_version = std::move(story_text_version), replacements = std::move(replacements),
+          story_records = std::move(story_records), folder = std::move(folder), files = std::move(files),
+          assets, post, owner, picked = std::move(picked)]() -> Json {
     // The story's text is encoded beside the writing of the entries before it.
     std::future<std::string> encoded;
     if (from_text)
-      encoded = std::async(std::launch::async, [&scope, &story_text, &story_text_file, &replacements,
-                                                &story_records] {
-        return webexport::json_to_bson(story_text ? *story_text : fsops::read_file(scope, story_text_file),
-                                       replacements, story_records, webexport::encoding_threads());
+      encoded = std::async(std::launch::async, [&scope, &story_text, &story_text_file, &story_text_version,
+                                                &replacements, &story_records] {
+        if (story_text)
+          return webexport::json_to_bson(*story_text, replacements, story_records,
+                                         webexport::encoding_threads());
+        std::string version;
+        std::string text = fsops::read_file(scope, story_text_file, &version);
+        // The records' places are those of the version the page knows; a save since moved them.
+        if (story_text_version && version != *story_text_version)
+          throw webexport::StoryTextRefused(story_text_file + " changed since the page saved it");
+        return webexport::json_to_bson(text, replacements, story_records, webexport::encoding_threads());
       });
     std::string story;
     if (!from_text) story = inline_story ? *inline_story : fsops::read_file(scope, game_data);

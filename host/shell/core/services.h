@@ -31,7 +31,8 @@ bool is_openable_url(std::string_view url);
 /// GET  qm://localhost/__bridge/read_file?path=<percent-encoded path>  → 200 with the bytes;
 /// POST qm://localhost/__bridge/write_file?path=<percent-encoded path> with the bytes → 200, or
 ///      with `&part=first|next|last|abort` (and `&id=` after the first) one part of a staged write;
-/// POST qm://localhost/__bridge/patch_file?path=…&base=<version> with a patch → 200.
+/// POST qm://localhost/__bridge/patch_file?path=…&base=<version> with a patch → 200; with
+///      `&from=<path>` the patch copies from that file (read as `read_file` would) into `path`.
 /// Errors answer 4xx/5xx with the error text as a UTF-8 body.
 inline constexpr std::string_view kBridgeBytesPrefix = "qm://localhost/__bridge/";
 /// The largest file a write or a patch may make.
@@ -75,6 +76,8 @@ struct CheckedByteRequest {
   std::string part;      // write_file: empty for a whole file, else "first", "next", "last" or "abort"
   std::string id;        // the staged write of a part after the first
   std::string base;      // patch_file: the version of the file the patch applies to
+  std::string from;      // patch_file: the file it copies from, when not `path` itself
+  PathScope from_scope;  // the caller's read scope, for `from`
   bool deflate = false;  // read_file: the page takes a raw-deflated answer
 };
 CheckedByteRequest check_byte_request(const App& app, std::string method, std::string uri,
@@ -83,6 +86,10 @@ CheckedByteRequest check_byte_request(const App& app, std::string method, std::s
 /// and a failure of the file work (403 for a forbidden path, 409 for a patch of a file that
 /// changed, 500 otherwise), each with `Cache-Control: no-store`.
 context::SchemeResponse byte_success_response(const std::string& version = {});
+/// Does a checked patch: of `path` itself, or with `from` copying from that file. Answers the
+/// new version; throws `CommandError` (`FileChangedError` when the base changed).
+std::string patch_from(const PathScope& scope, std::string_view path, std::string_view base,
+                       std::string_view from, const PathScope& from_scope, std::string_view patch);
 context::SchemeResponse byte_error_response(const std::string& text);
 context::SchemeResponse byte_error_response(const CommandError& error);
 /// The answer to a write whose body the host cannot read safely (it did not come from the page's

@@ -388,6 +388,42 @@ TEST_F(ServicesTest, PatchesBuildTheNewFileFromTheVersionOnDisk) {
             403);
 }
 
+TEST_F(ServicesTest, PatchesCopyFromAnotherFileIntoANewOne) {
+  const auto source = data() / "projects/story.json";
+  const auto target = data() / "stage.json";
+  const auto query_of = [](const fs::path& path) { return file_uri(path.string()).substr(7); };
+  const std::string content = "{\n  \"maps\": [1, 2, 3],\n  \"name\": \"x\"\n}";
+  const auto written = serve_byte_request(
+      *app_, {"POST", "qm://localhost/__bridge/write_file?path=" + query_of(source), content}, kMainPage);
+  ASSERT_EQ(written.status, 200) << *written.body;
+  const std::string version = header_of(written, kFileVersionHeader);
+  const std::string uri = "qm://localhost/__bridge/patch_file?path=" + query_of(target) + "&base=" + version;
+  const auto body = patch_body({{0, 0, 19}, {1, 0, 2}, {0, 20, content.size() - 20}}, "42");
+
+  // Refused, and nothing made: a stale base, a source outside the read scope, a write that
+  // names a source, an empty source.
+  const std::tuple<std::string, std::string, std::string, int> refused[] = {
+      {"POST", "qm://localhost/__bridge/patch_file?path=" + query_of(target) + "&base=1-2",
+       "&from=" + query_of(source), 409},
+      {"POST", uri, "&from=%2Fetc%2Fpasswd", 403},
+      {"POST", "qm://localhost/__bridge/write_file?path=" + query_of(target), "&from=" + query_of(source),
+       400},
+      {"POST", uri, "&from=", 400},
+  };
+  for (const auto& [method, head, from, status] : refused) {
+    const auto response = serve_byte_request(*app_, {method, head + from, body}, kMainPage);
+    EXPECT_EQ(response.status, status) << head << from << ": " << *response.body;
+    EXPECT_FALSE(fs::exists(target)) << head << from;
+  }
+
+  const auto patched =
+      serve_byte_request(*app_, {"POST", uri + "&from=" + query_of(source), body}, kMainPage);
+  ASSERT_EQ(patched.status, 200) << *patched.body;
+  EXPECT_EQ(slurp(target), "{\n  \"maps\": [1, 2, 42],\n  \"name\": \"x\"\n}");
+  EXPECT_EQ(slurp(source), content);
+  EXPECT_FALSE(header_of(patched, kFileVersionHeader).empty());
+}
+
 TEST_F(ServicesTest, ReadsComeDeflatedWhenAskedAndLarge) {
   const std::string large(kMinDeflatedRead, 'x');
   const std::string small(kMinDeflatedRead - 1, 'y');

@@ -223,7 +223,7 @@ void GtkShell::end_body(std::shared_ptr<BodyRead> job) {
     finish_on_worker(job->keep, [checked = job->checked, patch = std::move(job->kept)] {
       try {
         return byte_success_response(
-            fsops::patch_file(checked.scope, checked.path, checked.base, patch, kMaxBridgeFileBytes));
+            patch_from(checked.scope, checked.path, checked.base, checked.from, checked.from_scope, patch));
       } catch (const CommandError& error) {
         return byte_error_response(error);
       }
