@@ -285,66 +285,51 @@ async function packForHost(
 	const references = distinctReferences(deps.collectUsedAssetRefs(story));
 	onProgress('Loading assets', 0, references.length);
 	// The story is handed over beside the look-ups of the asset folder.
-	const storyText = deps.stageStoryText(folder, story);
-	const stagedText = storyText.then((text) => {
+	const stagedText = deps.stageStoryText(folder, story).then((text) => {
 		const textFile = stagedPath(text);
 		if (textFile) staged.push(textFile);
 		return text;
 	});
 	stagedText.catch(() => {});
 	try {
-		await packStagedForHost(path, folder, references, stagedText, onProgress, deps, listening, staged, story);
+		const looked = references.filter((reference) => referenceSegments(reference));
+		const there = await deps.hasAssetFiles(folder, looked);
+		const found = references.map((reference) => there[looked.indexOf(reference)] ?? false);
+		onProgress('Loading assets', references.length, references.length);
+		const packed = new Map<string, string>();
+		const files: string[] = [];
+		const entries = new Set<string>();
+		references.forEach((reference, index) => {
+			const segments = referenceSegments(reference);
+			if (!found[index] || !segments) return;
+			// References of one file ("/" or "\" between segments) make one entry, as in the page's archive.
+			const file = segments.join('/');
+			if (!entries.has(file)) files.push(file);
+			entries.add(file);
+			packed.set(reference, exportedAssetUrl(segments));
+		});
+		onProgress('Packaging', 0, 1);
+		const [assetFolder, text] = await Promise.all([deps.assetFolder(folder), stagedText, listening]);
+		onProgress('Packaging', 1, 1);
+		const replacements = Object.fromEntries(packed);
+		try {
+			await deps.writeExport({ path, assetFolder, files, ...text, replacements });
+			return;
+		} catch (error) {
+			if (!isStoryTextRefused(error)) throw error;
+			console.warn('[export] The shell left the story to the page:', error);
+		}
+		onProgress('Packaging', 0, 1);
+		const gameData = await deps.stageGameData(serializeGameData(rewrittenCopy(story, packed) as object));
+		const dataFile = stagedPath(gameData);
+		if (dataFile) staged.push(dataFile);
+		onProgress('Packaging', 1, 1);
+		await deps.writeExport({ path, assetFolder, files, ...gameData });
 	} catch (error) {
 		// A file staged after a failure is still removed.
 		await stagedText.catch(() => {});
 		throw error;
 	}
-}
-
-async function packStagedForHost(
-	path: string,
-	folder: string,
-	references: string[],
-	stagedText: Promise<StagedStoryText>,
-	onProgress: WebExportProgress,
-	deps: HostExportDeps,
-	listening: Promise<() => void>,
-	staged: string[],
-	story: Story
-): Promise<void> {
-	const looked = references.filter((reference) => referenceSegments(reference));
-	const there = await deps.hasAssetFiles(folder, looked);
-	const found = references.map((reference) => there[looked.indexOf(reference)] ?? false);
-	onProgress('Loading assets', references.length, references.length);
-	const packed = new Map<string, string>();
-	const files: string[] = [];
-	const entries = new Set<string>();
-	references.forEach((reference, index) => {
-		const segments = referenceSegments(reference);
-		if (!found[index] || !segments) return;
-		// References of one file ("/" or "\" between segments) make one entry, as in the page's archive.
-		const file = segments.join('/');
-		if (!entries.has(file)) files.push(file);
-		entries.add(file);
-		packed.set(reference, exportedAssetUrl(segments));
-	});
-	onProgress('Packaging', 0, 1);
-	const [assetFolder, text] = await Promise.all([deps.assetFolder(folder), stagedText, listening]);
-	onProgress('Packaging', 1, 1);
-	const replacements = Object.fromEntries(packed);
-	try {
-		await deps.writeExport({ path, assetFolder, files, ...text, replacements });
-		return;
-	} catch (error) {
-		if (!isStoryTextRefused(error)) throw error;
-		console.warn('[export] The shell left the story to the page:', error);
-	}
-	onProgress('Packaging', 0, 1);
-	const gameData = await deps.stageGameData(serializeGameData(rewrittenCopy(story, packed) as object));
-	const dataFile = stagedPath(gameData);
-	if (dataFile) staged.push(dataFile);
-	onProgress('Packaging', 1, 1);
-	await deps.writeExport({ path, assetFolder, files, ...gameData });
 }
 
 /** The desktop storage back-end, which the shell's export reads the project through. */
