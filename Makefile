@@ -28,7 +28,7 @@ test: build
 	npx svelte-kit sync
 	npx svelte-check --tsconfig ./tsconfig.json --fail-on-warnings
 	npx eslint --max-warnings 0 .
-	npx prettier --check --no-error-on-unmatched-pattern frontend host/e2e bench player scripts "*.{js,ts,json}" > /dev/null
+	$(MAKE) --no-print-directory format-check
 	scripts/test-all.sh
 
 # The host built with AddressSanitizer and UndefinedBehaviorSanitizer (in build-asan, embedding
@@ -58,6 +58,11 @@ grant: host
 format:
 	npx prettier --write --no-error-on-unmatched-pattern frontend host/e2e bench player scripts "*.{js,ts,json}"
 	find host -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+# What `make format` would change fails.
+format-check:
+	npx prettier --check --no-error-on-unmatched-pattern frontend host/e2e bench player scripts "*.{js,ts,json}" > /dev/null
+	find host -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run -Werror
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) .svelte-kit
