@@ -1,4 +1,5 @@
 // "plugin:fs|…": file operations under the call's scope, run on worker threads.
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -33,6 +34,8 @@ Json entries_json(const std::vector<DirEntry>& entries) {
 constexpr std::string_view kPlayerArchivePath = "/game-container.zip";
 /// Progress of a running web export: {"done", "total"} entries written.
 constexpr const char* kWebExportProgressEvent = "web-export-progress";
+// The shortest time between two progress events of a web export (about a frame), but for its last.
+constexpr std::chrono::milliseconds kProgressInterval{16};
 
 /// The player archive's bytes, unpacked from the embedded front end once and kept: a later export
 /// of the session starts writing at once.
@@ -145,11 +148,13 @@ std::function<Json()> web_export_work(App& app, const Json& args, PathScope scop
     if (from_text) sources.make_game_data = [&encoded] { return encoded.get(); };
     webexport::ExportProgress progress;
     if (post)
-      progress = [post, owner](std::size_t done, std::size_t total) {
-        post([owner, done, total] {
-          owner->emit(kWebExportProgressEvent, Json{{"done", done}, {"total", total}});
-        });
-      };
+      progress = webexport::throttled(
+          [post, owner](std::size_t done, std::size_t total) {
+            post([owner, done, total] {
+              owner->emit(kWebExportProgressEvent, Json{{"done", done}, {"total", total}});
+            });
+          },
+          kProgressInterval);
     try {
       const auto player = player_archive(assets);
       sources.player_archive = *player;

@@ -173,6 +173,18 @@ std::optional<std::vector<StoredEntry>> read_stored_zip(std::string_view bytes) 
   return entries;
 }
 
+ExportProgress throttled(ExportProgress report, std::chrono::milliseconds interval,
+                         std::function<std::chrono::steady_clock::time_point()> clock) {
+  return [report = std::move(report), interval, clock = std::move(clock),
+          last = std::optional<std::chrono::steady_clock::time_point>()](std::size_t done,
+                                                                         std::size_t total) mutable {
+    const auto now = clock();
+    if (done < total && last && now - *last < interval) return;
+    last = now;
+    report(done, total);
+  };
+}
+
 void write_web_export(const PathScope& scope, std::string_view target, const ExportSources& sources,
                       const ExportProgress& progress, std::time_t now) {
   auto player = read_stored_zip(sources.player_archive);

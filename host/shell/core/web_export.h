@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -54,6 +55,14 @@ struct ExportSources {
 
 /// Called after each entry is written: (entries written, entries in all).
 using ExportProgress = std::function<void(std::size_t done, std::size_t total)>;
+
+/// `report` called at most once in each `interval` of `clock`, and always for the last entry: an
+/// export of hundreds of small files would otherwise send the page hundreds of events a second.
+ExportProgress throttled(
+    ExportProgress report, std::chrono::milliseconds interval,
+    std::function<std::chrono::steady_clock::time_point()> clock = [] {
+      return std::chrono::steady_clock::now();
+    });
 
 /// Writes the exported game to `target` as one archive of stored entries: the player archive's
 /// entries as they are (bytes, checksums, time stamps), then the asset files in the given order,

@@ -264,5 +264,36 @@ TEST_F(WebExportTest, RefusesATargetOrAFileOutsideTheScopeAndAnUnreadablePlayer)
   EXPECT_FALSE(fs::exists(dir_ / "game.zip"));
 }
 
+TEST(WebExportProgress, PassesOnAStepAnIntervalAndAlwaysTheLast) {
+  using namespace std::chrono_literals;
+  const std::chrono::steady_clock::time_point start{};
+  // (entry written, its time) -> the steps passed on.
+  const struct {
+    std::vector<std::pair<std::size_t, std::chrono::milliseconds>> steps;
+    std::vector<std::size_t> reported;
+  } cases[] = {
+      {{{1, 0ms}, {2, 5ms}, {3, 15ms}, {4, 16ms}, {5, 17ms}, {6, 40ms}}, {1, 4, 6}},
+      {{{1, 0ms}, {2, 1ms}, {3, 2ms}}, {1, 3}},
+      {{{1, 0ms}}, {1}},
+      {{{1, 100ms}, {2, 200ms}}, {1, 2}},
+  };
+  for (const auto& c : cases) {
+    std::chrono::steady_clock::time_point now = start;
+    std::vector<std::size_t> reported;
+    const auto total = c.steps.size();
+    auto progress = throttled(
+        [&](std::size_t done, std::size_t all) {
+          EXPECT_EQ(all, total);
+          reported.push_back(done);
+        },
+        16ms, [&] { return now; });
+    for (const auto& [done, at] : c.steps) {
+      now = start + at;
+      progress(done, total);
+    }
+    EXPECT_EQ(reported, c.reported);
+  }
+}
+
 }  // namespace
 }  // namespace qm::shell::webexport
