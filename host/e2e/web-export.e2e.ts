@@ -17,7 +17,7 @@ import { rewrittenCopy, serializeGameData } from '../../frontend/shell/export/ga
 import { crc32, readStoredZip } from '../../frontend/shell/export/stored-zip';
 import { pngFrom } from '../../scripts/lib/pixels.mjs';
 import { loadPage, startHarness, waitFor, waitForBridge, type Harness, type HostSession } from './harness';
-import { answerSaveDialog } from './native-dialogs';
+import { answerSaveDialog, cancelDialog, findWindow } from './native-dialogs';
 
 const run = promisify(execFile);
 
@@ -356,6 +356,28 @@ describe('the web export on the real host', { retry: 0 }, () => {
 			readdirSync(harness.appLocalData()).some((file) => file.startsWith('.web-export-')) ? undefined : true
 		);
 		expect(readFileSync(join(project, 'story.json'), 'utf8')).toBe(changed ?? onDisk);
+	});
+
+	it('stages an unsaved story while the dialog is open, and removes it when the dialog is cancelled', async () => {
+		const driver = host.driver;
+		const staged = () =>
+			readdirSync(harness.appLocalData()).filter((file) => file.startsWith('.web-export-'));
+		const written = readdirSync(outside());
+		await loadPage(driver, `qm://localhost/editor/${bigFolder('unsaved')}/settings`);
+		const button = await waitFor(
+			'the export button',
+			async () =>
+				(await driver.findElements(By.xpath("//button[normalize-space()='Export for Web (HTML5)']")))[0],
+			30_000
+		);
+		await button.click();
+		await waitFor('the dialog', () => findWindow(harness, 'Export Game'), 30_000);
+		await waitFor('the story staged meanwhile', () => (staged().length === 1 ? true : undefined), 30_000);
+		await cancelDialog(harness, 'Export Game');
+		await waitFor('the staged story to be removed', () => (staged().length === 0 ? true : undefined));
+		expect(await statusText(driver)).toBe('');
+		expect(await errorText(driver)).toBe('');
+		expect(readdirSync(outside())).toEqual(written);
 	});
 
 	it('writes the game.dat the page makes of a story the host leaves to the page', async () => {

@@ -143,18 +143,16 @@ describe('WebExportButton', () => {
 		let step!: () => void;
 		let finish!: () => void;
 		const calls: string[] = [];
-		const hostExport: NonNullable<WebExportButtonDeps['hostExport']> = async (
-			path,
-			folder,
-			story,
-			onProgress
-		) => {
-			calls.push(`${path} ${folder} ${story.storyName}`);
-			onProgress('Writing archive', 1, 3);
-			await new Promise<void>((resolve) => (step = resolve));
-			onProgress('Writing archive', 2, 3);
-			await new Promise<void>((resolve) => (finish = resolve));
-		};
+		const hostExport: NonNullable<WebExportButtonDeps['hostExport']> = (folder, story) => ({
+			write: async (path, onProgress) => {
+				calls.push(`${path} ${folder} ${story.storyName}`);
+				onProgress('Writing archive', 1, 3);
+				await new Promise<void>((resolve) => (step = resolve));
+				onProgress('Writing archive', 2, 3);
+				await new Promise<void>((resolve) => (finish = resolve));
+			},
+			discard: () => calls.push('discard')
+		});
 		const build = vi.fn<WebExportButtonDeps['build']>();
 		open({ build, hostExport });
 		exportButton().click();
@@ -169,6 +167,58 @@ describe('WebExportButton', () => {
 		viewFiles()!.click();
 		await until(() => fake.opened.length === 1);
 		expect(fake.opened).toEqual([fake.home]);
+	});
+
+	it("prepares the shell's export while the dialog is open, and drops it when the dialog is cancelled", async () => {
+		const calls: string[] = [];
+		const deps: WebExport.HostExportDeps = {
+			collectUsedAssetRefs: () => ['a.png'],
+			assetFolder: async (folder) => `/projects/${folder}/assets`,
+			hasAssetFiles: async (_folder, references) => {
+				calls.push(`look up ${references.join(',')}`);
+				return references.map(() => true);
+			},
+			stageStoryText: async () => {
+				calls.push('stage');
+				return { storyTextFile: '/data/.staged.json' };
+			},
+			stageGameData: async () => ({ gameData: '' }),
+			removeStaged: async (path) => void calls.push(`remove ${path}`),
+			listenProgress: async () => {
+				calls.push('listen');
+				return () => calls.push('unlisten');
+			},
+			writeExport: async (args) => void calls.push(`write ${args.path} ${args.files.join(',')}`)
+		};
+		const hostExport: NonNullable<WebExportButtonDeps['hostExport']> = (folder, story) =>
+			webExport.prepareWebExportOnHost(folder, story, deps);
+		open({ hostExport });
+
+		// Answered: the look-ups and the story's hand-over ran while the dialog was open.
+		const target = `${fake.home}/game.zip`;
+		fake.answerSaveDialog(target);
+		let dialog = fake.pause('plugin:dialog|save');
+		exportButton().click();
+		await dialog.reached;
+		await vi.waitFor(() => expect(calls).toEqual(['listen', 'stage', 'look up a.png']));
+		dialog.release();
+		await until(() => statusText() === 'Export complete! View files');
+		expect(calls.slice(3)).toEqual([`write ${target} a.png`, 'remove /data/.staged.json', 'unlisten']);
+
+		// Cancelled: nothing is written, the staged story is removed and the listening stops.
+		calls.length = 0;
+		fake.answerSaveDialog(null);
+		dialog = fake.pause('plugin:dialog|save');
+		exportButton().click();
+		await dialog.reached;
+		await vi.waitFor(() => expect(calls).toHaveLength(3));
+		dialog.release();
+		await until(() => !exportButton().disabled);
+		await vi.waitFor(() =>
+			expect(calls).toEqual(['listen', 'stage', 'look up a.png', 'remove /data/.staged.json', 'unlisten'])
+		);
+		expect(statusText()).toBe('');
+		expect(errorText()).toBe('');
 	});
 
 	it('saves outside the home folder, where the folder cannot be opened', async () => {

@@ -14,6 +14,7 @@ import {
 	projectHostExportDeps,
 	storyTextRefusedPrefix,
 	writeWebExportOnHost,
+	prepareWebExportOnHost,
 	type HostExportDeps,
 	type WebExportDeps,
 	type WebExportStep
@@ -465,6 +466,29 @@ describe('writeWebExportOnHost', () => {
 			'remove',
 			'unlisten'
 		]);
+	});
+
+	it('fails in the write with what failed while it was prepared, and still removes the staged story', async () => {
+		const shell = recordingShell({ [image]: new Uint8Array([1]) });
+		shell.deps.hasAssetFiles = async () => Promise.reject(new Error('the asset folder is gone'));
+		const prepared = prepareWebExportOnHost('qm_ab12cd34_ete', fixtureStory(), shell.deps);
+		// Nothing is reported unhandled while the dialog is open; the write gives the failure.
+		await new Promise((resolve) => setTimeout(resolve, 0));
+		await expect(prepared.write('/out/game.zip', () => {})).rejects.toThrow('the asset folder is gone');
+		await vi.waitFor(() =>
+			expect(shell.calls.map((call) => call.split(' ')[0])).toEqual([
+				'listen',
+				'stageText',
+				'remove',
+				'unlisten'
+			])
+		);
+
+		// No story: nothing is asked of the shell.
+		const none = recordingShell({});
+		const dropped = prepareWebExportOnHost('qm_ab12cd34_ete', null as unknown as Story, none.deps);
+		await expect(dropped.write('/out/game.zip', () => {})).rejects.toThrow('There is no story to export.');
+		expect(none.calls).toEqual([]);
 	});
 
 	it("makes game.dat itself and hands the shell its bytes when the shell leaves the story's text to the page", async () => {

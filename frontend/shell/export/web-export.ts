@@ -232,88 +232,100 @@ export function base64Of(bytes: Uint8Array): string {
 	return btoa(text);
 }
 
+/** The shell's export of one story, prepared before the path is known. */
+export interface PreparedHostExport {
+	/** Writes the export to the path picked; what was staged for it is removed afterwards either way. */
+	write(path: string, onProgress: WebExportProgress): Promise<void>;
+	/** Drops the export (the dialog was cancelled): stops listening and removes what was staged. */
+	discard(): void;
+}
+
 /**
- * The export written by the desktop shell itself, to the path the user picked: the page looks up
- * which asset files exist and hands over the story's JSON text with the references to replace,
- * and the shell encodes `game.dat` from them (the bytes `buildWebExport` makes) and writes the
- * archive from its own copy of the player, the project's files and that story, so neither the
- * player nor the archive crosses to the page and the page never encodes the story. When the shell
- * leaves a text to the page (`storyTextRefusedPrefix`), the page makes `game.dat` as
- * `buildWebExport` does and the shell is asked again with those bytes. The entries are those of
- * `buildWebExport`, in its order. The story is handed over beside the look-ups. Progress:
- * ("Loading assets", 0, count) at the start and (count, count) once the files are looked up,
- * ("Packaging", 0, 1) and (1, 1) once the story is handed over (again around the page's encoding
- * when the shell leaves it to the page), then
- * ("Writing archive", n, entries) as the shell writes each entry.
+ * The export written by the desktop shell itself: the page looks up which asset files exist and
+ * hands over the story's JSON text with the references to replace, and the shell encodes
+ * `game.dat` from them (the bytes `buildWebExport` makes) and writes the archive from its own copy
+ * of the player, the project's files and that story, so neither the player nor the archive crosses
+ * to the page and the page never encodes the story. When the shell leaves a text to the page
+ * (`storyTextRefusedPrefix`), the page makes `game.dat` as `buildWebExport` does and the shell is
+ * asked again with those bytes. The entries are those of `buildWebExport`, in its order.
+ *
+ * The look-ups, the story's hand-over and the listening start here, while the save dialog is still
+ * open; `write` waits for what has not ended. Progress, from `write` on: ("Loading assets", 0,
+ * count) and (count, count) once the files are looked up, ("Packaging", 0, 1) and (1, 1) once the
+ * story is handed over (again around the page's encoding when the shell leaves it to the page),
+ * then ("Writing archive", n, entries) as the shell writes each entry. A failure of the preparation
+ * is the failure of `write`.
  */
-export async function writeWebExportOnHost(
-	path: string,
+export function prepareWebExportOnHost(
 	folder: string,
 	story: Story,
-	onProgress: WebExportProgress,
 	deps: HostExportDeps
-): Promise<void> {
-	if (typeof story !== 'object' || story === null) throw new Error('There is no story to export.');
-	// Listening starts at once, beside the look-ups.
-	const listening = deps.listenProgress((done, total) => onProgress('Writing archive', done, total));
-	listening.catch(() => {});
+): PreparedHostExport {
+	let report: WebExportProgress = () => {};
 	const staged: string[] = [];
+	let references: string[] = [];
+	let failure: { error: unknown } | null = null;
 	try {
-		await packForHost(path, folder, story, onProgress, deps, listening, staged);
-	} finally {
+		if (typeof story !== 'object' || story === null) throw new Error('There is no story to export.');
+		references = distinctReferences(deps.collectUsedAssetRefs(story));
+	} catch (error) {
+		failure = { error };
+	}
+	/** A step begun now, which fails (quietly until awaited) where it throws or the story cannot go. */
+	const start = <T>(step: () => Promise<T>): Promise<T> => {
+		let promise: Promise<T>;
+		try {
+			if (failure) throw failure.error;
+			promise = step();
+		} catch (error) {
+			promise = Promise.reject(error);
+		}
+		promise.catch(() => {});
+		return promise;
+	};
+	const listening = start(() => deps.listenProgress((done, total) => report('Writing archive', done, total)));
+	const stagedText = start(() =>
+		deps.stageStoryText(folder, story).then((text) => {
+			const textFile = stagedPath(text);
+			if (textFile) staged.push(textFile);
+			return text;
+		})
+	);
+	const assetFolder = start(() => deps.assetFolder(folder));
+	const preparing = start(() => lookUpAssetFiles(folder, references, deps));
+	const handedOver = stagedText.then(
+		() => {},
+		() => {}
+	);
+	let ended = false;
+	/** Removes what was staged, once the story's hand-over has ended, and stops listening. */
+	const end = () => {
+		if (ended) return;
+		ended = true;
+		void handedOver.then(() => {
+			// Not waited for: the archive is written, or the export failed.
+			for (const file of staged)
+				void deps.removeStaged(file).catch((error: unknown) => {
+					console.warn('[export] Could not remove the staged story:', error);
+				});
+		});
 		void listening.then(
 			(stop) => stop(),
 			() => {}
 		);
-		// Not waited for: the archive is written, or the export failed.
-		for (const file of staged)
-			void deps.removeStaged(file).catch((error: unknown) => {
-				console.warn('[export] Could not remove the staged story:', error);
-			});
-	}
-}
+	};
 
-async function packForHost(
-	path: string,
-	folder: string,
-	story: Story,
-	onProgress: WebExportProgress,
-	deps: HostExportDeps,
-	listening: Promise<() => void>,
-	staged: string[]
-): Promise<void> {
-	const references = distinctReferences(deps.collectUsedAssetRefs(story));
-	onProgress('Loading assets', 0, references.length);
-	// The story is handed over beside the look-ups of the asset folder.
-	const stagedText = deps.stageStoryText(folder, story).then((text) => {
-		const textFile = stagedPath(text);
-		if (textFile) staged.push(textFile);
-		return text;
-	});
-	stagedText.catch(() => {});
-	try {
-		const looked = references.filter((reference) => referenceSegments(reference));
-		const there = await deps.hasAssetFiles(folder, looked);
-		const found = references.map((reference) => there[looked.indexOf(reference)] ?? false);
+	const write = async (path: string, onProgress: WebExportProgress) => {
+		report = onProgress;
+		onProgress('Loading assets', 0, references.length);
+		const { files, packed } = await preparing;
 		onProgress('Loading assets', references.length, references.length);
-		const packed = new Map<string, string>();
-		const files: string[] = [];
-		const entries = new Set<string>();
-		references.forEach((reference, index) => {
-			const segments = referenceSegments(reference);
-			if (!found[index] || !segments) return;
-			// References of one file ("/" or "\" between segments) make one entry, as in the page's archive.
-			const file = segments.join('/');
-			if (!entries.has(file)) files.push(file);
-			entries.add(file);
-			packed.set(reference, exportedAssetUrl(segments));
-		});
 		onProgress('Packaging', 0, 1);
-		const [assetFolder, text] = await Promise.all([deps.assetFolder(folder), stagedText, listening]);
+		const [folderPath, text] = await Promise.all([assetFolder, stagedText, listening]);
 		onProgress('Packaging', 1, 1);
 		const replacements = Object.fromEntries(packed);
 		try {
-			await deps.writeExport({ path, assetFolder, files, ...text, replacements });
+			await deps.writeExport({ path, assetFolder: folderPath, files, ...text, replacements });
 			return;
 		} catch (error) {
 			if (!isStoryTextRefused(error)) throw error;
@@ -324,12 +336,58 @@ async function packForHost(
 		const dataFile = stagedPath(gameData);
 		if (dataFile) staged.push(dataFile);
 		onProgress('Packaging', 1, 1);
-		await deps.writeExport({ path, assetFolder, files, ...gameData });
-	} catch (error) {
-		// A file staged after a failure is still removed.
-		await stagedText.catch(() => {});
-		throw error;
-	}
+		await deps.writeExport({ path, assetFolder: folderPath, files, ...gameData });
+	};
+
+	return {
+		write: async (path, onProgress) => {
+			if (ended) throw new Error('This export was dropped.');
+			try {
+				if (failure) throw failure.error;
+				await write(path, onProgress);
+			} finally {
+				end();
+			}
+		},
+		discard: end
+	};
+}
+
+/**
+ * The asset files to pack (paths inside the asset folder, one per file, in the story's order) and
+ * the address in the export of each reference that names one.
+ */
+async function lookUpAssetFiles(
+	folder: string,
+	references: string[],
+	deps: HostExportDeps
+): Promise<{ files: string[]; packed: Map<string, string> }> {
+	const looked = references.filter((reference) => referenceSegments(reference));
+	const there = await deps.hasAssetFiles(folder, looked);
+	const packed = new Map<string, string>();
+	const files: string[] = [];
+	const entries = new Set<string>();
+	references.forEach((reference) => {
+		const segments = referenceSegments(reference);
+		if (!segments || !(there[looked.indexOf(reference)] ?? false)) return;
+		// References of one file ("/" or "\" between segments) make one entry, as in the page's archive.
+		const file = segments.join('/');
+		if (!entries.has(file)) files.push(file);
+		entries.add(file);
+		packed.set(reference, exportedAssetUrl(segments));
+	});
+	return { files, packed };
+}
+
+/** The shell's export to a path already known: prepared and written at once. */
+export async function writeWebExportOnHost(
+	path: string,
+	folder: string,
+	story: Story,
+	onProgress: WebExportProgress,
+	deps: HostExportDeps
+): Promise<void> {
+	await prepareWebExportOnHost(folder, story, deps).write(path, onProgress);
 }
 
 /** The desktop storage back-end, which the shell's export reads the project through. */
