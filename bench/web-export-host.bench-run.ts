@@ -1,11 +1,15 @@
 /**
  * The web export of the example project in the real host (under Xvfb), end to end: "Export for Web
- * (HTML5)" on the settings page, the native save dialog answered as a user would, and the time from
- * the dialog's answer (the first step shown) to "Export complete!" (the file on disk), with the
- * time of each step the status line shows (in the desktop shell: the asset files looked up, the
- * story packed, the archive written by the host). Against `zip -0 -r` of the same files (the written archive unpacked) in
- * the same run (goal: at most 2x). `QM_E2E_BINARY` runs it on another build. Needs `make host`.
- */
+ * (HTML5)" on the settings page, the native save dialog answered as a user would, and two clocks
+ * to "Export complete!" (the file on disk): from the Return key (xdotool's press and release, the
+ * page's clock set against the system's), and from the dialog's answer (the first step the page
+ * shows after it). Between the two lies the toolkit's file chooser: it answers a Return only after
+ * its Save button has shown itself pressed (GTK's activation feedback, 250 ms) once for the key and
+ * once more after it has checked the name, about 500 ms here whatever the export. Also the time of
+ * each step the status line shows (in the desktop shell: the asset files looked up, the story
+ * packed, the archive written by the host). Against `zip -0 -r` of the same files (the written
+ * archive unpacked) in the same run (goal: at most 2x). `QM_E2E_BINARY` runs it on another build.
+ * Needs `make host`. */
 import { execFile, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
@@ -96,6 +100,8 @@ async function exportRounds(
 	await new Promise((done) => setTimeout(done, 5000));
 
 	const exports: number[] = [];
+	const fromEnter: number[] = [];
+	const fromEnterSent: number[] = [];
 	const held: number[] = [];
 	const phases: Record<string, number[]> = {};
 	const zips: number[] = [];
@@ -104,7 +110,7 @@ async function exportRounds(
 		const path = join(scratch, `${folder}-export-${round}.zip`);
 		await inPage<void>(driver, watchStatus);
 		await button.click();
-		await answerSaveDialog(harness, 'Export Game', path);
+		const enter = await answerSaveDialog(harness, 'Export Game', path);
 		await waitFor(
 			'the export to end',
 			async () =>
@@ -123,6 +129,8 @@ async function exportRounds(
 		if (!first) throw new Error(`no steps seen: ${JSON.stringify(steps)}`);
 		const done = at('Export complete!');
 		const heldMs = await inPage<number>(driver, 'return window.__qmHeld;');
+		// The page's clock as the time since the epoch, to set against the key's.
+		const origin = await inPage<number>(driver, 'return performance.timeOrigin;');
 		size = statSync(path).size;
 
 		// The yardstick: the same files stored by zip.
@@ -138,6 +146,8 @@ async function exportRounds(
 		rmSync(unpacked, { recursive: true, force: true });
 		if (round === 0) continue;
 		exports.push(done - first.at);
+		fromEnter.push(origin + done - enter.before);
+		fromEnterSent.push(origin + done - enter.after);
 		held.push(heldMs);
 		zips.push(zipMs);
 		const phase = (name: string, ms: number) => (phases[name] ??= []).push(ms);
@@ -162,13 +172,14 @@ async function exportRounds(
 				.map((n) => n.toFixed(1))
 				.join(' ')}`,
 			`  archive ${(size / 1e6).toFixed(2)} MB`,
-			`  dialog answered to "Export complete!": ${exports.map((ms) => ms.toFixed(0)).join(', ')} ms, median ${e.toFixed(0)} ms`,
+			`  Return pressed to "Export complete!": ${fromEnter.map((ms) => ms.toFixed(0)).join(', ')} ms, median ${median(fromEnter).toFixed(0)} ms (from the key's sending ended: median ${median(fromEnterSent).toFixed(0)} ms)`,
+			`  dialog answered (first step shown) to "Export complete!": ${exports.map((ms) => ms.toFixed(0)).join(', ')} ms, median ${e.toFixed(0)} ms`,
 			...Object.entries(phases).map(
 				([name, values]) => `    ${name.padEnd(16)} median ${median(values).toFixed(0)} ms`
 			),
 			`  longest the page did not answer: ${held.map((ms) => ms.toFixed(0)).join(', ')} ms`,
 			`  zip -0 -r of the same files: median ${z.toFixed(0)} ms`,
-			`  ratio ${(e / z).toFixed(2)} x (goal: at most ${goal}x)`
+			`  ratio from Return ${(median(fromEnter) / z).toFixed(2)} x, from the first step ${(e / z).toFixed(2)} x (goal: at most ${goal}x)`
 		].join('\n')
 	);
 }

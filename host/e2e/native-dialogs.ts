@@ -19,21 +19,30 @@ export async function findWindow(harness: Harness, title: string): Promise<strin
 /**
  * Answers the native save dialog as a user would: the whole name field replaced by `path`, then
  * Return. A dialog that is mapped but not yet taking keys (a loaded machine) gets them again.
+ * Resolves to the times (`Date.now()`) just before and just after the last Return was sent.
  */
-export async function answerSaveDialog(harness: Harness, title: string, path: string): Promise<void> {
+export async function answerSaveDialog(
+	harness: Harness,
+	title: string,
+	path: string
+): Promise<{ before: number; after: number }> {
 	await waitFor(`the dialog "${title}"`, () => findWindow(harness, title), 30_000);
+	const answered = { before: NaN, after: NaN };
 	for (let attempt = 0; attempt < 10; attempt++) {
 		const id = await findWindow(harness, title);
-		if (!id) return;
+		if (!id) return answered;
 		await sleep(300);
 		const xdotool = (...args: string[]) => run('xdotool', args, { env: harness.env }).catch(() => undefined);
 		await xdotool('windowfocus', '--sync', id);
 		await xdotool('key', '--clearmodifiers', 'ctrl+a');
 		await xdotool('type', '--delay', '15', path);
+		answered.before = Date.now();
 		await xdotool('key', 'Return');
+		answered.after = Date.now();
 		const end = Date.now() + 2000;
 		while (Date.now() < end && (await findWindow(harness, title))) await sleep(100);
 	}
+	return answered;
 }
 
 /** Cancels the native dialog as a user would, with Escape; again while it is still there. */
