@@ -185,6 +185,25 @@ const errorText = (driver: WebDriver) =>
 		`return document.querySelector('[data-testid="web-export-error"]')?.textContent ?? '';`
 	);
 
+/** The settings page of a project, once its export button is there; the button. */
+async function openSettings(driver: WebDriver, project: string) {
+	await loadPage(driver, `qm://localhost/editor/${project}/settings`);
+	return waitFor(
+		'the export button',
+		async () =>
+			(await driver.findElements(By.xpath("//button[normalize-space()='Export for Web (HTML5)']")))[0],
+		30_000
+	);
+}
+
+/** The written archive's game.dat, which is byte for byte the page's encoding of `story` with its image packed. */
+function expectGameData(path: string, story: object): Uint8Array {
+	const data = readStoredZip(new Uint8Array(readFileSync(path)))!.find((entry) => entry.name === 'game.dat')!;
+	const packed = new Map([[imageRef, `game-assets/${encodeURIComponent(imageRef)}`]]);
+	expect(Buffer.from(data.data).equals(serializeGameData(rewrittenCopy(story, packed) as object))).toBe(true);
+	return data.data;
+}
+
 async function exportTo(driver: WebDriver, path: string) {
 	const button = await driver.findElement(By.xpath("//button[normalize-space()='Export for Web (HTML5)']"));
 	await button.click();
@@ -259,13 +278,7 @@ describe('the web export on the real host', { retry: 0 }, () => {
 
 	it('writes a bare name into the home folder, entry by entry what the page would write', async () => {
 		const driver = host.driver;
-		await loadPage(driver, `qm://localhost/editor/${folder}/settings`);
-		await waitFor(
-			'the export button',
-			async () =>
-				(await driver.findElements(By.xpath("//button[normalize-space()='Export for Web (HTML5)']")))[0],
-			30_000
-		);
+		await openSettings(driver, folder);
 
 		// A bare name: the dialog starts at home, not in the folder the program was started from.
 		await exportTo(driver, 'First.zip');
@@ -315,13 +328,7 @@ describe('the web export on the real host', { retry: 0 }, () => {
 		const driver = host.driver;
 		const project = join(harness.appLocalData(), 'projects', bigFolder(name));
 		const onDisk = readFileSync(join(project, 'story.json'), 'utf8');
-		await loadPage(driver, `qm://localhost/editor/${bigFolder(name)}/settings`);
-		await waitFor(
-			'the export button',
-			async () =>
-				(await driver.findElements(By.xpath("//button[normalize-space()='Export for Web (HTML5)']")))[0],
-			30_000
-		);
+		await openSettings(driver, bigFolder(name));
 		// Another program saves the story after the page read it.
 		const changed = name === 'changed' ? JSON.stringify({ ...bigStory, storyName: 'Other' }, null, 2) : null;
 		if (changed) writeFileSync(join(project, 'story.json'), changed);
@@ -344,13 +351,7 @@ describe('the web export on the real host', { retry: 0 }, () => {
 			expect(status).toBe(200);
 			expect(size).toBeLessThan(64 * 1024);
 		}
-		const data = readStoredZip(new Uint8Array(readFileSync(path)))!.find(
-			(entry) => entry.name === 'game.dat'
-		)!;
-		const packed = new Map([[imageRef, `game-assets/${encodeURIComponent(imageRef)}`]]);
-		expect(Buffer.from(data.data).equals(serializeGameData(rewrittenCopy(bigStory, packed) as object))).toBe(
-			true
-		);
+		expectGameData(path, bigStory);
 		// No staged file stays, and the project's story file is as it was.
 		await waitFor('the staged story to be removed', () =>
 			readdirSync(harness.appLocalData()).some((file) => file.startsWith('.web-export-')) ? undefined : true
@@ -363,13 +364,7 @@ describe('the web export on the real host', { retry: 0 }, () => {
 		const staged = () =>
 			readdirSync(harness.appLocalData()).filter((file) => file.startsWith('.web-export-'));
 		const written = readdirSync(outside());
-		await loadPage(driver, `qm://localhost/editor/${bigFolder('unsaved')}/settings`);
-		const button = await waitFor(
-			'the export button',
-			async () =>
-				(await driver.findElements(By.xpath("//button[normalize-space()='Export for Web (HTML5)']")))[0],
-			30_000
-		);
+		const button = await openSettings(driver, bigFolder('unsaved'));
 		await button.click();
 		await waitFor('the dialog', () => findWindow(harness, 'Export Game'), 30_000);
 		await waitFor('the story staged meanwhile', () => (staged().length === 1 ? true : undefined), 30_000);
@@ -382,23 +377,11 @@ describe('the web export on the real host', { retry: 0 }, () => {
 
 	it('writes the game.dat the page makes of a story the host leaves to the page', async () => {
 		const driver = host.driver;
-		await loadPage(driver, `qm://localhost/editor/${loneFolder}/settings`);
-		await waitFor(
-			'the export button',
-			async () =>
-				(await driver.findElements(By.xpath("//button[normalize-space()='Export for Web (HTML5)']")))[0],
-			30_000
-		);
+		await openSettings(driver, loneFolder);
 		const path = join(outside(), 'Lone.zip');
 		await exportTo(driver, path);
 		await expectGameArchive(path);
-		const data = readStoredZip(new Uint8Array(readFileSync(path)))!.find(
-			(entry) => entry.name === 'game.dat'
-		)!;
-		const packed = new Map([[imageRef, `game-assets/${encodeURIComponent(imageRef)}`]]);
-		expect(Buffer.from(data.data).equals(serializeGameData(rewrittenCopy(loneStory, packed) as object))).toBe(
-			true
-		);
-		expect((deserialize(data.data) as { storyName: string }).storyName).toBe('Lone \ufffd half');
+		const data = expectGameData(path, loneStory);
+		expect((deserialize(data) as { storyName: string }).storyName).toBe('Lone \ufffd half');
 	});
 });

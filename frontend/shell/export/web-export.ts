@@ -364,12 +364,13 @@ async function lookUpAssetFiles(
 ): Promise<{ files: string[]; packed: Map<string, string> }> {
 	const looked = references.filter((reference) => referenceSegments(reference));
 	const there = await deps.hasAssetFiles(folder, looked);
+	const found = new Set(looked.filter((_reference, index) => there[index] === true));
 	const packed = new Map<string, string>();
 	const files: string[] = [];
 	const entries = new Set<string>();
 	references.forEach((reference) => {
 		const segments = referenceSegments(reference);
-		if (!segments || !(there[looked.indexOf(reference)] ?? false)) return;
+		if (!segments || !found.has(reference)) return;
 		// References of one file ("/" or "\" between segments) make one entry, as in the page's archive.
 		const file = segments.join('/');
 		if (!entries.has(file)) files.push(file);

@@ -303,15 +303,12 @@ std::string AtomicWriter::commit() {
   return known ? version_of(info) : std::string();
 }
 
-std::string patch_file(const PathScope& scope, std::string_view path, std::string_view base_version,
-                       std::string_view patch, std::uint64_t max_size) {
-  return patch_file(scope, path, base_version, patch, max_size, PatchSource{scope, path});
-}
+namespace {
 
-std::string patch_file(const PathScope& scope, std::string_view path, std::string_view base_version,
-                       std::string_view patch, std::uint64_t max_size, const PatchSource& source) {
-  const auto target = checked(scope, path);
-  const auto from = checked(source.scope, source.path);
+// A patch whose target (`path` in `scope`, resolved as `target`) and source file `from` are checked.
+std::string apply_patch(const PathScope& scope, std::string_view path, const fs::path& target,
+                        const fs::path& from, std::string_view base_version, std::string_view patch,
+                        std::uint64_t max_size) {
   constexpr std::size_t kHead = 8;
   constexpr std::size_t kOperation = 17;
   const auto malformed = [&](const char* why) {
@@ -365,6 +362,20 @@ std::string patch_file(const PathScope& scope, std::string_view path, std::strin
     }
   }
   return writer.commit();
+}
+
+}  // namespace
+
+std::string patch_file(const PathScope& scope, std::string_view path, std::string_view base_version,
+                       std::string_view patch, std::uint64_t max_size) {
+  const auto target = checked(scope, path);
+  return apply_patch(scope, path, target, target, base_version, patch, max_size);
+}
+
+std::string patch_file(const PathScope& scope, std::string_view path, std::string_view base_version,
+                       std::string_view patch, std::uint64_t max_size, const PatchSource& source) {
+  return apply_patch(scope, path, checked(scope, path), checked(source.scope, source.path), base_version,
+                     patch, max_size);
 }
 
 bool is_temporary_file_name(std::string_view name) {
